@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running or testing Kokoelmo needs and
+# that are missing, and nothing else. Usage: scripts/deps.sh build|run|test
+set -euo pipefail
+kind=${1:-build}
+
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+       libjpeg-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
+run=(xvfb x11-utils xauth imagemagick qt6-translations-l10n)
+test=(xvfb xdotool x11-utils xauth imagemagick)
+
+want=("${build[@]}")
+case "$kind" in
+  run) want+=("${run[@]}") ;;
+  test) want+=("${test[@]}") ;;
+esac
+if [ -f "$(dirname "$0")/deps-extra.txt" ]; then
+  # Further packages for the tests of real programs (one per line; '#' starts a comment).
+  [ "$kind" = test ] && while read -r p _; do [ -n "$p" ] && [ "${p#\#}" = "$p" ] && want+=("$p"); done \
+      < "$(dirname "$0")/deps-extra.txt"
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+# A fresh machine has no package lists yet; an old list may name files that are gone.
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,114 @@
+#include "platform/convert.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Unicode of the bytes 0x80..0x9F; the undefined ones map to themselves.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<int> strToInt(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i == s.size())
+        return std::nullopt;
+    uint64_t value = 0;
+    for (; i < s.size(); ++i) {
+        int d = hex ? hexDigit(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+        if (d < 0)
+            return std::nullopt;
+        value = value * (hex ? 16 : 10) + uint64_t(d);
+        if (value > 0xFFFFFFFFull)
+            return std::nullopt;
+    }
+    if (hex) {
+        auto bits = static_cast<uint32_t>(value);
+        int32_t v = static_cast<int32_t>(bits);
+        return negative ? static_cast<int>(-static_cast<int64_t>(v)) : v;
+    }
+    int64_t v = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    if (v < INT32_MIN || v > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
+std::optional<int> strToInt(const QString& text) { return strToInt(toCp1252(text)); }
+
+ConversionError::ConversionError(const QString& text)
+    : std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString()) {}
+
+int strToIntOrThrow(const QString& text) {
+    auto v = strToInt(text);
+    if (!v)
+        throw ConversionError(text);
+    return *v;
+}
+
+int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+QString fromCp1252(std::string_view bytes) {
+    QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        d[i] = (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+std::string toCp1252(const QString& text) {
+    std::string out;
+    out.reserve(static_cast<size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i; // one character outside the code page: one "?"
+            out.push_back('?');
+            continue;
+        }
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out.push_back(static_cast<char>(u));
+            continue;
+        }
+        char b = '?';
+        for (int k = 0; k < 32; ++k) {
+            if (kHigh[k] == u) {
+                b = static_cast<char>(0x80 + k);
+                break;
+            }
+        }
+        out.push_back(b);
+    }
+    return out;
+}

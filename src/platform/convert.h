@@ -1,0 +1,43 @@
+#pragma once
+// Conversions that every part of the program shares: the one integer conversion,
+// the one rounding to whole numbers, and the Windows-1252 edge between the bytes a
+// catalogue stores and the Unicode text the screen shows.
+
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Text to a 32-bit integer: optional leading blanks, an optional sign, then decimal
+// digits, or hexadecimal digits (either case) after "$", "x", "X", "0x" or "0X".
+// Nothing may follow. A decimal value outside the 32-bit signed range is an error; a
+// hexadecimal one may use all 32 bits ("$FFFFFFFF" is -1).
+std::optional<int> strToInt(std::string_view text);
+std::optional<int> strToInt(const QString& text);
+
+// The error the program shows when a text that must be an integer is not one.
+class ConversionError : public std::runtime_error {
+public:
+    explicit ConversionError(const QString& text);
+};
+// strToInt, raising ConversionError("'text' is not a valid integer value") on failure.
+int strToIntOrThrow(const QString& text);
+
+// Nearest whole number; an exact half goes to the even neighbour (2.5 -> 2, 3.5 -> 4).
+int roundHalfEven(double value);
+
+// Windows-1252 <-> Unicode. Every byte maps to one character and back, the five bytes
+// the code page leaves undefined included (they map to the C1 controls of the same
+// number), so any bytes read come back unchanged. A character the code page cannot hold
+// becomes "?".
+QString fromCp1252(std::string_view bytes);
+std::string toCp1252(const QString& text);
+
+// A colour value as the program stores it: red in the low byte, green in the middle
+// byte, blue in the high byte (value = red + 256 x green + 65536 x blue).
+#include <QColor>
+inline QColor colorFromRef(int value) {
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+inline int colorRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }

@@ -1,0 +1,139 @@
+#pragma once
+// The cells, counts and column widths of a string grid, in grid terms: column c and
+// row r of the grid are column c and row r of the model (row 0 holds the titles,
+// column 0 is the narrow fixed column). Texts are kept as Windows-1252 bytes, as the
+// catalogue files store them; fromCp1252() turns them into screen text.
+//
+// Storage is sparse and compact: an empty cell costs nothing, and a row is one block
+// (sorted column numbers with end offsets, and one byte string of all its texts), so
+// the largest catalogue (16,381 x 254 cells of short texts) fits in well under 100 MB
+// and counts up to 65,536 rows or columns never allocate the rectangle.
+//
+// Every change is announced to views in one step: a cell write as one dataChanged, a
+// row or column operation as one insert/remove of the last row or column plus one
+// dataChanged over the rows or columns whose contents moved, so the current cell of a
+// view keeps its numbers (a string grid keeps its Row and Col when data moves).
+// Inside a BulkUpdate nothing is announced until the end, where the counts are
+// reconciled and one dataChanged covers everything: readers fill millions of cells
+// without a signal per cell.
+
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultColWidth = 100;
+
+    explicit GridModel(QObject* parent = nullptr);
+
+    // Counts in grid terms: rows() is RowCount (header included), cols() ColCount
+    // (column 0 included).
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    // Changing a count drops the cells outside the new bounds and adds empty cells;
+    // new columns get defaultColWidth(). Counts below 1 are raised to 1.
+    void setRows(int n);
+    void setCols(int n);
+
+    // The bytes of cell (c, r); empty outside the grid. The view stays valid until the
+    // next change of the model.
+    std::string_view cell(int c, int r) const;
+    QString text(int c, int r) const; // the cell as screen text
+    // A write outside the current bounds is not kept.
+    void setCell(int c, int r, std::string_view bytes);
+    void setText(int c, int r, const QString& text); // typed text, "?" for what cp1252 lacks
+    void appendToCell(int c, int r, std::string_view bytes);
+    // Empties every cell; counts and widths stay.
+    void clearCells();
+
+    int colWidth(int c) const;
+    void setColWidth(int c, int width);
+    int defaultColWidth() const { return defaultColWidth_; }
+    void setDefaultColWidth(int width) { defaultColWidth_ = width; }
+
+    // Row and column operations. Each moves the texts of columns 0..cols()-1 (titles
+    // included where columns move); widths move with their columns.
+    // insertRow(k): a new empty row k, rows k.. move down one.
+    void insertRow(int k);
+    // removeRow(k): rows k+1.. move up one, the last row goes.
+    void removeRow(int k);
+    // insertColumn(k, width): a new empty column k of the given width, columns k.. move
+    // right one.
+    void insertColumn(int k, int width);
+    // removeColumn(k): columns k+1.. move left one with their widths, the last goes.
+    void removeColumn(int k);
+    // moveRow/moveColumn(from, to): the row (column) is taken out and put back at `to`;
+    // the ones between shift by one (a dragged row or column).
+    void moveRow(int from, int to);
+    void moveColumn(int from, int to);
+
+    // Changes whenever a cell of column c may have changed; cached values computed from
+    // a column (the sums) stay valid while it stays the same.
+    uint64_t columnStamp(int c) const;
+
+    // Groups many changes into one announcement at the end (nests).
+    class BulkUpdate {
+    public:
+        explicit BulkUpdate(GridModel& model);
+        ~BulkUpdate();
+        BulkUpdate(const BulkUpdate&) = delete;
+        BulkUpdate& operator=(const BulkUpdate&) = delete;
+
+    private:
+        GridModel& model_;
+    };
+
+    // Bytes held for cell texts and their index, for the memory figures.
+    size_t storedBytes() const;
+
+    // QAbstractTableModel: model row = grid row, model column = grid column.
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    void columnWidthChanged(int c, int width);
+    // All widths may have changed (after a bulk update or a column operation).
+    void columnWidthsReset();
+
+private:
+    struct Entry {
+        uint32_t col;
+        uint32_t end; // offset just past this cell's text in the row's blob
+    };
+    struct Row {
+        std::vector<Entry> entries; // sorted by col
+        std::string blob;
+    };
+
+    static std::string_view textOf(const Row& row, size_t i);
+    static void writeCell(Row& row, uint32_t c, std::string_view bytes, bool append);
+    static void eraseAt(Row& row, size_t i);
+    static void dropColumnsFrom(Row& row, uint32_t c);
+
+    void touchColumn(int c);
+    void touchAll();
+    void cellChanged(int c, int r);
+    void rowsChanged(int first, int last);
+    void colsChanged(int first, int last);
+    void publishCounts();
+    void endBulk();
+
+    std::vector<Row> data_; // rows_ rows; rows past the end of data_ are empty
+    std::vector<int> widths_;
+    std::vector<uint64_t> stamps_;
+    uint64_t clock_ = 1;
+    uint64_t allStamp_ = 0; // every column changed at this tick
+    int rows_ = 1;
+    int cols_ = 1;
+    int shownRows_ = 1; // the counts views have been told
+    int shownCols_ = 1;
+    int defaultColWidth_ = kDefaultColWidth;
+    int bulk_ = 0;
+};

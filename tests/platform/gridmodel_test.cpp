@@ -1,0 +1,137 @@
+#include "platform/gridmodel.h"
+
+#include <QAbstractItemModelTester>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 4 x 3 grid whose cell (c, r) holds "c,r".
+void fill(GridModel& m, int cols, int rows) {
+    m.setCols(cols);
+    m.setRows(rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            m.setCell(c, r, std::to_string(c) + "," + std::to_string(r));
+}
+
+} // namespace
+
+TEST(GridModel, CellsOutsideTheBoundsAreNotKept) {
+    GridModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.setCols(3);
+    m.setRows(3);
+    m.setCell(5, 1, "x");
+    m.setCell(1, 5, "y");
+    EXPECT_EQ(m.cell(5, 1), "");
+    m.setCols(6);
+    EXPECT_EQ(m.cell(5, 1), "");
+    m.setCell(2, 2, "keep");
+    m.setCols(2);
+    m.setCols(3);
+    EXPECT_EQ(m.cell(2, 2), "") << "shrinking drops the cells outside";
+}
+
+TEST(GridModel, WritesAppendsAndEmptiesCellsInAnyOrder) {
+    GridModel m;
+    m.setCols(5);
+    m.setRows(2);
+    m.setCell(3, 1, "ccc");
+    m.setCell(1, 1, "a");
+    m.setCell(2, 1, "bb");
+    m.appendToCell(2, 1, "BB");
+    m.setCell(1, 1, "longer a");
+    EXPECT_EQ(m.cell(1, 1), "longer a");
+    EXPECT_EQ(m.cell(2, 1), "bbBB");
+    EXPECT_EQ(m.cell(3, 1), "ccc");
+    m.setCell(2, 1, "");
+    EXPECT_EQ(m.cell(2, 1), "");
+    EXPECT_EQ(m.cell(3, 1), "ccc");
+}
+
+TEST(GridModel, RowOperationsMoveWholeRows) {
+    GridModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    fill(m, 3, 4);
+    m.insertRow(2);
+    ASSERT_EQ(m.rows(), 5);
+    EXPECT_EQ(m.cell(1, 1), "1,1");
+    EXPECT_EQ(m.cell(1, 2), "");
+    EXPECT_EQ(m.cell(1, 3), "1,2");
+    EXPECT_EQ(m.cell(2, 4), "2,3");
+    m.removeRow(1);
+    ASSERT_EQ(m.rows(), 4);
+    EXPECT_EQ(m.cell(1, 1), "");
+    EXPECT_EQ(m.cell(1, 2), "1,2");
+    m.moveRow(3, 0);
+    EXPECT_EQ(m.cell(0, 0), "0,3");
+    EXPECT_EQ(m.cell(0, 1), "0,0");
+}
+
+TEST(GridModel, ColumnOperationsMoveTextsAndWidths) {
+    GridModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    fill(m, 4, 3);
+    for (int c = 0; c < 4; ++c)
+        m.setColWidth(c, 10 * (c + 1));
+    m.insertColumn(1, 50);
+    ASSERT_EQ(m.cols(), 5);
+    EXPECT_EQ(m.cell(1, 0), "");
+    EXPECT_EQ(m.cell(2, 0), "1,0");
+    EXPECT_EQ(m.colWidth(1), 50);
+    EXPECT_EQ(m.colWidth(2), 20);
+    EXPECT_EQ(m.colWidth(4), 40);
+    m.removeColumn(2);
+    ASSERT_EQ(m.cols(), 4);
+    EXPECT_EQ(m.cell(2, 1), "2,1");
+    EXPECT_EQ(m.colWidth(2), 30);
+    m.moveColumn(1, 3); // empty new column to the end
+    EXPECT_EQ(m.cell(1, 2), "2,2");
+    EXPECT_EQ(m.cell(2, 2), "3,2");
+    EXPECT_EQ(m.cell(3, 2), "");
+    EXPECT_EQ(m.colWidth(3), 50);
+    m.moveColumn(3, 1);
+    EXPECT_EQ(m.cell(2, 2), "2,2");
+    EXPECT_EQ(m.colWidth(1), 50);
+}
+
+TEST(GridModel, HugeCountsAllocateOnlyRowHeads) {
+    GridModel m;
+    m.setCols(65537);
+    m.setRows(65536);
+    m.setCell(65536, 65535, "last");
+    EXPECT_EQ(m.cell(65536, 65535), "last");
+    EXPECT_LT(m.storedBytes(), size_t(8) << 20);
+}
+
+TEST(GridModel, BulkUpdateAnnouncesCountsOnceAtTheEnd) {
+    GridModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int inserts = 0;
+    QObject::connect(&m, &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    {
+        GridModel::BulkUpdate bulk(m);
+        for (int r = 1; r < 100; ++r) {
+            m.setRows(r + 1);
+            m.setCols(3);
+            m.setCell(2, r, "x");
+        }
+        EXPECT_EQ(m.rowCount(), 1) << "views learn the counts only at the end";
+    }
+    EXPECT_EQ(inserts, 1);
+    EXPECT_EQ(m.rowCount(), 100);
+    EXPECT_EQ(m.cell(2, 99), "x");
+}
+
+TEST(GridModel, ColumnStampChangesWithItsColumnOnly) {
+    GridModel m;
+    fill(m, 3, 3);
+    auto s1 = m.columnStamp(1);
+    auto s2 = m.columnStamp(2);
+    m.setCell(2, 1, "changed");
+    EXPECT_EQ(m.columnStamp(1), s1);
+    EXPECT_NE(m.columnStamp(2), s2);
+    auto s1b = m.columnStamp(1);
+    m.insertRow(1);
+    EXPECT_NE(m.columnStamp(1), s1b);
+}
