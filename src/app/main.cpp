@@ -1,10 +1,15 @@
+#include "app/trahat.h"
+#include "platform/qtdialogs.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <clocale>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Kokoelmo");
-    w.show();
+    // Numbers are written and read with "." whatever the user's regional settings say.
+    std::setlocale(LC_NUMERIC, "C");
+    QtDialogs dialogs;
+    TRahat rahat(dialogs);
+    rahat.show();
     return app.exec();
 }

@@ -1,0 +1,53 @@
+#include "app/cellpaint.h"
+
+#include "platform/convert.h"
+
+#include <QPainter>
+
+namespace {
+
+// Writes one line of text 2 pixels in from the left edge, its top at the top edge, on
+// the fill colour; what does not fit is not seen.
+void write(QPainter& painter, const QRect& rect, const QColor& fill, const QString& text) {
+    painter.fillRect(rect, fill);
+    if (text.isEmpty())
+        return;
+    painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+} // namespace
+
+void paintCatalogueCell(QPainter& painter, const GridModel& grid, ColumnSums& sums,
+                        const CellLook& look, int c, int r, const QRect& rect) {
+    std::string_view bytes = grid.cell(c, r);
+    QString text = fromCp1252(bytes);
+
+    // Band: the header colour for the fixed row and column, then odd and even rows.
+    QColor fill = colorFromRef(c == 0 || r == 0 ? kHeaderColour
+                               : (r % 2 == 1)   ? look.backColor2
+                                                : look.backColor1);
+    write(painter, rect, fill, text);
+
+    // Cursor: the selected cell, or its whole row while a search match is shown.
+    if (r == look.selectedRow && (c == look.selectedCol || look.highlightRow)) {
+        painter.setPen(colorFromRef(look.cursorColor1));
+        fill = colorFromRef(look.cursorColor2);
+        write(painter, rect, fill, text);
+    }
+
+    // Fixed column: grey, but the selected row keeps its colour as a marker.
+    if (c == 0 && r != 0) {
+        if (r != look.selectedRow)
+            fill = colorFromRef(kGrey);
+        write(painter, rect, fill, QStringLiteral(" "));
+    }
+
+    // Separator row: grey across every column but the fixed one, without text.
+    if (c != 0 && grid.cell(1, r) == kLineMarker) {
+        fill = colorFromRef(kGrey);
+        painter.fillRect(rect, fill);
+    }
+
+    if (bytes == kSumMarker)
+        write(painter, rect, fill, formatSum(sums.sumAbove(grid, c, r)));
+}

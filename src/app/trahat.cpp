@@ -1,0 +1,361 @@
+#include "app/trahat.h"
+
+#include "pictures/jpgimage.h"
+#include "pictures/tnayta.h"
+#include "platform/convert.h"
+#include "platform/handler.h"
+#include "platform/xiwidgets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont pixelFont(int pixels) {
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(pixels);
+    return f;
+}
+
+QLabel* label(const QString& text, QWidget* parent, int x, int y, int pixels) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(pixelFont(pixels));
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+QLineEdit* edit(QWidget* parent, const QRect& geometry, const QString& text = {}) {
+    auto* e = new QLineEdit(text, parent);
+    e->setGeometry(geometry);
+    return e;
+}
+
+TXiButton* button(const QString& caption, XiScheme scheme, QWidget* parent,
+                  const QRect& geometry) {
+    auto* b = new TXiButton(caption, scheme, parent);
+    b->setGeometry(geometry);
+    return b;
+}
+
+} // namespace
+
+TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent)
+    , dialogs_(dialogs) {
+    setObjectName(QStringLiteral("Rahat"));
+    setWindowTitle(QStringLiteral("Kokoelmo"));
+    setFont(pixelFont(11));
+    setMinimumSize(700, 600);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(client);
+
+    buildTopBar(client);
+    st = new StringGrid(client);
+    st->setObjectName(QStringLiteral("st"));
+    buildBottomPanel(client);
+    layout->addWidget(XiPanel3);
+    layout->addWidget(st, 1);
+    layout->addWidget(XiPanel1);
+    buildHiddenPanels(client);
+    buildMenus();
+
+    // The catalogue grid at its start: 10 data columns, 29 data rows.
+    st->setColCount(11);
+    st->setRowCount(30);
+    st->setColWidth(0, 8);
+    for (int c = 1; c < 11; ++c)
+        st->setColWidth(c, 100);
+    st->setDefaultRowHeight(17);
+    QFont gridFont(QStringLiteral("MS Sans Serif"));
+    gridFont.setPointSize(10);
+    st->setFont(gridFont);
+    st->setHintText(QStringLiteral("Jpg tiedoston nimi ilman päätettä."));
+    st->setDrawCell([this](QPainter& p, int c, int r, const QRect& rect, const CellState&) {
+        laskesumma(p, c, r, rect);
+    });
+    connect(st, &StringGrid::cellSelected, this, &TRahat::aseta);
+    connect(st, &StringGrid::doubleClicked, this, [this] { vaihdakoko(); });
+    // Sum cells follow every change of the cells above them at once.
+    connect(st->model(), &QAbstractItemModel::dataChanged, st->viewport(),
+            qOverload<>(&QWidget::update));
+
+    nayta = new Tnayta(this);
+    nayta->setObjectName(QStringLiteral("nayta"));
+
+    luo();
+}
+
+TRahat::~TRahat() = default;
+
+void TRahat::buildTopBar(QWidget* client) {
+    XiPanel3 = new TXiPanel(XiScheme::Rose, client);
+    XiPanel3->setFixedHeight(41);
+    Label10 = label({}, XiPanel3, 9, 4, 19);
+    Label10->setFixedWidth(320);
+    hae = edit(XiPanel3, {333, 8, 89, 21});
+    XiButton1 = button(QStringLiteral("Etsi"), XiScheme::NeoSilver, XiPanel3, {429, 8, 57, 20});
+    yk = new QCheckBox(XiPanel3);
+    yk->setGeometry(493, 12, 13, 13);
+    Label2 = label(QStringLiteral("Kaikki kerralla"), XiPanel3, 514, 10, 13);
+    Label2->setBuddy(yk);
+    Label1 = label(QStringLiteral("Fontti:"), XiPanel3, 605, 8, 16);
+    fontti = edit(XiPanel3, {659, 8, 33, 21}, QStringLiteral("10"));
+}
+
+void TRahat::buildBottomPanel(QWidget* client) {
+    XiPanel1 = new TXiPanel(XiScheme::Desert, client);
+    XiPanel1->setFixedHeight(204);
+    XiButton2 = button(QStringLiteral("Lisää listaan"), XiScheme::NeoRose, XiPanel1,
+                       {16, 8, 75, 25});
+    XiButton3 = button(QStringLiteral("Poista listasta"), XiScheme::NeoSky, XiPanel1,
+                       {112, 8, 75, 25});
+
+    lista = new QTableWidget(1, 2, XiPanel1);
+    lista->setObjectName(QStringLiteral("lista"));
+    lista->setGeometry(16, 47, 177, 137);
+    lista->horizontalHeader()->hide();
+    lista->verticalHeader()->hide();
+    lista->verticalHeader()->setDefaultSectionSize(16);
+    lista->verticalHeader()->setMinimumSectionSize(1);
+    lista->setColumnWidth(0, 151);
+    lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lista->setSelectionMode(QAbstractItemView::SingleSelection);
+    lista->setContextMenuPolicy(Qt::CustomContextMenu);
+    QPalette lp = lista->palette();
+    lp.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
+    lista->setPalette(lp);
+
+    Button2 = new QToolButton(XiPanel1);
+    Button2->setGeometry(200, 59, 25, 33);
+    Button2->setIcon(arrowGlyph(true));
+    Button2->setIconSize({32, 24});
+    Button2->setAutoRaise(true);
+    Button1 = new QToolButton(XiPanel1);
+    Button1->setGeometry(200, 107, 25, 33);
+    Button1->setIcon(arrowGlyph(false));
+    Button1->setIconSize({32, 24});
+    Button1->setAutoRaise(true);
+    Label3 = label({}, XiPanel1, 200, 152, 16);
+    Label3->setFixedWidth(38);
+    Button1->hide();
+    Button2->hide();
+    Label3->hide();
+
+    panel1 = new TXiPanel(XiScheme::Sky, XiPanel1);
+    panel1->setObjectName(QStringLiteral("panel1"));
+    panel1->setGeometry(239, 2, 402, 202);
+    panel1->setFont(pixelFont(24));
+    panel1->setCaption(QStringLiteral("Kuva"));
+    panel1->setToolTip(QStringLiteral("Isompi kuva klikkaamalla!"));
+    JPGImage1 = new JpgImage(panel1);
+    JPGImage1->setGeometry(1, 1, 400, 200);
+}
+
+void TRahat::buildHiddenPanels(QWidget* client) {
+    progress = new TXiPanel(XiScheme::Rose, client);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->resize(225, 88);
+    prog = new TXiProgressBar(progress);
+    prog->setGeometry(16, 32, 193, 25);
+    prog->setRange(0, 100);
+
+    uusi = new TXiPanel(XiScheme::Silver, client);
+    uusi->setObjectName(QStringLiteral("uusi"));
+    uusi->resize(225, 113);
+    label(QStringLiteral("Rivejä:"), uusi, 16, 10, 13);
+    le1 = edit(uusi, {16, 28, 89, 21}, QStringLiteral("30"));
+    label(QStringLiteral("Sarakkeita:"), uusi, 120, 10, 13);
+    le2 = edit(uusi, {120, 28, 89, 21}, QStringLiteral("10"));
+    XiButton4 = button(QStringLiteral("Ok"), XiScheme::NeoRose, uusi, {75, 72, 75, 25});
+
+    asetukset = new TXiPanel(XiScheme::Desert, client);
+    asetukset->setObjectName(QStringLiteral("asetukset"));
+    asetukset->resize(385, 177);
+    QLabel* l6 = label(QStringLiteral("Kuvien kansio:"), asetukset, 16, 16, 16);
+    l6->setToolTip(QStringLiteral("Esim. C:\\kokoelmo\\kuvat\\"));
+    Edit1 = edit(asetukset, {128, 16, 185, 21});
+    Edit1->setToolTip(QStringLiteral("Esim. c:\\kokoelmo\\kuvat\\"));
+    label(QStringLiteral("Tausta1:"), asetukset, 16, 56, 16);
+    vari1 = edit(asetukset, {88, 56, 89, 21});
+    label(QStringLiteral("Tausta2:"), asetukset, 200, 56, 16);
+    vari2 = edit(asetukset, {272, 56, 89, 21});
+    label(QStringLiteral("Kursori1:"), asetukset, 16, 96, 16);
+    kursori1 = edit(asetukset, {88, 96, 89, 21});
+    label(QStringLiteral("Kursori2:"), asetukset, 200, 96, 16);
+    Kursori2 = edit(asetukset, {272, 96, 89, 21});
+    XiButton5 = button(QStringLiteral("Tallenna"), XiScheme::NeoRose, asetukset,
+                       {32, 136, 75, 25});
+    XiButton6 = button(QStringLiteral("Palauta oletukset"), XiScheme::Grass, asetukset,
+                       {136, 136, 105, 25});
+    XiButton7 = button(QStringLiteral("Poistu"), XiScheme::NeoSilver, asetukset,
+                       {272, 136, 75, 25});
+
+    for (QWidget* panel : {static_cast<QWidget*>(progress), static_cast<QWidget*>(uusi),
+                           static_cast<QWidget*>(asetukset)}) {
+        panel->hide();
+        panel->raise();
+    }
+}
+
+void TRahat::buildMenus() {
+    auto add = [this](QMenu* menu, const QString& text, QKeySequence key = {}) {
+        QAction* a = menu->addAction(text);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setEnabled(false); // enabled by the subsystem that runs it
+        return a;
+    };
+    QMenu* tiedosto = menuBar()->addMenu(QStringLiteral("Tiedosto"));
+    uusiAction = add(tiedosto, QStringLiteral("Uusi"), Qt::Key_F1);
+    avaaAction = add(tiedosto, QStringLiteral("Avaa.."), Qt::Key_F2);
+    tallennaAction = add(tiedosto, QStringLiteral("Tallenna"));
+    tallennaNimellaAction = add(tiedosto, QStringLiteral("Tallenna nimellä.."));
+    tiedosto->addSeparator();
+    lopetaAction = add(tiedosto, QStringLiteral("Lopeta"));
+
+    QMenu* muokkaa = menuBar()->addMenu(QStringLiteral("Muokkaa"));
+    asetuksetAction = add(muokkaa, QStringLiteral("Asetukset"), Qt::Key_F3);
+    muokkaa->addSeparator();
+    lisaaRiviAction = add(muokkaa, QStringLiteral("Lisää rivi"), Qt::Key_F4);
+    poistaRiviAction = add(muokkaa, QStringLiteral("Poista rivi"), Qt::Key_F5);
+    lisaaSarakeAction = add(muokkaa, QStringLiteral("Lisää sarake"), Qt::Key_F6);
+    poistaSarakeAction = add(muokkaa, QStringLiteral("Poista sarake"), Qt::Key_F7);
+
+    QMenu* muuta = menuBar()->addMenu(QStringLiteral("Muuta"));
+    tuoExcelAction = add(muuta, QStringLiteral("Tuo Excel dokumentti.."));
+
+    QMenu* ohje = menuBar()->addMenu(QStringLiteral("Ohje"));
+    lyhyestiAction = add(ohje, QStringLiteral("Lyhyesti"));
+    tiedotAction = add(ohje, QStringLiteral("Tiedot.."));
+
+    pop = new QMenu(this);
+    pop->setObjectName(QStringLiteral("pop"));
+    pop->addAction(lisaaRiviAction->text());
+    pop->addAction(QStringLiteral("lisää sarake"));
+    pop->addSeparator();
+    pop->addAction(poistaRiviAction->text());
+    pop->addAction(poistaSarakeAction->text());
+    pop->addSeparator();
+    pop->addAction(QStringLiteral("Optimi leveys"));
+    for (QAction* a : pop->actions())
+        a->setEnabled(a->isSeparator());
+    st->setContextMenuPolicy(Qt::CustomContextMenu);
+    st->verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto showPop = [this](QWidget* from, QPoint pos) { pop->popup(from->mapToGlobal(pos)); };
+    connect(st, &QWidget::customContextMenuRequested, this,
+            [this, showPop](QPoint pos) { showPop(st->viewport(), pos); });
+    connect(st->verticalHeader(), &QWidget::customContextMenuRequested, this,
+            [this, showPop](QPoint pos) { showPop(st->verticalHeader(), pos); });
+
+    pop2 = new QMenu(this);
+    pop2->setObjectName(QStringLiteral("pop2"));
+    pop2->addAction(XiButton2->text())->setEnabled(false);
+    pop2->addSeparator();
+    pop2->addAction(XiButton3->text())->setEnabled(false);
+    connect(lista, &QWidget::customContextMenuRequested, this,
+            [this](QPoint pos) { pop2->popup(lista->viewport()->mapToGlobal(pos)); });
+}
+
+void TRahat::runCommandHere(const std::function<void()>& handler) { runCommand(dialogs_, handler); }
+
+// ---- shared rules -------------------------------------------------------------------
+
+int TRahat::outerWidth() const { return frameGeometry().width(); }
+
+int TRahat::outerHeight() const { return frameGeometry().height(); }
+
+void TRahat::setOuterWidth(int width) {
+    int frame = frameGeometry().width() - geometry().width();
+    resize(std::max(width, 700) - frame, height());
+}
+
+int TRahat::fitWidth() const {
+    int sum = 0;
+    for (int c = 1; c < st->colCount(); ++c)
+        sum += st->colWidth(c);
+    return sum + st->colCount() + 60;
+}
+
+void TRahat::vaihdakoko() { setOuterWidth(fitWidth()); }
+
+void TRahat::widenToFit() {
+    int w = fitWidth();
+    if (w > outerWidth())
+        setOuterWidth(w);
+}
+
+void TRahat::showCentred(QWidget* panel) {
+    if (panel == progress)
+        prog->setPosition(0);
+    panel->move(outerWidth() / 2 - panel->width() / 2,
+                outerHeight() / 2 - panel->height() / 2 - 100);
+    panel->show();
+    panel->raise();
+    QApplication::processEvents();
+}
+
+// ---- start-up and selection ---------------------------------------------------------
+
+void TRahat::luo() {
+    BackColor1 = 16711422;
+    BackColor2 = 16774380;
+    CursorColor1 = 255;
+    CursorColor2 = 16711680;
+    HighlightRow = false;
+    lista->setColumnHidden(1, true);
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    resize(std::max(screen.width() - 200, 700), std::max(screen.height() - 200, 600));
+}
+
+void TRahat::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.x() + (screen.width() - outerWidth()) / 2,
+         screen.y() + (screen.height() - outerHeight()) / 2);
+    lataa();
+}
+
+void TRahat::lataa() {
+    st->setCol(2);
+    st->setRow(2);
+    st->viewport()->update();
+    st->horizontalHeader()->viewport()->update();
+    st->verticalHeader()->viewport()->update();
+    if (PictureFolder.isEmpty() || !QDir(PictureFolder).exists())
+        PictureFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/kuvat/");
+}
+
+void TRahat::aseta(int c, int r) {
+    int before = SelectedRow;
+    SelectedRow = r;
+    SelectedCol = c;
+    st->setShowHint(c == st->colCount() - 1);
+    // The fixed column marks the selected row.
+    st->verticalHeader()->viewport()->update();
+    if (before != r && HighlightRow)
+        st->viewport()->update();
+}
+
+void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect) {
+    CellLook look{BackColor1,  BackColor2,  CursorColor1, CursorColor2,
+                  SelectedRow, SelectedCol, HighlightRow};
+    paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect);
+}

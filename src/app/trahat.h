@@ -1,0 +1,146 @@
+#pragma once
+// The main window: the catalogue grid `st` between the top bar and the bottom panel,
+// the menus, the three panels shown on demand, and the state every command shares.
+// Its handlers are short: they gather what the user gave, call a rule, and show the
+// result. The handlers of each subsystem are defined beside that subsystem's rules
+// (files/, pictures/, search/, settings/, help/, import/).
+
+#include "app/cellpaint.h"
+#include "app/sums.h"
+#include "platform/dialogs.h"
+#include "platform/stringgrid.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTableWidget;
+class QToolButton;
+class TXiButton;
+class TXiPanel;
+class TXiProgressBar;
+class JpgImage;
+class Tnayta;
+class Thakulomake;
+
+class TRahat : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TRahat(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TRahat() override;
+
+    Dialogs& dialogs() { return dialogs_; }
+
+    // ---- state --------------------------------------------------------------------
+    bool HighlightRow = false;
+    bool Modified = false;
+    bool CellsLoaded = false;
+    int BackColor1 = 0;
+    int BackColor2 = 0;
+    int CursorColor1 = 0;
+    int CursorColor2 = 0;
+    int SelectedRow = 0;
+    int SelectedCol = 0;
+    int ListRow = 0;
+    int PictureIndex = 0;
+    QString FontSize;
+    QString PictureFolder;
+    QString CurrentPicture;
+    QString FileName;
+    QStringList PictureFiles;
+
+    // ---- components ---------------------------------------------------------------
+    TXiPanel* XiPanel3 = nullptr; // top bar
+    QLabel* Label10 = nullptr;    // the catalogue's title
+    QLineEdit* hae = nullptr;     // search text
+    TXiButton* XiButton1 = nullptr;
+    QCheckBox* yk = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* fontti = nullptr;
+    StringGrid* st = nullptr;
+    TXiPanel* XiPanel1 = nullptr; // bottom panel
+    TXiButton* XiButton2 = nullptr;
+    TXiButton* XiButton3 = nullptr;
+    QTableWidget* lista = nullptr;
+    QToolButton* Button2 = nullptr; // next picture
+    QToolButton* Button1 = nullptr; // previous picture
+    QLabel* Label3 = nullptr;
+    TXiPanel* panel1 = nullptr;
+    JpgImage* JPGImage1 = nullptr;
+    TXiPanel* progress = nullptr;
+    TXiProgressBar* prog = nullptr;
+    TXiPanel* uusi = nullptr;
+    QLineEdit* le1 = nullptr;
+    QLineEdit* le2 = nullptr;
+    TXiButton* XiButton4 = nullptr;
+    TXiPanel* asetukset = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* vari1 = nullptr;
+    QLineEdit* vari2 = nullptr;
+    QLineEdit* kursori1 = nullptr;
+    QLineEdit* Kursori2 = nullptr;
+    TXiButton* XiButton5 = nullptr;
+    TXiButton* XiButton6 = nullptr;
+    TXiButton* XiButton7 = nullptr;
+    QMenu* pop = nullptr;  // the grid's context menu
+    QMenu* pop2 = nullptr; // the file list's context menu
+    Tnayta* nayta = nullptr;
+    Thakulomake* hakulomake = nullptr;
+
+    // Menu items, by the command each runs.
+    QAction* uusiAction = nullptr;
+    QAction* avaaAction = nullptr;
+    QAction* tallennaAction = nullptr;
+    QAction* tallennaNimellaAction = nullptr;
+    QAction* lopetaAction = nullptr;
+    QAction* asetuksetAction = nullptr;
+    QAction* lisaaRiviAction = nullptr;
+    QAction* poistaRiviAction = nullptr;
+    QAction* lisaaSarakeAction = nullptr;
+    QAction* poistaSarakeAction = nullptr;
+    QAction* tuoExcelAction = nullptr;
+    QAction* lyhyestiAction = nullptr;
+    QAction* tiedotAction = nullptr;
+
+    // ---- shared rules -------------------------------------------------------------
+    // The window's outer (frame) size, which the geometry rules work on.
+    int outerWidth() const;
+    int outerHeight() const;
+    void setOuterWidth(int width);
+    // Fit-window-width rule: the window's outer width := the sum of the widths of the
+    // data columns + ColCount + 60 (at least 700).
+    void vaihdakoko();
+    // Widen-to-fit rule: the same width, only when it is wider than the window.
+    void widenToFit();
+    // Centred-panel rule: places a hidden panel in the middle of the window, 100 pixels
+    // above the centre, shows it and lets it paint at once.
+    void showCentred(QWidget* panel);
+
+    // ---- start-up and selection ---------------------------------------------------
+    void luo();
+    void lataa();
+    void aseta(int c, int r);
+    void laskesumma(QPainter& painter, int c, int r, const QRect& rect);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    int fitWidth() const;
+    void buildTopBar(QWidget* client);
+    void buildBottomPanel(QWidget* client);
+    void buildHiddenPanels(QWidget* client);
+    void buildMenus();
+    // Runs a handler through the application's standard error report.
+    template <class F> void command(F&& handler) { runCommandHere(std::function<void()>(handler)); }
+    void runCommandHere(const std::function<void()>& handler);
+
+    Dialogs& dialogs_;
+    ColumnSums sums_;
+    bool shownOnce_ = false;
+};
