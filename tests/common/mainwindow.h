@@ -1,0 +1,56 @@
+#pragma once
+// The real main window on the offscreen 1024 x 768 screen, answered by scripted dialogs:
+// the fixture of every journey through the program.
+
+#include "app/trahat.h"
+#include "common/scripteddialogs.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <gtest/gtest.h>
+#include <memory>
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TRahat>(dialogs);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        window.reset();
+        QApplication::processEvents();
+    }
+
+    StringGrid& grid() { return *window->st; }
+    GridModel& cells() { return *window->st->model(); }
+
+    // The rectangle of grid cell (c, r) in the grid's widget coordinates, fixed cells
+    // included.
+    QRect cellRect(int c, int r) {
+        StringGrid& g = grid();
+        QHeaderView* h = g.horizontalHeader();
+        QHeaderView* v = g.verticalHeader();
+        int x = c == 0 ? g.frameWidth() : h->mapTo(&g, QPoint(h->sectionViewportPosition(c), 0)).x();
+        int w = c == 0 ? g.colWidth(0) : g.colWidth(c);
+        int y = r == 0 ? g.frameWidth() : v->mapTo(&g, QPoint(0, v->sectionViewportPosition(r))).y();
+        int hgt = g.defaultRowHeight();
+        return QRect(x, y, w, hgt);
+    }
+
+    // The colour of a pixel near the bottom-right corner of a cell, away from its text
+    // and its edges.
+    QColor cellColour(const QImage& image, int c, int r) {
+        QRect rc = cellRect(c, r);
+        return image.pixelColor(rc.right() - 3, rc.bottom() - 2);
+    }
+
+    QImage renderGrid() {
+        QApplication::processEvents();
+        return grid().grab().toImage();
+    }
+
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TRahat> window;
+};
