@@ -12,7 +12,8 @@ void write(QPainter& painter, const QRect& rect, const QColor& fill, const QStri
     painter.fillRect(rect, fill);
     if (text.isEmpty())
         return;
-    painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     text);
 }
 
 } // namespace

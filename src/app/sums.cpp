@@ -10,7 +10,9 @@
 
 namespace {
 
-bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool isDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
 
 // The C locale, so that "." is the decimal separator whatever the user's locale says.
 locale_t cLocale() {
@@ -56,7 +58,9 @@ size_t numberStart(std::string_view t) {
 
 } // namespace
 
-bool isNumberText(std::string_view text) { return numberStart(text) != std::string_view::npos; }
+bool isNumberText(std::string_view text) {
+    return numberStart(text) != std::string_view::npos;
+}
 
 NumberValue numberValue(std::string_view text) {
     NumberValue result;

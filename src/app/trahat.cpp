@@ -41,8 +41,7 @@ QLineEdit* edit(QWidget* parent, const QRect& geometry, const QString& text = {}
     return e;
 }
 
-TXiButton* button(const QString& caption, XiScheme scheme, QWidget* parent,
-                  const QRect& geometry) {
+TXiButton* button(const QString& caption, XiScheme scheme, QWidget* parent, const QRect& geometry) {
     auto* b = new TXiButton(caption, scheme, parent);
     b->setGeometry(geometry);
     return b;
@@ -94,6 +93,8 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     connect(st->model(), &QAbstractItemModel::dataChanged, st->viewport(),
             qOverload<>(&QWidget::update));
 
+    connectEditing();
+
     nayta = new Tnayta(this);
     nayta->setObjectName(QStringLiteral("nayta"));
 
@@ -120,10 +121,10 @@ void TRahat::buildTopBar(QWidget* client) {
 void TRahat::buildBottomPanel(QWidget* client) {
     XiPanel1 = new TXiPanel(XiScheme::Desert, client);
     XiPanel1->setFixedHeight(204);
-    XiButton2 = button(QStringLiteral("Lisää listaan"), XiScheme::NeoRose, XiPanel1,
-                       {16, 8, 75, 25});
-    XiButton3 = button(QStringLiteral("Poista listasta"), XiScheme::NeoSky, XiPanel1,
-                       {112, 8, 75, 25});
+    XiButton2 =
+        button(QStringLiteral("Lisää listaan"), XiScheme::NeoRose, XiPanel1, {16, 8, 75, 25});
+    XiButton3 =
+        button(QStringLiteral("Poista listasta"), XiScheme::NeoSky, XiPanel1, {112, 8, 75, 25});
 
     lista = new QTableWidget(1, 2, XiPanel1);
     lista->setObjectName(QStringLiteral("lista"));
@@ -198,12 +199,11 @@ void TRahat::buildHiddenPanels(QWidget* client) {
     kursori1 = edit(asetukset, {88, 96, 89, 21});
     label(QStringLiteral("Kursori2:"), asetukset, 200, 96, 16);
     Kursori2 = edit(asetukset, {272, 96, 89, 21});
-    XiButton5 = button(QStringLiteral("Tallenna"), XiScheme::NeoRose, asetukset,
-                       {32, 136, 75, 25});
+    XiButton5 = button(QStringLiteral("Tallenna"), XiScheme::NeoRose, asetukset, {32, 136, 75, 25});
     XiButton6 = button(QStringLiteral("Palauta oletukset"), XiScheme::Grass, asetukset,
                        {136, 136, 105, 25});
-    XiButton7 = button(QStringLiteral("Poistu"), XiScheme::NeoSilver, asetukset,
-                       {272, 136, 75, 25});
+    XiButton7 =
+        button(QStringLiteral("Poistu"), XiScheme::NeoSilver, asetukset, {272, 136, 75, 25});
 
     for (QWidget* panel : {static_cast<QWidget*>(progress), static_cast<QWidget*>(uusi),
                            static_cast<QWidget*>(asetukset)}) {
@@ -245,15 +245,13 @@ void TRahat::buildMenus() {
 
     pop = new QMenu(this);
     pop->setObjectName(QStringLiteral("pop"));
-    pop->addAction(lisaaRiviAction->text());
-    pop->addAction(QStringLiteral("lisää sarake"));
+    bind(pop->addAction(lisaaRiviAction->text()), &TRahat::lisaarivi);
+    bind(pop->addAction(QStringLiteral("lisää sarake")), &TRahat::lisaasarake);
     pop->addSeparator();
-    pop->addAction(poistaRiviAction->text());
-    pop->addAction(poistaSarakeAction->text());
+    bind(pop->addAction(poistaRiviAction->text()), &TRahat::poistarivi);
+    bind(pop->addAction(poistaSarakeAction->text()), &TRahat::poistasarake);
     pop->addSeparator();
-    pop->addAction(QStringLiteral("Optimi leveys"));
-    for (QAction* a : pop->actions())
-        a->setEnabled(a->isSeparator());
+    bind(pop->addAction(QStringLiteral("Optimi leveys")), &TRahat::tasoita);
     st->setContextMenuPolicy(Qt::CustomContextMenu);
     st->verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     auto showPop = [this](QWidget* from, QPoint pos) { pop->popup(from->mapToGlobal(pos)); };
@@ -271,13 +269,47 @@ void TRahat::buildMenus() {
             [this](QPoint pos) { pop2->popup(lista->viewport()->mapToGlobal(pos)); });
 }
 
-void TRahat::runCommandHere(const std::function<void()>& handler) { runCommand(dialogs_, handler); }
+void TRahat::bind(QAction* action, void (TRahat::*handler)()) {
+    action->setEnabled(true);
+    connect(action, &QAction::triggered, this,
+            [this, handler] { command([this, handler] { (this->*handler)(); }); });
+}
+
+void TRahat::connectEditing() {
+    bind(lisaaRiviAction, &TRahat::lisaarivi);
+    bind(poistaRiviAction, &TRahat::poistarivi);
+    bind(lisaaSarakeAction, &TRahat::lisaasarake);
+    bind(poistaSarakeAction, &TRahat::poistasarake);
+    connect(st, &StringGrid::mousePressed, this, &TRahat::tarkis);
+    connect(st, &StringGrid::keyTyped, this, &TRahat::muokattu);
+    connect(st, &StringGrid::rowMoved, this, &TRahat::onsiirretty);
+    connect(st, &StringGrid::columnMoved, this, &TRahat::onsiirretty);
+    // The font size is applied when Enter is typed in its box and when the box loses
+    // the focus.
+    connect(fontti, &QLineEdit::returnPressed, this,
+            [this] { command([this] { vaihdafontti(); }); });
+    fontti->installEventFilter(this);
+}
+
+bool TRahat::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fontti && event->type() == QEvent::FocusOut)
+        command([this] { vaihdafontti(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TRahat::runCommandHere(const std::function<void()>& handler) {
+    runCommand(dialogs_, handler);
+}
 
 // ---- shared rules -------------------------------------------------------------------
 
-int TRahat::outerWidth() const { return frameGeometry().width(); }
+int TRahat::outerWidth() const {
+    return frameGeometry().width();
+}
 
-int TRahat::outerHeight() const { return frameGeometry().height(); }
+int TRahat::outerHeight() const {
+    return frameGeometry().height();
+}
 
 void TRahat::setOuterWidth(int width) {
     int frame = frameGeometry().width() - geometry().width();
@@ -291,7 +323,9 @@ int TRahat::fitWidth() const {
     return sum + st->colCount() + 60;
 }
 
-void TRahat::vaihdakoko() { setOuterWidth(fitWidth()); }
+void TRahat::vaihdakoko() {
+    setOuterWidth(fitWidth());
+}
 
 void TRahat::widenToFit() {
     int w = fitWidth();

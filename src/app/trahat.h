@@ -127,8 +127,22 @@ public:
     void aseta(int c, int r);
     void laskesumma(QPainter& painter, int c, int r, const QRect& rect);
 
+    // ---- editing --------------------------------------------------------------------
+    void lisaarivi();
+    void poistarivi();
+    void lisaasarake();
+    void poistasarake();
+    void tarkis(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                QPoint pos);
+    void AutoSizeCol(int c);
+    void tasoita();
+    void vaihdafontti();
+    void muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+    void onsiirretty();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int fitWidth() const;
@@ -136,6 +150,9 @@ private:
     void buildBottomPanel(QWidget* client);
     void buildHiddenPanels(QWidget* client);
     void buildMenus();
+    void connectEditing();
+    // Enables a menu item and runs `handler` through the standard error report on it.
+    void bind(QAction* action, void (TRahat::*handler)());
     // Runs a handler through the application's standard error report.
     template <class F> void command(F&& handler) { runCommandHere(std::function<void()>(handler)); }
     void runCommandHere(const std::function<void()>& handler);

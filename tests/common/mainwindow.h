@@ -32,9 +32,11 @@ protected:
         StringGrid& g = grid();
         QHeaderView* h = g.horizontalHeader();
         QHeaderView* v = g.verticalHeader();
-        int x = c == 0 ? g.frameWidth() : h->mapTo(&g, QPoint(h->sectionViewportPosition(c), 0)).x();
+        int x =
+            c == 0 ? g.frameWidth() : h->mapTo(&g, QPoint(h->sectionViewportPosition(c), 0)).x();
         int w = c == 0 ? g.colWidth(0) : g.colWidth(c);
-        int y = r == 0 ? g.frameWidth() : v->mapTo(&g, QPoint(0, v->sectionViewportPosition(r))).y();
+        int y =
+            r == 0 ? g.frameWidth() : v->mapTo(&g, QPoint(0, v->sectionViewportPosition(r))).y();
         int hgt = g.defaultRowHeight();
         return QRect(x, y, w, hgt);
     }

@@ -5,10 +5,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
-#include <QSignalSpy>
 
 using Window = MainWindowTest;
 
@@ -112,7 +112,9 @@ TEST_F(Window, LayoutHasTheNamedComponents) {
 // ---- the look of the cells, on pixels of the real grid ----------------------------------
 
 namespace {
-QColor ref(int value) { return colorFromRef(value); }
+QColor ref(int value) {
+    return colorFromRef(value);
+}
 } // namespace
 
 TEST_F(Window, CellsShowBandsHeaderFixedColumnAndCursor) {
