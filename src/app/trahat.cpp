@@ -94,6 +94,7 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
             qOverload<>(&QWidget::update));
 
     connectEditing();
+    connectFiles();
 
     nayta = new Tnayta(this);
     nayta->setObjectName(QStringLiteral("nayta"));

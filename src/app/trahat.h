@@ -140,8 +140,38 @@ public:
     void muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& text);
     void onsiirretty();
 
+    // ---- files ------------------------------------------------------------------------
+    enum class OpenOutcome { Stopped, Failed, Read };
+    // The save-changes prompt: true when the caller must stop (the user chose Cancel).
+    bool tallennetaanko(bool modified);
+    // The open road: the prompt, then the reader the name selects, then the width fit.
+    OpenOutcome avaamista(const QString& path);
+    void uusitie();
+    void XiButton4Click();
+    void auki();
+    void suoratallennus();
+    void tallenna1Click();
+    // Save as; true when the worksheet was written.
+    bool saveAs();
+    void lopeta1Click();
+    void tallennaxls();
+    void avaaxls(const QString& path);
+    // The title label: the catalogue's name without folder and extension.
+    QString title() const;
+    void setTitle(const QString& title);
+    // The file dialogs as the window sets them up; avaaFileName and tallennaFileName are
+    // the file names the open and save dialogs hold between commands.
+    FileDialogSpec avaaSpec() const;
+    FileDialogSpec tallennaSpec() const;
+    QString avaaFileName;
+    QString tallennaFileName = QStringLiteral("*.xls");
+
+    // ---- office import ----------------------------------------------------------------
+    void avaaexcel();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -151,6 +181,7 @@ private:
     void buildHiddenPanels(QWidget* client);
     void buildMenus();
     void connectEditing();
+    void connectFiles();
     // Enables a menu item and runs `handler` through the standard error report on it.
     void bind(QAction* action, void (TRahat::*handler)());
     // Runs a handler through the application's standard error report.
@@ -160,4 +191,5 @@ private:
     Dialogs& dialogs_;
     ColumnSums sums_;
     bool shownOnce_ = false;
+    bool closing_ = false; // Exit has asked already
 };

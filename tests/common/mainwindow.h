@@ -4,6 +4,7 @@
 
 #include "app/trahat.h"
 #include "common/scripteddialogs.h"
+#include "platform/xiwidgets.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,0 +1,230 @@
+// The file commands of the main window: New, Open, Save, Save as and Exit, the
+// save-changes prompt and the open road that Open, the file list and the import share.
+
+#include "app/trahat.h"
+#include "files/tsvfile.h"
+#include "files/worksheet.h"
+#include "files/worksheetreader.h"
+#include "platform/convert.h"
+#include "platform/handler.h"
+#include "platform/xiwidgets.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const QString kWorksheetFilter = QStringLiteral("Excel 4.0 Worksheet [*.xls]|*.xls");
+
+bool isNumName(const QString& path) {
+    return path.endsWith(QLatin1String(".num"));
+}
+
+// A catalogue's title: its file name without the folder and the last four characters.
+QString titleOf(const QString& path) {
+    QString name = path.mid(path.lastIndexOf('/') + 1);
+    return name.left(std::max<qsizetype>(0, name.size() - 4));
+}
+
+} // namespace
+
+void TRahat::connectFiles() {
+    bind(uusiAction, &TRahat::uusitie);
+    bind(avaaAction, &TRahat::auki);
+    bind(tallennaAction, &TRahat::suoratallennus);
+    bind(tallennaNimellaAction, &TRahat::tallenna1Click);
+    bind(lopetaAction, &TRahat::lopeta1Click);
+    connect(XiButton4, &QAbstractButton::clicked, this,
+            [this] { command([this] { XiButton4Click(); }); });
+}
+
+QString TRahat::title() const {
+    return Label10->text();
+}
+
+void TRahat::setTitle(const QString& title) {
+    Label10->setText(title);
+}
+
+FileDialogSpec TRahat::avaaSpec() const {
+    return {kWorksheetFilter + QStringLiteral("|Tiedosto [*.num]|*.num"), QStringLiteral("."),
+            avaaFileName, QString()};
+}
+
+FileDialogSpec TRahat::tallennaSpec() const {
+    return {kWorksheetFilter, QStringLiteral("."), tallennaFileName, QStringLiteral("*.xls")};
+}
+
+bool TRahat::tallennetaanko(bool modified) {
+    if (!modified)
+        return false;
+    QString question =
+        QStringLiteral("Tiedostoa ") + title() + QStringLiteral(" muokattu, tallennetaanko? ");
+    MsgButton answer = dialogs_.message(question, MsgType::Confirmation,
+                                        MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
+    if (answer == MsgButton::Cancel)
+        return true;
+    if (answer != MsgButton::Yes)
+        return false;
+    if (!FileName.isEmpty()) {
+        tallennaxls(); // a failed write raises and ends the caller's command: nothing is lost
+        return false;
+    }
+    // The user asked to save: when no file gets written (the save dialog cancelled, an
+    // overwrite declined), the caller stops too, so the unsaved catalogue stays.
+    return !saveAs();
+}
+
+TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
+    if (tallennetaanko(Modified))
+        return OpenOutcome::Stopped;
+    Modified = false;
+    if (isNumName(path)) {
+        try {
+            avaanum(path, *st->model());
+        } catch (...) {
+            // A later Save must not write the partly read grid over the previous file.
+            FileName.clear();
+            setTitle(QString());
+            throw;
+        }
+    } else {
+        try {
+            avaaxls(path);
+            vaihdafontti();
+        } catch (const std::exception&) {
+            dialogs_.information(QStringLiteral("Tiedostoa ei voinut avata!"));
+            avaaFileName.clear();
+            tallennaFileName.clear();
+            return OpenOutcome::Failed;
+        }
+    }
+    vaihdakoko();
+    return OpenOutcome::Read;
+}
+
+void TRahat::avaaxls(const QString& path) {
+    CellsLoaded = false;
+    auto warn = [this] {
+        dialogs_.information(
+            QStringLiteral("Tämä tiedosto on tallennettu aikaisemmalla versiolla tai on väärän "
+                           "tyyppinen!\r\rJos ei näy oikein, niin valitse muuta/Tuo Excel "
+                           "dokumentti.. (Vaatii Excelin tai Open Officen)"));
+    };
+    WorksheetReadResult result = readWorksheetFile(path, *st->model(), warn);
+    CellsLoaded = result.cellsLoaded;
+    if (result.cutShort)
+        throw PlatformError(QStringLiteral("Read beyond end of file"));
+    if (result.fontHeight) {
+        fontti->setText(QString::number(fontSizeFromHeight(*result.fontHeight)));
+        vaihdafontti();
+    }
+    Modified = false;
+}
+
+void TRahat::auki() {
+    avaaFileName.clear();
+    std::optional<QString> path = dialogs_.openFile(avaaSpec());
+    if (!path)
+        return;
+    avaaFileName = *path;
+    if (avaamista(avaaFileName) == OpenOutcome::Stopped)
+        return;
+    FileName = avaaFileName;
+    if (isNumName(*path) || CellsLoaded)
+        setTitle(titleOf(FileName));
+    avaaFileName.clear();
+}
+
+void TRahat::uusitie() {
+    if (tallennetaanko(Modified))
+        return;
+    Modified = false;
+    st->model()->clearCells();
+    setTitle(QString());
+    FileName.clear();
+    st->viewport()->update();
+    showCentred(uusi);
+}
+
+void TRahat::XiButton4Click() {
+    std::optional<int> cols = strToInt(le2->text());
+    std::optional<int> rows = strToInt(le1->text());
+    if (!cols || !rows || *cols < 5 || *cols > 254 || *rows < 5 || *rows > 16380) {
+        dialogs_.information(QStringLiteral("rivejä (5-16380)\rSarakkeita (5-254)"));
+        return;
+    }
+    st->setColCount(*cols + 1);
+    st->setRowCount(*rows + 1);
+    for (int c = 1; c <= *cols; ++c)
+        st->setColWidth(c, 100);
+    uusi->hide();
+    vaihdakoko();
+}
+
+void TRahat::suoratallennus() {
+    if (!FileName.isEmpty() && QFileInfo::exists(FileName))
+        tallennaxls();
+    else
+        saveAs();
+}
+
+void TRahat::tallenna1Click() {
+    saveAs();
+}
+
+bool TRahat::saveAs() {
+    if (!title().isEmpty())
+        tallennaFileName = title() + QStringLiteral(".xls");
+    std::optional<QString> path = dialogs_.saveFile(tallennaSpec());
+    if (!path) {
+        tallennaFileName.clear();
+        return false;
+    }
+    if (QFileInfo::exists(*path)) {
+        MsgButton answer = dialogs_.message(
+            QStringLiteral("Tiedosto on jo olemassa, korvataanko %1").arg(*path),
+            MsgType::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
+        if (answer != MsgButton::Yes)
+            return false;
+    }
+    FileName = *path;
+    tallennaxls();
+    setTitle(titleOf(*path));
+    tallennaFileName.clear();
+    return true;
+}
+
+void TRahat::tallennaxls() {
+    FileName = worksheetPathFor(FileName);
+    // The font-size rule keeps the box a whole number; should it not be one, the grid's
+    // own size is what the catalogue shows.
+    int size = strToInt(fontti->text()).value_or(st->fontSize());
+    ::tallennaxls(*st->model(), size, FileName);
+    Modified = false;
+}
+
+void TRahat::lopeta1Click() {
+    if (tallennetaanko(Modified))
+        return;
+    Modified = false;
+    closing_ = true;
+    close();
+}
+
+void TRahat::closeEvent(QCloseEvent* event) {
+    // Closing by the frame asks as Exit does: closing silently would lose the work.
+    if (!closing_ && Modified) {
+        bool stop = true;
+        runCommand(dialogs_, [&] { stop = tallennetaanko(Modified); });
+        if (stop) {
+            event->ignore();
+            return;
+        }
+    }
+    closing_ = false;
+    Modified = false;
+    QMainWindow::closeEvent(event);
+}

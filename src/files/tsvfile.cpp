@@ -1,0 +1,143 @@
+#include "files/tsvfile.h"
+
+#include "files/filebytes.h"
+#include "platform/convert.h"
+#include "platform/gridmodel.h"
+#include "platform/handler.h"
+
+#include <QDir>
+#include <QIODevice>
+#include <QSaveFile>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Bytes are handed to the device in blocks of this size.
+constexpr qsizetype kBlock = 1 << 20;
+
+void flush(QByteArray& buffer, QIODevice& out) {
+    if (buffer.isEmpty())
+        return;
+    if (out.write(buffer) != buffer.size())
+        throw PlatformError(out.errorString());
+    buffer.clear();
+}
+
+// A field without its CR bytes: a CR never ends a line on its own and is never kept.
+std::string_view withoutCr(std::string_view field, std::string& scratch) {
+    if (std::memchr(field.data(), '\r', field.size()) == nullptr)
+        return field;
+    scratch.clear();
+    for (char ch : field) {
+        if (ch != '\r')
+            scratch += ch;
+    }
+    return scratch;
+}
+
+int toIndex(int64_t value) {
+    return static_cast<int>(std::min<int64_t>(value, INT_MAX));
+}
+
+} // namespace
+
+void writeNum(const GridModel& grid, QIODevice& out) {
+    const int n = grid.cols() - 1;
+    QByteArray buffer;
+    buffer.reserve(kBlock + 4096);
+
+    for (int c = 1; c <= n; ++c) {
+        if (c > 1)
+            buffer.append('\t');
+        buffer.append(QByteArray::number(grid.colWidth(c)));
+    }
+    buffer.append("\r\n");
+
+    for (int r = 0; r < grid.rows(); ++r) {
+        for (int c = 1; c <= n; ++c) {
+            if (c > 1)
+                buffer.append('\t');
+            std::string_view text = grid.cell(c, r);
+            buffer.append(text.data(), static_cast<qsizetype>(text.size()));
+        }
+        buffer.append("\r\n");
+        if (buffer.size() >= kBlock)
+            flush(buffer, out);
+    }
+    flush(buffer, out);
+}
+
+void tallennanum(const GridModel& grid, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw PlatformError(QStringLiteral("Cannot create file \"%1\". %2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    // An exception leaves the QSaveFile uncommitted: the temporary file goes and the
+    // old file stays.
+    writeNum(grid, file);
+    if (!file.commit()) {
+        throw PlatformError(QStringLiteral("Cannot write file \"%1\". %2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+}
+
+void readNum(std::string_view bytes, GridModel& grid) {
+    if (size_t eof = bytes.find('\x1A'); eof != std::string_view::npos)
+        bytes = bytes.substr(0, eof);
+
+    GridModel::BulkUpdate bulk(grid);
+    grid.clearCells();
+    grid.setCols(2);
+
+    int64_t row = 0;
+    bool data = false; // clear while the first line is still read as widths
+    std::string scratch;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        // Set, not only raised, at the start of every line.
+        grid.setRows(row < 10 ? 10 : toIndex(row + 1));
+
+        size_t lf = bytes.find('\n', pos);
+        std::string_view line = bytes.substr(pos, lf == std::string_view::npos ? lf : lf - pos);
+        pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
+
+        int64_t col = 1;
+        size_t start = 0;
+        for (size_t i = 0; i <= line.size(); ++i) {
+            const bool lineEnd = i == line.size();
+            if (!lineEnd && line[i] != '\t' && line[i] != '~')
+                continue;
+            std::string_view field = withoutCr(line.substr(start, i - start), scratch);
+            if (data) {
+                grid.setCell(toIndex(col), toIndex(row), field);
+            } else {
+                // Only the separators of the widths line add columns; the line's last
+                // field has no separator and adds none.
+                if (!lineEnd && grid.cols() < INT_MAX)
+                    grid.setCols(grid.cols() + 1);
+                if (std::optional<int> width = strToInt(field)) {
+                    grid.setColWidth(toIndex(col), *width);
+                } else if (!lineEnd) {
+                    // Not a width: the rest of the first line is data.
+                    grid.setCell(toIndex(col), toIndex(row), field);
+                    data = true;
+                }
+                // A last field that is not a width is dropped.
+            }
+            start = i + 1;
+            ++col;
+        }
+        if (data)
+            ++row;
+        data = true; // every line after the first is data
+    }
+}
+
+void avaanum(const QString& path, GridModel& grid) {
+    QByteArray bytes = readWholeFile(path);
+    readNum(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), grid);
+}

@@ -1,0 +1,295 @@
+#include "common/mainwindow.h"
+#include "files/worksheet.h"
+#include "platform/handler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kPrompt = QStringLiteral(" muokattu, tallennetaanko? ");
+const MsgButtons kYesNoCancel = MsgButton::Yes | MsgButton::No | MsgButton::Cancel;
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class FileCommands : public MainWindowTest {
+protected:
+    QString path(const QString& name) { return dir.filePath(name); }
+    void edit(const char* text) {
+        cells().setCell(3, 4, text);
+        window->Modified = true;
+    }
+    // A worksheet of our own: 3 data columns, 4 rows.
+    QString makeWorksheet(const QString& name, int fontSize = 12) {
+        GridModel m;
+        m.setCols(4);
+        m.setRows(4);
+        m.setCell(1, 0, "Nimi");
+        m.setCell(2, 0, "Vuosi");
+        m.setCell(1, 1, "Markka");
+        m.setCell(2, 1, "1952");
+        m.setColWidth(1, 150);
+        m.setColWidth(2, 60);
+        m.setColWidth(3, 90);
+        writeBytes(path(name), writeWorksheet(m, fontSize));
+        return path(name);
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(FileCommands, NewAsksFirstAndCancelKeepsEverything) {
+    edit("keep");
+    window->setTitle("kirjat");
+    window->FileName = path("kirjat.xls");
+    dialogs.expectMessage("Tiedostoa kirjat" + kPrompt, MsgType::Confirmation, kYesNoCancel,
+                          MsgButton::Cancel);
+    window->uusitie();
+    EXPECT_EQ(cells().cell(3, 4), "keep");
+    EXPECT_TRUE(window->Modified);
+    EXPECT_EQ(window->title(), "kirjat");
+    EXPECT_FALSE(window->uusi->isVisible());
+}
+
+TEST_F(FileCommands, NewWithNoEmptiesTheGridAndShowsTheSizePanel) {
+    edit("gone");
+    window->FileName = path("x.xls");
+    dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
+                          MsgButton::No);
+    window->uusitie();
+    EXPECT_EQ(cells().cell(3, 4), "");
+    EXPECT_FALSE(window->Modified);
+    EXPECT_EQ(window->FileName, "");
+    EXPECT_EQ(window->title(), "");
+    EXPECT_TRUE(window->uusi->isVisible());
+    EXPECT_FALSE(QFile::exists(path("x.xls")));
+}
+
+TEST_F(FileCommands, NewWithYesButSaveAsCancelledKeepsTheUnsavedCatalogue) {
+    edit("precious");
+    dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
+                          MsgButton::Yes);
+    dialogs.expectSave(std::nullopt);
+    window->uusitie();
+    EXPECT_EQ(cells().cell(3, 4), "precious");
+    EXPECT_TRUE(window->Modified);
+    EXPECT_FALSE(window->uusi->isVisible());
+}
+
+TEST_F(FileCommands, NewWithYesSavesToTheFileFirst) {
+    edit("saved");
+    window->FileName = path("k.xls");
+    dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
+                          MsgButton::Yes);
+    window->uusitie();
+    EXPECT_TRUE(fileBytes(path("k.xls")).contains("saved"));
+    EXPECT_EQ(cells().cell(3, 4), "");
+}
+
+TEST_F(FileCommands, PromptShowsATitleWithPercentUnchanged) {
+    edit("x");
+    window->setTitle("50% %s");
+    dialogs.expectMessage("Tiedostoa 50% %s" + kPrompt, MsgType::Confirmation, kYesNoCancel,
+                          MsgButton::Cancel);
+    EXPECT_TRUE(window->tallennetaanko(true));
+    EXPECT_FALSE(window->tallennetaanko(false)) << "nothing is asked without changes";
+}
+
+struct SizeCase {
+    const char* rows;
+    const char* cols;
+    bool accepted;
+};
+
+TEST_F(FileCommands, SizePanelAcceptsOnlyItsRanges) {
+    const SizeCase cases[] = {{"30", "4", false},     {"30", "255", false},  {"4", "10", false},
+                              {"16381", "10", false}, {"abc", "10", false},  {"30", "", false},
+                              {"5", "5", true},       {"16380", "254", true}};
+    for (const SizeCase& c : cases) {
+        grid().setColCount(11);
+        grid().setRowCount(30);
+        window->showCentred(window->uusi);
+        window->le1->setText(c.rows);
+        window->le2->setText(c.cols);
+        if (!c.accepted)
+            dialogs.expectInformation("rivejä (5-16380)\rSarakkeita (5-254)");
+        window->XiButton4Click();
+        EXPECT_EQ(window->uusi->isVisible(), !c.accepted) << c.rows << " x " << c.cols;
+        if (c.accepted) {
+            EXPECT_EQ(grid().rowCount(), QString(c.rows).toInt() + 1);
+            EXPECT_EQ(grid().colCount(), QString(c.cols).toInt() + 1);
+            EXPECT_EQ(grid().colWidth(1), 100);
+            EXPECT_EQ(grid().colWidth(grid().colCount() - 1), 100);
+        } else {
+            EXPECT_EQ(grid().rowCount(), 30);
+            EXPECT_EQ(grid().colCount(), 11);
+        }
+    }
+    EXPECT_FALSE(window->Modified);
+}
+
+TEST_F(FileCommands, OpenThenCancelAtThePromptKeepsTheCatalogue) {
+    QString file = makeWorksheet("toinen.xls");
+    edit("mine");
+    window->setTitle("oma");
+    window->FileName = path("oma.xls");
+    dialogs.expectOpen(file, window->avaaSpec());
+    dialogs.expectMessage("Tiedostoa oma" + kPrompt, MsgType::Confirmation, kYesNoCancel,
+                          MsgButton::Cancel);
+    window->auki();
+    EXPECT_EQ(cells().cell(3, 4), "mine");
+    EXPECT_EQ(window->FileName, path("oma.xls"));
+    EXPECT_EQ(window->title(), "oma");
+}
+
+TEST_F(FileCommands, OpenOurWorksheetShowsItsNameSizeAndFitsTheWidth) {
+    QString file = makeWorksheet("kolikot.xls", 14);
+    dialogs.expectOpen(file);
+    window->auki();
+    EXPECT_EQ(window->title(), "kolikot");
+    EXPECT_EQ(window->FileName, file);
+    EXPECT_EQ(window->fontti->text(), "14");
+    EXPECT_EQ(grid().defaultRowHeight(), 24);
+    EXPECT_EQ(grid().colCount(), 4);
+    EXPECT_EQ(grid().rowCount(), 4);
+    EXPECT_EQ(cells().text(1, 1), "Markka");
+    EXPECT_EQ(window->outerWidth(), 700) << "150 + 60 + 90 + 4 + 60 is raised to 700";
+    EXPECT_FALSE(window->Modified);
+    EXPECT_TRUE(window->avaaFileName.isEmpty());
+}
+
+TEST_F(FileCommands, OpenAForeignWorksheetWarnsAndSearches) {
+    dialogs.expectOpen(QStringLiteral(KOKOELMO_SAMPLES "/gn_biff5.xls"));
+    dialogs.expectInformation(ExpectedText::containing("aikaisemmalla versiolla"));
+    window->auki();
+    EXPECT_TRUE(window->CellsLoaded);
+    EXPECT_EQ(window->title(), "gn_biff5");
+}
+
+TEST_F(FileCommands, OpenAFileCutShortSaysItAndForgetsTheName) {
+    QString file = makeWorksheet("rikki.xls");
+    QByteArray bytes = fileBytes(file);
+    writeBytes(file, bytes.left(bytes.size() - 95)); // into the last text record
+    window->FileName = path("vanha.xls");
+    window->setTitle("vanha");
+    dialogs.expectOpen(file);
+    dialogs.expectInformation("Tiedostoa ei voinut avata!");
+    window->auki();
+    EXPECT_EQ(window->FileName, "");
+    EXPECT_EQ(window->title(), "") << "cells were loaded, so the title is emptied";
+    EXPECT_EQ(cells().text(1, 1), "Markka") << "the cells before the cut stay";
+}
+
+TEST_F(FileCommands, NumFileSavesAsAWorksheetBesideIt) {
+    QString num = path("kirjat.num");
+    writeBytes(num, "100\t80\r\nNimi\tVuosi\r\nMarkka\t1952\r\n");
+    dialogs.expectOpen(num);
+    window->auki();
+    EXPECT_EQ(window->title(), "kirjat");
+    EXPECT_EQ(window->FileName, num);
+    EXPECT_EQ(cells().text(2, 1), "1952");
+    QByteArray numBefore = fileBytes(num);
+    window->suoratallennus();
+    EXPECT_EQ(window->FileName, path("kirjat.xls"));
+    EXPECT_TRUE(QFile::exists(path("kirjat.xls")));
+    EXPECT_EQ(fileBytes(num), numBefore) << "the .num file is left untouched";
+}
+
+TEST_F(FileCommands, SaveAsOverAnExistingFileAsksAndNoWritesNothing) {
+    QString file = path("olemassa.xls");
+    writeBytes(file, "old bytes");
+    edit("new");
+    window->setTitle("nyt");
+    window->FileName = path("nyt.xls");
+    FileDialogSpec spec = window->tallennaSpec();
+    spec.fileName = "nyt.xls";
+    dialogs.expectSave(file, spec);
+    dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + file, MsgType::Confirmation,
+                          kYesNoCancel, MsgButton::No);
+    window->tallenna1Click();
+    EXPECT_EQ(fileBytes(file), "old bytes");
+    EXPECT_EQ(window->FileName, path("nyt.xls"));
+    EXPECT_EQ(window->title(), "nyt");
+    EXPECT_TRUE(window->Modified);
+
+    dialogs.expectSave(file);
+    dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + file, MsgType::Confirmation,
+                          kYesNoCancel, MsgButton::Yes);
+    window->tallenna1Click();
+    EXPECT_TRUE(fileBytes(file).contains("new"));
+    EXPECT_EQ(window->FileName, file);
+    EXPECT_EQ(window->title(), "olemassa");
+    EXPECT_FALSE(window->Modified);
+}
+
+TEST_F(FileCommands, SaveWithoutAFileAsksForAName) {
+    edit("x");
+    dialogs.expectSave(path("uusi.xls"));
+    window->suoratallennus();
+    EXPECT_TRUE(QFile::exists(path("uusi.xls")));
+    EXPECT_EQ(window->title(), "uusi");
+}
+
+TEST_F(FileCommands, AFailedSaveShowsTheErrorAndKeepsTheChanges) {
+    // A folder stands where the worksheet should go: the write cannot replace it, even
+    // for root.
+    QString target = path("tallessa.xls");
+    ASSERT_TRUE(QDir().mkdir(target));
+    window->FileName = target;
+    edit("muutos");
+    dialogs.expectError(ExpectedText::matching(QRegularExpression(".+")));
+    EXPECT_FALSE(runCommand(dialogs, [this] { window->suoratallennus(); }));
+    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    // Exit then asks, and a Yes whose save fails keeps the window open.
+    dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
+                          MsgButton::Yes);
+    dialogs.expectError(ExpectedText::matching(QRegularExpression(".+")));
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(FileCommands, ExitAsksAndCancelKeepsTheWindowOpen) {
+    edit("x");
+    dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
+                          MsgButton::Cancel);
+    window->lopeta1Click();
+    EXPECT_TRUE(window->isVisible());
+    dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
+                          MsgButton::No);
+    window->lopeta1Click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Modified);
+}
+
+TEST_F(FileCommands, CloseBoxWithChangesAsksLikeExit) {
+    edit("x");
+    dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
+                          MsgButton::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Modified);
+    dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
+                          MsgButton::No);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(FileCommands, CloseBoxWithoutChangesAsksNothing) {
+    EXPECT_TRUE(window->close());
+}
