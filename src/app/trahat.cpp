@@ -87,7 +87,8 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     st->setDrawCell([this](QPainter& p, int c, int r, const QRect& rect, const CellState&) {
         laskesumma(p, c, r, rect);
     });
-    connect(st, &StringGrid::cellSelected, this, &TRahat::aseta);
+    connect(st, &StringGrid::cellSelected, this,
+            [this](int c, int r) { command([this, c, r] { aseta(c, r); }); });
     connect(st, &StringGrid::doubleClicked, this, [this] { vaihdakoko(); });
     // Sum cells follow every change of the cells above them at once.
     connect(st->model(), &QAbstractItemModel::dataChanged, st->viewport(),
@@ -95,6 +96,7 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
 
     connectEditing();
     connectFiles();
+    connectPictures();
 
     nayta = new Tnayta(this);
     nayta->setObjectName(QStringLiteral("nayta"));
@@ -387,6 +389,7 @@ void TRahat::aseta(int c, int r) {
     st->verticalHeader()->viewport()->update();
     if (before != r && HighlightRow)
         st->viewport()->update();
+    naytaRivinKuvat(r);
 }
 
 void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect) {

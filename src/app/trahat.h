@@ -166,6 +166,15 @@ public:
     QString avaaFileName;
     QString tallennaFileName = QStringLiteral("*.xls");
 
+    // ---- pictures ---------------------------------------------------------------------
+    // The pictures of row r (the rest of the selection handler).
+    void naytaRivinKuvat(int r);
+    void vaihdakuva(int step);
+    void seuraavakuva();
+    void edellinenkuva();
+    void SetJPGBoxBounds();
+    void kuva();
+
     // ---- office import ----------------------------------------------------------------
     void avaaexcel();
 
@@ -182,6 +191,10 @@ private:
     void buildMenus();
     void connectEditing();
     void connectFiles();
+    void connectPictures();
+    void hidePicturePanel();
+    void showPictureCounter();
+    void showPicture(const QString& path);
     // Enables a menu item and runs `handler` through the standard error report on it.
     void bind(QAction* action, void (TRahat::*handler)());
     // Runs a handler through the application's standard error report.

@@ -5,16 +5,20 @@
 #include "app/trahat.h"
 #include "common/scripteddialogs.h"
 #include "platform/xiwidgets.h"
+#include "settings/appfolder.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override {
+        // Every test starts without settings files, in a folder of its own.
+        setSettingsFolderOverride(settingsDir.path() + "/");
         window = std::make_unique<TRahat>(dialogs);
         window->show();
         QApplication::processEvents();
@@ -54,6 +58,7 @@ protected:
         return grid().grab().toImage();
     }
 
+    QTemporaryDir settingsDir;
     ScriptedDialogs dialogs;
     std::unique_ptr<TRahat> window;
 };

@@ -94,7 +94,7 @@ TEST_F(Window, LayoutHasTheNamedComponents) {
     EXPECT_EQ(window->fontti->text(), "10");
     EXPECT_EQ(window->XiButton1->text(), "Etsi");
     EXPECT_EQ(window->panel1->geometry(), QRect(239, 2, 402, 202));
-    EXPECT_TRUE(window->panel1->isVisible());
+    EXPECT_FALSE(window->panel1->isVisible()) << "the first selection found no pictures";
     EXPECT_FALSE(window->Button1->isVisible());
     EXPECT_FALSE(window->Button2->isVisible());
     EXPECT_FALSE(window->Label3->isVisible());

@@ -1,0 +1,30 @@
+#pragma once
+// The about box and the quick guide of the "Ohje" menu.
+
+#include <QString>
+#include <optional>
+
+// The maker's contact address shown in the about box. The domain is one reserved for
+// examples, so no stranger's mailbox is named; it is the one place to put the real
+// address of whoever distributes the program.
+inline constexpr char16_t kContactAddress[] = u"kokoelmo@example.org";
+
+// The about text: "Versio 2.2", two carriage returns (no line feeds), then "Email: "
+// and the contact address.
+QString aboutText();
+
+// A message text as the dialogs show it: a CR LF pair or a lone CR (the way messages
+// break their lines, as in the about text and the delete-column question) becomes a
+// line feed, which a Qt label breaks at. The about box thus shows "Versio 2.2", an
+// empty line, and the "Email: " line.
+QString dialogText(const QString& message);
+
+// The quick guide: "lueminut.txt" beside the program.
+inline constexpr char16_t kReadmeFileName[] = u"lueminut.txt";
+// Shown when the quick guide is missing.
+inline constexpr char16_t kReadmeMissingMessage[] = u"Lueminut.txt tiedostoa ei voinut avata!";
+
+// The steps of "Lyhyesti" before the shell is asked: the program's folder becomes the
+// current folder (and stays so), then the absolute path of lueminut.txt there if that
+// file exists, else nothing (the caller shows kReadmeMissingMessage).
+std::optional<QString> readmeToOpen();

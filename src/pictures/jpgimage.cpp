@@ -1,0 +1,72 @@
+#include "pictures/jpgimage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <utility>
+
+JpgImage::JpgImage(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("JPGImage1"));
+}
+
+void JpgImage::load(const QString& path, QSize box) {
+    setPicture(decodeJpeg(path, box));
+}
+
+void JpgImage::setPicture(JpegPicture picture) {
+    picture_ = std::move(picture);
+    scaled_ = QImage();
+    update();
+}
+
+void JpgImage::clear() {
+    setPicture({});
+}
+
+void JpgImage::paintEvent(QPaintEvent*) {
+    if (!hasPicture() || width() <= 0 || height() <= 0)
+        return;
+    // Scaled once per size with a filter that averages the pixels it drops, rather than
+    // sampled on every paint, which would alias a picture decoded larger than its box.
+    const qreal dpr = devicePixelRatioF();
+    const QSize target = (QSizeF(size()) * dpr).toSize();
+    if (scaled_.size() != target) {
+        scaled_ =
+            picture_.image.size() == target
+                ? picture_.image
+                : picture_.image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled_.setDevicePixelRatio(dpr);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), scaled_);
+}
+
+void JpgImage::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    emit doubleClicked();
+}
+
+QPixmap arrowGlyph(bool right) {
+    QImage glyph(32, 24, QImage::Format_ARGB32_Premultiplied);
+    glyph.fill(Qt::transparent);
+    {
+        QPainter painter(&glyph);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // A short shaft and a broad head, pointing right; the left arrow is its mirror.
+        QPainterPath arrow;
+        arrow.moveTo(4, 9);
+        arrow.lineTo(16, 9);
+        arrow.lineTo(16, 3);
+        arrow.lineTo(28, 12);
+        arrow.lineTo(16, 21);
+        arrow.lineTo(16, 15);
+        arrow.lineTo(4, 15);
+        arrow.closeSubpath();
+        painter.setPen(
+            QPen(QColor(0x12, 0x2a, 0x4c), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(QColor(0x2a, 0x5d, 0xa8));
+        painter.drawPath(arrow);
+    }
+    return QPixmap::fromImage(right ? glyph : glyph.mirrored(true, false));
+}

@@ -1,0 +1,184 @@
+#include "search/matcher.h"
+
+#include "platform/gridmodel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Only the 26 ASCII letters fold; every other byte must be equal exactly.
+constexpr unsigned char fold(unsigned char b) {
+    return (b >= 'A' && b <= 'Z') ? b | 0x20 : b;
+}
+
+// One search text against rows of one grid. The cells of the current row are held as
+// views into the model, so a row's joined text exists only as (cell, offset) pairs.
+class RowMatcher {
+public:
+    RowMatcher(std::string_view needle, char separator)
+        : separator_(static_cast<unsigned char>(separator)) {
+        needle_.reserve(needle.size());
+        for (char ch : needle)
+            needle_.push_back(static_cast<char>(fold(static_cast<unsigned char>(ch))));
+        if (!needle_.empty()) {
+            first_ = static_cast<unsigned char>(needle_[0]);
+            firstIsLetter_ = first_ >= 'a' && first_ <= 'z';
+        }
+    }
+
+    // Calls onMatch(position) for each 1-based start position in increasing order, until
+    // it returns false.
+    template <class F> void scan(const GridModel& g, int row, F&& onMatch) {
+        if (needle_.empty())
+            return;
+        const int k = g.cols() - 1;
+        if (k <= 0)
+            return;
+        cells_.resize(static_cast<size_t>(k));
+        int64_t joined = 0; // L: every cell and the separator after it
+        for (int c = 1; c <= k; ++c) {
+            cells_[static_cast<size_t>(c - 1)] = g.cell(c, row);
+            joined += static_cast<int64_t>(cells_[static_cast<size_t>(c - 1)].size()) + 1;
+        }
+        const int64_t limit = joined - static_cast<int64_t>(needle_.size());
+        if (limit <= 0)
+            return;
+        // 0-based starts 0 .. limit-1 are the 1-based positions 1 .. L-n.
+        const bool separatorStarts = separator_ == first_;
+        int64_t base = 0;
+        for (size_t i = 0; i < cells_.size() && base < limit; ++i) {
+            const std::string_view t = cells_[i];
+            const int64_t len = static_cast<int64_t>(t.size());
+            const size_t end = static_cast<size_t>(std::min(len, limit - base));
+            size_t j = 0;
+            while (j < end) {
+                const size_t p = findFirst(t.data(), j, end);
+                if (p == end)
+                    break;
+                if (matchesAt(i, p) && !onMatch(static_cast<int>(base + int64_t(p) + 1)))
+                    return;
+                j = p + 1;
+            }
+            if (separatorStarts && base + len < limit && matchesAt(i, t.size()) &&
+                !onMatch(static_cast<int>(base + len + 1)))
+                return;
+            base += len + 1;
+        }
+    }
+
+    // The cells of columns 1 .. cols()-1 of the row last scanned, as views into the grid.
+    const std::vector<std::string_view>& cells() const { return cells_; }
+
+private:
+    // First offset in [from, end) whose byte can begin a match, or end.
+    size_t findFirst(const char* text, size_t from, size_t end) const {
+        if (!firstIsLetter_) {
+            const void* hit = std::memchr(text + from, first_, end - from);
+            return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text) : end;
+        }
+        // For a lower-case letter x, (b | 0x20) == x holds exactly for x and its capital.
+        for (size_t p = from; p < end; ++p) {
+            if ((static_cast<unsigned char>(text[p]) | 0x20) == first_)
+                return p;
+        }
+        return end;
+    }
+
+    // Whether the needle matches the joined text from offset `off` of cell `i` on (off ==
+    // the cell's length is the separator after it). The caller keeps the start within
+    // 1 .. L-n, so the match never reaches past the last cell.
+    bool matchesAt(size_t i, size_t off) const {
+        size_t m = 0;
+        const size_t n = needle_.size();
+        while (m < n) {
+            if (i >= cells_.size())
+                return false;
+            const std::string_view t = cells_[i];
+            if (off < t.size()) {
+                const size_t take = std::min(t.size() - off, n - m);
+                for (size_t q = 0; q < take; ++q) {
+                    if (fold(static_cast<unsigned char>(t[off + q])) !=
+                        static_cast<unsigned char>(needle_[m + q]))
+                        return false;
+                }
+                m += take;
+                off += take;
+            } else {
+                if (static_cast<unsigned char>(needle_[m]) != separator_)
+                    return false;
+                ++m;
+                ++i;
+                off = 0;
+            }
+        }
+        return true;
+    }
+
+    std::string needle_; // folded
+    unsigned char separator_;
+    unsigned char first_ = 0;
+    bool firstIsLetter_ = false;
+    std::vector<std::string_view> cells_;
+};
+
+} // namespace
+
+std::vector<int> matchPositions(const GridModel& g, int row, std::string_view needle,
+                                char separator) {
+    std::vector<int> positions;
+    RowMatcher(needle, separator).scan(g, row, [&](int p) {
+        positions.push_back(p);
+        return true;
+    });
+    return positions;
+}
+
+bool rowMatches(const GridModel& g, int row, std::string_view needle, char separator) {
+    bool found = false;
+    RowMatcher(needle, separator).scan(g, row, [&](int) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+int collectAllAtOnce(const GridModel& st, std::string_view needle, GridModel& results) {
+    if (needle.empty())
+        return 0;
+    GridModel::BulkUpdate bulk(results);
+    results.clearCells();
+    results.setRows(10);
+    results.setCols(8);
+
+    RowMatcher matcher(needle, kAllAtOnceSeparator);
+    const int cols = st.cols();
+    int r = 0;
+    for (int row = 1; row < st.rows(); ++row) {
+        bool found = false;
+        matcher.scan(st, row, [&](int) {
+            found = true;
+            return false;
+        });
+        if (!found)
+            continue;
+        ++r;
+        results.setCols(cols);
+        if (r == 1) {
+            for (int c = 0; c < cols; ++c) {
+                results.setCell(c, 0, st.cell(c, 0));
+                results.setColWidth(c, st.colWidth(c));
+            }
+        }
+        if (results.rows() < r + 1)
+            results.setRows(r + 1);
+        const std::vector<std::string_view>& cells = matcher.cells();
+        for (int c = 1; c < cols; ++c) {
+            if (!cells[size_t(c - 1)].empty())
+                results.setCell(c, r, cells[size_t(c - 1)]);
+        }
+    }
+    return r;
+}

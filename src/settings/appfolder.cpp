@@ -1,0 +1,42 @@
+#include "settings/appfolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString programFolder() {
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+namespace {
+QString& folderOverride() {
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void setSettingsFolderOverride(const QString& folder) {
+    folderOverride() = folder;
+}
+
+QString settingsFolder() {
+    if (!folderOverride().isEmpty())
+        return folderOverride();
+    return settingsFolderFor(programFolder());
+}
+
+QString settingsFolderFor(const QString& folder) {
+    // A folder that exists and that this user may write to: the copy is portable.
+    if (QFileInfo(folder).isWritable())
+        return folder;
+    QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(config);
+    if (!config.endsWith(QLatin1Char('/')))
+        config += QLatin1Char('/');
+    return config;
+}
+
+QString pictureFallbackFolder() {
+    return settingsFolder() + QStringLiteral("kuvat/");
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Where the program finds the files that live "beside the executable".
+//
+// A portable copy keeps everything in its own folder: the program, lueminut.txt,
+// asetukset.txt, asetukset2.txt and the picture folder kuvat/. An installed copy
+// (its folder not writable by the user, e.g. /usr/bin) cannot write there, so its
+// settings, file list and fallback picture folder go to the user's configuration
+// folder instead (~/.config/kokoelmo/ on Linux). The rule, decided afresh at each call:
+//   settingsFolder() = programFolder()     when that folder can be written,
+//                      the configuration folder otherwise (created when missing).
+
+#include <QString>
+
+// The folder of the running program, ending in "/".
+QString programFolder();
+
+// The folder of asetukset.txt and asetukset2.txt, ending in "/" (rule above).
+QString settingsFolder();
+// Tests keep their settings files in a folder of their own (ending in "/"); empty: the
+// rule below.
+void setSettingsFolderOverride(const QString& folder);
+// The rule itself, for a program kept in `folder` (ending in "/").
+QString settingsFolderFor(const QString& folder);
+
+// The picture folder used when the chosen one does not exist: settingsFolder() +
+// "kuvat/". Neither tested nor created.
+QString pictureFallbackFolder();

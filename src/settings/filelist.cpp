@@ -1,0 +1,96 @@
+#include "settings/filelist.h"
+
+#include "platform/gridmodel.h"
+#include "settings/appfolder.h"
+#include "settings/textfile.h"
+
+#include <algorithm>
+
+namespace {
+
+void putEntry(GridModel& lista, int row, const QByteArray& pathBytes) {
+    lista.setText(0, row, displayName(QString::fromUtf8(pathBytes)));
+    lista.setCell(1, row, std::string_view(pathBytes.constData(), size_t(pathBytes.size())));
+}
+
+} // namespace
+
+QString fileListPath() {
+    return settingsFolder() + QStringLiteral("asetukset2.txt");
+}
+
+QString displayName(const QString& path) {
+    const qsizetype cut =
+        std::max({path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'), path.lastIndexOf(u':')});
+    const QString name = path.mid(cut + 1);
+    if (name.size() <= 3)
+        return name;
+    return name.left(name.size() - 4);
+}
+
+bool isNumFile(const QString& path) {
+    return path.endsWith(QStringLiteral(".num"));
+}
+
+QString listPath(const GridModel& lista, int row) {
+    const std::string_view bytes = lista.cell(1, row);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+bool listHasPath(const GridModel& lista, const QString& path) {
+    const QByteArray wanted = path.toUtf8();
+    const std::string_view w(wanted.constData(), size_t(wanted.size()));
+    for (int r = 0; r < lista.rows(); ++r) {
+        if (lista.cell(1, r) == w)
+            return true;
+    }
+    return false;
+}
+
+bool loadFileList(const QByteArray& bytes, GridModel& lista) {
+    const std::vector<QByteArray> lines = readTextLines(bytes);
+    if (lines.empty())
+        return false;
+    int count = 0;
+    for (const QByteArray& line : lines) {
+        lista.setRows(count + 1);
+        if (line.isEmpty())
+            continue;
+        putEntry(lista, count, line);
+        ++count;
+    }
+    return true;
+}
+
+int addToFileList(GridModel& lista, const QString& path) {
+    if (!lista.cell(1, 0).empty())
+        lista.setRows(lista.rows() + 1);
+    const int row = lista.rows() - 1;
+    putEntry(lista, row, path.toUtf8());
+    return row;
+}
+
+QByteArray fileListBytes(const GridModel& lista, ListRows which) {
+    QByteArray out;
+    for (int r = 0; r < lista.rows(); ++r) {
+        const std::string_view path = lista.cell(1, r);
+        if (path.empty() && which == ListRows::NonEmpty)
+            continue;
+        out.append(path.data(), qsizetype(path.size()));
+        out.append("\r\n");
+    }
+    return out;
+}
+
+void clearListRow(GridModel& lista, int row) {
+    lista.setCell(0, row, {});
+    lista.setCell(1, row, {});
+}
+
+void reloadAfterRemove(GridModel& lista, const QByteArray& writtenBytes) {
+    lista.clearCells();
+    lista.setRows(lista.rows() - 1);
+    const std::vector<QByteArray> lines = readTextLines(writtenBytes);
+    for (size_t i = 0; i < lines.size() && i < size_t(lista.rows()); ++i)
+        putEntry(lista, int(i), lines[i]);
+}

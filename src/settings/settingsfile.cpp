@@ -1,0 +1,109 @@
+#include "settings/settingsfile.h"
+
+#include "platform/convert.h"
+#include "settings/appfolder.h"
+#include "settings/textfile.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+struct KeyEntry {
+    SettingKey key;
+    const char* text;
+};
+
+// In the order in which a line is tested.
+constexpr std::array<KeyEntry, 5> kKeys{{
+    {SettingKey::PictureFolder, "Kuvienpolku:"},
+    {SettingKey::BackColor1, "Vari1:"},
+    {SettingKey::BackColor2, "Vari2:"},
+    {SettingKey::CursorColor1, "Kursori1:"},
+    {SettingKey::CursorColor2, "Kursori2:"},
+}};
+
+QByteArray oneLine(const QString& value) {
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('\r', QByteArray());
+    bytes.replace('\n', QByteArray());
+    return bytes;
+}
+
+} // namespace
+
+QString settingKeyText(SettingKey key) {
+    for (const KeyEntry& e : kKeys) {
+        if (e.key == key)
+            return QString::fromLatin1(e.text);
+    }
+    return {};
+}
+
+QString settingsFilePath() {
+    return settingsFolder() + QStringLiteral("asetukset.txt");
+}
+
+std::vector<SettingLine> parseSettings(const QByteArray& bytes) {
+    std::vector<SettingLine> out;
+    for (const QByteArray& line : readTextLines(bytes)) {
+        for (const KeyEntry& e : kKeys) {
+            if (line.startsWith(e.text)) {
+                const qsizetype keyLength = qsizetype(qstrlen(e.text));
+                out.push_back({e.key, QString::fromUtf8(line.mid(keyLength))});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+void applySettingsFile(const QByteArray& bytes, SettingsSink& sink) {
+    for (const SettingLine& s : parseSettings(bytes)) {
+        if (s.key == SettingKey::PictureFolder)
+            sink.setPictureFolder(s.value);
+        else
+            sink.setColourText(s.key, s.value);
+    }
+}
+
+int colourValue(const QString& text) {
+    return strToIntOrThrow(text);
+}
+
+QString colourText(int value) {
+    return QLatin1Char('$') +
+           QString::number(static_cast<uint32_t>(value), 16).toUpper().rightJustified(6, u'0');
+}
+
+QString colourText(const QColor& colour) {
+    return colourText(colorRef(colour));
+}
+
+int defaultColour(SettingKey colour) {
+    switch (colour) {
+    case SettingKey::BackColor1:
+        return 16711422;
+    case SettingKey::BackColor2:
+        return 16774380;
+    case SettingKey::CursorColor1:
+        return 255;
+    case SettingKey::CursorColor2:
+        return 16711680;
+    case SettingKey::PictureFolder:
+        break;
+    }
+    return 0;
+}
+
+QByteArray settingsFileBytes(const SettingsTexts& t) {
+    const std::array<QString, 5> values{t.pictureFolder, t.backColor1, t.backColor2, t.cursorColor1,
+                                        t.cursorColor2};
+    QByteArray out;
+    for (size_t i = 0; i < kKeys.size(); ++i) {
+        out += kKeys[i].text;
+        out += oneLine(values[i]);
+        out += "\r\n";
+    }
+    return out;
+}

@@ -1,0 +1,108 @@
+#include "platform/handler.h"
+#include "settings/textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct LinesCase {
+    const char* name;
+    QByteArray bytes;
+    std::vector<QByteArray> lines;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LinesCase kLineCases[] = {
+    {"empty file has no lines", "", {}},
+    {"last line without line end", "a", {"a"}},
+    {"CR LF ends a line", "a\r\nb\r\n", {"a", "b"}},
+    {"LF alone ends a line", "a\nb\n", {"a", "b"}},
+    {"mixed line ends", "a\r\nb\nc", {"a", "b", "c"}},
+    {"an empty line in between", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+    {"a trailing empty line", "a\r\n\r\n", {"a", ""}},
+    {"lone CR is dropped", "a\rb\r\n", {"ab"}},
+    {"CR CR LF is one line end", "a\r\r\nb", {"a", "b"}},
+    {"a CR after the last line end leaves one more, empty line", "a\n\r", {"a", ""}},
+    {"0x1A ends the file",
+     "a\r\nb\x1A"
+     "c\r\nd\r\n",
+     {"a", "b"}},
+    {"0x1A at the start of a line", "a\r\n\x1A\r\nb", {"a"}},
+    {"0x1A first",
+     "\x1A"
+     "a",
+     {}},
+    {"NUL bytes are text", QByteArray("a\0b\n", 4), {QByteArray("a\0b", 3)}},
+    {"single LF is one empty line", "\n", {""}},
+};
+
+class LineTable : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(LineTable, SplitsByTheReadingRules) {
+    EXPECT_EQ(readTextLines(GetParam().bytes), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextLines, LineTable, testing::ValuesIn(kLineCases),
+                         [](const testing::TestParamInfo<LinesCase>& info) {
+                             std::string s;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return s;
+                         });
+
+TEST(TextLines, LinesHaveNoLengthLimit) {
+    const QByteArray longLine(300000, 'x');
+    const auto lines = readTextLines(longLine + "\r\nend");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], longLine);
+    EXPECT_EQ(lines[1], "end");
+}
+
+TEST(WholeFiles, AMissingFileOrAFolderIsNoFile) {
+    QTemporaryDir dir;
+    EXPECT_FALSE(readFileIfExists(dir.filePath("none.txt")).has_value());
+    QDir(dir.path()).mkdir("asetukset.txt");
+    EXPECT_FALSE(readFileIfExists(dir.filePath("asetukset.txt")).has_value());
+}
+
+TEST(WholeFiles, WrittenBytesComeBackUnchanged) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    const QByteArray bytes("x\r\n\x1A\xE4\0y", 7);
+    writeWholeFile(path, bytes);
+    EXPECT_EQ(readFileIfExists(path), bytes);
+    writeWholeFile(path, "short");
+    EXPECT_EQ(readFileIfExists(path), QByteArray("short"));
+}
+
+TEST(WholeFiles, AFailedWriteRaisesTheSystemMessageAndKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    writeWholeFile(path, "old");
+    // A folder standing where the file should go: the new file cannot replace it.
+    const QString blocked = dir.filePath("blocked");
+    QDir(dir.path()).mkdir("blocked");
+    QFile(dir.filePath("blocked/inner")).open(QIODevice::WriteOnly);
+    try {
+        writeWholeFile(blocked, "new");
+        FAIL() << "writing over a folder succeeded";
+    } catch (const PlatformError& e) {
+        EXPECT_FALSE(e.text().isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    // A file standing where a folder should be.
+    EXPECT_THROW(writeWholeFile(dir.filePath("a.txt/b.txt"), "new"), PlatformError);
+    EXPECT_EQ(readFileIfExists(path), QByteArray("old"));
+}
+
+} // namespace
