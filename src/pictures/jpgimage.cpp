@@ -55,13 +55,14 @@ QPixmap arrowGlyph(bool right) {
         painter.setRenderHint(QPainter::Antialiasing);
         // A short shaft and a broad head, pointing right; the left arrow is its mirror.
         QPainterPath arrow;
-        arrow.moveTo(4, 9);
-        arrow.lineTo(16, 9);
-        arrow.lineTo(16, 3);
-        arrow.lineTo(28, 12);
-        arrow.lineTo(16, 21);
-        arrow.lineTo(16, 15);
-        arrow.lineTo(4, 15);
+        // On half pixels, so that the 1-pixel outline of the straight edges is crisp.
+        arrow.moveTo(3.5, 8.5);
+        arrow.lineTo(15.5, 8.5);
+        arrow.lineTo(15.5, 2.5);
+        arrow.lineTo(28.5, 12);
+        arrow.lineTo(15.5, 21.5);
+        arrow.lineTo(15.5, 15.5);
+        arrow.lineTo(3.5, 15.5);
         arrow.closeSubpath();
         painter.setPen(
             QPen(QColor(0x12, 0x2a, 0x4c), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

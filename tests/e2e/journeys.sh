@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# End-to-end journeys: the installed program on a virtual X screen (Xvfb, 1024 x 768, no
+# window manager), driven with xdotool as a user would, through the real dialogs.
+#   tests/e2e/journeys.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'kill ${app:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# The installed layout, as a package puts it.
+DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
+exe="$work/root/usr/bin/kokoelmo"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$HOME"
+cd "$work"
+
+n=$((300 + RANDOM % 200))
+Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+export DISPLAY=":$n"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+unset QT_QPA_PLATFORM
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+pause() { sleep "${1:-0.4}"; }
+key() { for k in "$@"; do xdotool key --clearmodifiers "$k"; pause 0.25; done; }
+type_text() { xdotool type --delay 30 "$1"; pause 0.3; }
+
+start() {
+  "$exe" "$@" >"$work/app.log" 2>&1 & app=$!
+  win=""
+  for _ in $(seq 100); do
+    win=$(xdotool search --pid "$app" --onlyvisible --name '^Kokoelmo$' 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break; sleep 0.1
+  done
+  [ -n "$win" ] || fail "the main window did not appear"
+  pause 1
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+}
+
+stop() {
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+
+# Without a window manager nobody gives the focus back to the main window when a dialog
+# closes; a desktop does.
+refocus() { xdotool windowfocus --sync "$win" 2>/dev/null || true; pause 0.2; }
+
+geometry() { xdotool getwindowgeometry --shell "$win"; }
+
+# Opens "Tiedosto" with the mouse and picks its item number (1 = "Uusi").
+file_menu() {
+  eval "$(geometry)"
+  xdotool mousemove $((X + 20)) $((Y + 8)) click 1
+  pause 0.5
+  for _ in $(seq "$1"); do key Down; done
+  key Return
+  pause 0.8
+}
+
+# Answers a file dialog by typing a path into its name box.
+file_dialog() {
+  pause 0.8
+  key ctrl+a
+  type_text "$1"
+  key Return
+  pause 1
+  refocus
+}
+
+# ---- journey 1: start, type, edit rows and columns, save through the real dialog ----
+start
+eval "$(geometry)"
+[ "$WIDTH" = 824 ] && [ "$HEIGHT" = 600 ] || fail "window is ${WIDTH}x${HEIGHT}, not 824x600"
+[ "$X" = 100 ] && [ "$Y" = 84 ] || fail "window is at $X,$Y, not centred at 100,84"
+
+# The cursor starts at (2, 2): click it, then type two cells of row 2 and one of row 3.
+xdotool mousemove $((X + 160)) $((Y + 104)) click 1; pause
+type_text "Markka"; key Return
+key Right; type_text "1952"; key Return
+key Down; type_text "Tyhjä"; key Return
+key F4                                  # a new empty row 4 below the cursor's row 3
+key F6; pause 0.6                       # a new column at the cursor, titled through the dialog
+type_text "Maa"; key Return; refocus
+key F5                                  # delete row 3 ("Tyhjä"); the empty row 4 moves up
+key F7; pause 0.6; key Escape; refocus  # delete column: "Peruuta" keeps it
+file_menu 4                             # "Tallenna nimellä.."
+file_dialog "$work/kirja.xls"
+[ -f "$work/kirja.xls" ] || fail "Save as wrote nothing"
+python3 "$here/check_worksheet.py" "$work/kirja.xls" 12 30 \
+  "2,2=Markka" "4,2=1952" "3,0=Maa" "3,2=" "2,3=" || fail "the saved worksheet differs"
+stop
+
+# ---- journey 2: open it again with F2 and save it as another file: same bytes ----------
+start
+key F2
+file_dialog "$work/kirja.xls"
+file_menu 4
+file_dialog "$work/toinen.xls"
+cmp "$work/kirja.xls" "$work/toinen.xls" || fail "open + save changed the worksheet"
+stop
+
+# ---- journey 3: a catalogue named on the command line opens at start --------------------
+start "$work/kirja.xls"
+file_menu 4
+file_dialog "$work/kolmas.xls"
+cmp "$work/kirja.xls" "$work/kolmas.xls" || fail "the file given on the command line did not open"
+stop
+
+echo "e2e: all journeys passed"

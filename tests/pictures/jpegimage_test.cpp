@@ -1,0 +1,210 @@
+#include "pictures/jpegimage.h"
+
+#include "pictures/picturebox.h"
+#include "platform/handler.h"
+#include "testjpeg.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <jerror.h>
+
+namespace {
+
+class JpegDecoding : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString write(const QString& name, const QByteArray& bytes) const {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    QByteArray read(const QString& file) const {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    QTemporaryDir dir;
+};
+
+// The colour at the centre of each quadrant of testjpeg::quadrants, within what lossy
+// compression changes.
+void expectQuadrants(const QImage& image) {
+    ASSERT_FALSE(image.isNull());
+    const int w = image.width(), h = image.height();
+    const struct {
+        const char* name;
+        QPoint at;
+        QColor colour;
+    } spots[] = {
+        {"red top left", {w / 4, h / 4}, QColor(255, 0, 0)},
+        {"green top right", {3 * w / 4, h / 4}, QColor(0, 255, 0)},
+        {"blue bottom left", {w / 4, 3 * h / 4}, QColor(0, 0, 255)},
+        {"white bottom right", {3 * w / 4, 3 * h / 4}, QColor(255, 255, 255)},
+    };
+    for (const auto& s : spots) {
+        const QColor got = image.pixelColor(s.at);
+        EXPECT_NEAR(got.red(), s.colour.red(), 24) << s.name;
+        EXPECT_NEAR(got.green(), s.colour.green(), 24) << s.name;
+        EXPECT_NEAR(got.blue(), s.colour.blue(), 24) << s.name;
+    }
+}
+
+// Runs f, which must throw PlatformError, and returns its text.
+template <class F> QString errorText(F&& f) {
+    try {
+        f();
+    } catch (const PlatformError& e) {
+        return e.text();
+    }
+    ADD_FAILURE() << "no PlatformError";
+    return {};
+}
+
+QString jpegError(int code) {
+    return QStringLiteral("JPEG error #%1").arg(code);
+}
+
+} // namespace
+
+TEST_F(JpegDecoding, ColourPictureDecodesWholeWithItsColours) {
+    testjpeg::writeRgb(path("q.jpg"), testjpeg::quadrants(64, 48));
+    const JpegPicture p = decodeJpeg(path("q.jpg"));
+    EXPECT_EQ(p.size, QSize(64, 48));
+    EXPECT_EQ(p.image.size(), QSize(64, 48));
+    EXPECT_EQ(p.image.format(), QImage::Format_RGB32);
+    expectQuadrants(p.image);
+    EXPECT_EQ(jpegSize(path("q.jpg")), QSize(64, 48));
+}
+
+TEST_F(JpegDecoding, EveryStoredColourSpaceComesOutAsRgb) {
+    testjpeg::writeRgb(path("progressive.jpg"), testjpeg::quadrants(80, 60), {92, true});
+    testjpeg::writeInks(path("cmyk.jpg"), testjpeg::quadrants(80, 60), testjpeg::Inks::AdobeCmyk);
+    testjpeg::writeInks(path("ycck.jpg"), testjpeg::quadrants(80, 60), testjpeg::Inks::AdobeYcck);
+    testjpeg::writeInks(path("plain.jpg"), testjpeg::quadrants(80, 60), testjpeg::Inks::PlainCmyk);
+    for (const char* name : {"progressive.jpg", "cmyk.jpg", "ycck.jpg", "plain.jpg"}) {
+        SCOPED_TRACE(name);
+        const JpegPicture p = decodeJpeg(path(name));
+        EXPECT_EQ(p.size, QSize(80, 60));
+        expectQuadrants(p.image);
+    }
+
+    QImage gray(50, 40, QImage::Format_Grayscale8);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x)
+            gray.scanLine(y)[x] = x < 25 ? 40 : 200;
+    testjpeg::writeGray(path("gray.jpg"), gray);
+    const JpegPicture g = decodeJpeg(path("gray.jpg"));
+    ASSERT_EQ(g.image.size(), QSize(50, 40));
+    for (const auto& [x, level] : {std::pair{10, 40}, std::pair{40, 200}}) {
+        const QColor c = g.image.pixelColor(x, 20);
+        EXPECT_NEAR(c.red(), level, 6);
+        EXPECT_EQ(c.red(), c.green());
+        EXPECT_EQ(c.green(), c.blue());
+    }
+}
+
+// For the panel the decoder picks the smallest eighth of the full size that still
+// covers the box the picture is drawn into; the natural size is reported apart.
+TEST_F(JpegDecoding, PanelDecodeIsTheSmallestEighthCoveringTheDrawnBox) {
+    struct Case {
+        const char* name;
+        QSize picture, decoded;
+    };
+    const Case cases[] = {
+        {"24-megapixel photo: 1/8", {6000, 4000}, {750, 500}},
+        {"1/8 too small, 2/8 is exact", {1600, 800}, {400, 200}},
+        {"3/8", {1100, 550}, {413, 207}},
+        {"4/8", {1000, 500}, {500, 250}},
+        {"7/8", {457, 229}, {400, 201}},
+        {"long and low: the drawn height decides, not the box's", {8000, 100}, {1000, 13}},
+        {"narrow and tall", {100, 8000}, {13, 1000}},
+        {"smaller than the box: whole", {300, 150}, {300, 150}},
+        {"odd sizes round up", {1601, 801}, {401, 201}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("p.jpg");
+        testjpeg::writeRgb(file, testjpeg::quadrants(c.picture.width(), c.picture.height()));
+        const JpegPicture p = decodeJpeg(file, kPictureBox);
+        EXPECT_EQ(p.size, c.picture);
+        EXPECT_EQ(p.image.size(), c.decoded);
+        // Never more than the whole picture, even when the box enlarges it.
+        const QSize drawn = pictureBoxBounds(c.picture).size().boundedTo(c.picture);
+        EXPECT_GE(p.image.width(), drawn.width());
+        EXPECT_GE(p.image.height(), drawn.height());
+        if (c.picture.height() > 8 && c.picture.width() > 8)
+            expectQuadrants(p.image);
+    }
+}
+
+TEST_F(JpegDecoding, UnreadableFilesRaiseTheLibraryErrorCode) {
+    testjpeg::writeRgb(path("good.jpg"), testjpeg::quadrants(64, 48));
+    const QByteArray good = read(path("good.jpg"));
+    QByteArray noise(600, '\0');
+    uint32_t state = 12345;
+    for (char& b : noise) {
+        state = state * 1103515245u + 12345u;
+        b = char(state >> 24);
+    }
+    noise[0] = 'G'; // whatever the seed gives, not the start of a JPEG
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int code; // libjpeg's message code
+    };
+    const Case cases[] = {
+        {"empty file", {}, JERR_INPUT_EMPTY},
+        {"random bytes", noise, JERR_NO_SOI},
+        {"another kind of picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), JERR_NO_SOI},
+        {"only the start marker", good.left(2), JERR_NO_IMAGE},
+        {"header cut off in its tables", good.left(40), JERR_NO_IMAGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write("bad.jpg", c.bytes);
+        EXPECT_EQ(errorText([&] { decodeJpeg(file); }), jpegError(c.code));
+        EXPECT_EQ(errorText([&] { decodeJpeg(file, kPictureBox); }), jpegError(c.code));
+        EXPECT_EQ(errorText([&] { jpegSize(file); }), jpegError(c.code));
+    }
+}
+
+TEST_F(JpegDecoding, PictureCutOffInsideItsDataStillShowsWhatWasRead) {
+    testjpeg::writeRgb(path("good.jpg"), testjpeg::quadrants(256, 256));
+    const QByteArray good = read(path("good.jpg"));
+    const QString cut = write("cut.jpg", good.left(good.size() * 3 / 4));
+    const JpegPicture p = decodeJpeg(cut);
+    ASSERT_EQ(p.image.size(), QSize(256, 256));
+    const QColor topLeft = p.image.pixelColor(64, 64);
+    EXPECT_GT(topLeft.red(), 200);
+    EXPECT_LT(topLeft.green(), 60);
+}
+
+TEST_F(JpegDecoding, MissingFileNamesTheFile) {
+    const QString missing = path("poissa.jpg");
+    const QString text = errorText([&] { decodeJpeg(missing); });
+    EXPECT_TRUE(text.startsWith("Cannot open file \"" + missing + "\".")) << text.toStdString();
+    EXPECT_TRUE(text.contains("No such file")) << text.toStdString();
+    EXPECT_EQ(errorText([&] { jpegSize(missing); }), text);
+}
+
+// A header may ask for up to 65500 x 65500 pixels whatever the file holds; such a
+// picture is refused before its pixels are allocated.
+TEST_F(JpegDecoding, HugeHeaderIsRefusedBeforeAllocating) {
+    testjpeg::writeRgb(path("small.jpg"), testjpeg::quadrants(16, 16));
+    QByteArray bytes = read(path("small.jpg"));
+    const qsizetype sof = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    ASSERT_GT(sof, 0);
+    // SOF0: marker, length (2), precision (1), height (2), width (2).
+    for (int at : {5, 7}) {
+        bytes[sof + at] = char(0xEA);
+        bytes[sof + at + 1] = char(0x60); // 60000
+    }
+    const QString file = write("huge.jpg", bytes);
+    EXPECT_EQ(jpegSize(file), QSize(60000, 60000));
+    EXPECT_EQ(errorText([&] { decodeJpeg(file); }), "Out of memory");
+}

@@ -1,0 +1,137 @@
+#pragma once
+// JPEG files made on the spot with libjpeg's compressor, so that the tests and the
+// benchmark carry no picture files of their own.
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace testjpeg {
+
+struct Options {
+    int quality = 92;
+    bool progressive = false;
+};
+
+// Compresses rows of interleaved samples (components bytes a pixel, in colour space
+// `in`, stored as `stored`) into a JPEG file.
+inline void writeSamples(const QString& path, int width, int height, int components,
+                         J_COLOR_SPACE in, J_COLOR_SPACE stored,
+                         const std::vector<uint8_t>& samples, Options options = {},
+                         bool adobeMarker = true) {
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        throw std::runtime_error("cannot write " + path.toStdString());
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = in;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, stored);
+    jpeg_set_quality(&cinfo, options.quality, TRUE);
+    if (!adobeMarker)
+        cinfo.write_Adobe_marker = FALSE;
+    if (options.progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    const size_t stride = size_t(width) * size_t(components);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + cinfo.next_scanline * stride);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+}
+
+// An RGB picture.
+inline void writeRgb(const QString& path, const QImage& picture, Options options = {}) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    std::vector<uint8_t> samples;
+    samples.reserve(size_t(rgb.width()) * size_t(rgb.height()) * 3);
+    for (int y = 0; y < rgb.height(); ++y)
+        samples.insert(samples.end(), rgb.constScanLine(y), rgb.constScanLine(y) + rgb.width() * 3);
+    writeSamples(path, rgb.width(), rgb.height(), 3, JCS_RGB, JCS_YCbCr, samples, options);
+}
+
+// A grayscale picture, stored with one component.
+inline void writeGray(const QString& path, const QImage& picture, Options options = {}) {
+    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<uint8_t> samples;
+    for (int y = 0; y < gray.height(); ++y)
+        samples.insert(samples.end(), gray.constScanLine(y), gray.constScanLine(y) + gray.width());
+    writeSamples(path, gray.width(), gray.height(), 1, JCS_GRAYSCALE, JCS_GRAYSCALE, samples,
+                 options);
+}
+
+// An RGB picture stored as four inks. Adobe applications store CMYK (or YCCK) with
+// every ink inverted, 255 meaning no ink, and mark the file so; other writers store
+// plain CMYK without the mark.
+enum class Inks { AdobeCmyk, AdobeYcck, PlainCmyk };
+inline void writeInks(const QString& path, const QImage& picture, Inks inks, Options options = {}) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const bool inverted = inks != Inks::PlainCmyk;
+    std::vector<uint8_t> samples;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const uint8_t* p = rgb.constScanLine(y) + 3 * x;
+            const int k = 255 - std::max({p[0], p[1], p[2]});
+            const auto ink = [k](int c) { return k == 255 ? 0 : (255 - c - k) * 255 / (255 - k); };
+            for (int v : {ink(p[0]), ink(p[1]), ink(p[2]), k})
+                samples.push_back(uint8_t(inverted ? 255 - v : v));
+        }
+    writeSamples(path, rgb.width(), rgb.height(), 4, JCS_CMYK,
+                 inks == Inks::AdobeYcck ? JCS_YCCK : JCS_CMYK, samples, options,
+                 /*adobeMarker=*/inverted);
+}
+
+// Four flat quadrants: red top left, green top right, blue bottom left, white bottom
+// right. Compresses to almost nothing, whatever its size.
+inline QImage quadrants(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const bool right = x >= width / 2;
+            const bool bottom = y >= height / 2;
+            line[x] = !bottom ? (right ? qRgb(0, 255, 0) : qRgb(255, 0, 0))
+                              : (right ? qRgb(255, 255, 255) : qRgb(0, 0, 255));
+        }
+    }
+    return image;
+}
+
+// Something with the detail of a photograph: smooth gradients under fine noise, so
+// that the compressed data is as dense as a camera's.
+inline QImage photoLike(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    uint32_t state = 0x9e3779b9u;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int noise = int(state & 31) - 16;
+            const auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+            line[x] = qRgb(clamp(x * 255 / width + noise), clamp(y * 255 / height + noise),
+                           clamp(((x + y) / 7) % 256 + noise));
+        }
+    }
+    return image;
+}
+
+} // namespace testjpeg
