@@ -77,9 +77,13 @@ void GridModel::dropColumnsFrom(Row& row, uint32_t c) {
 
 // ---- notification ----------------------------------------------------------------
 
-void GridModel::touchColumn(int c) { stamps_[static_cast<size_t>(c)] = ++clock_; }
+void GridModel::touchColumn(int c) {
+    stamps_[static_cast<size_t>(c)] = ++clock_;
+}
 
-void GridModel::touchAll() { allStamp_ = ++clock_; }
+void GridModel::touchAll() {
+    allStamp_ = ++clock_;
+}
 
 uint64_t GridModel::columnStamp(int c) const {
     if (c < 0 || c >= cols_)
@@ -182,15 +186,16 @@ std::string_view GridModel::cell(int c, int r) const {
     if (c < 0 || r < 0 || c >= cols_ || r >= rows_)
         return {};
     const Row& row = data_[static_cast<size_t>(r)];
-    auto it = std::lower_bound(
-        row.entries.begin(), row.entries.end(), static_cast<uint32_t>(c),
-        [](const Entry& e, uint32_t col) { return e.col < col; });
+    auto it = std::lower_bound(row.entries.begin(), row.entries.end(), static_cast<uint32_t>(c),
+                               [](const Entry& e, uint32_t col) { return e.col < col; });
     if (it == row.entries.end() || it->col != static_cast<uint32_t>(c))
         return {};
     return textOf(row, static_cast<size_t>(it - row.entries.begin()));
 }
 
-QString GridModel::text(int c, int r) const { return fromCp1252(cell(c, r)); }
+QString GridModel::text(int c, int r) const {
+    return fromCp1252(cell(c, r));
+}
 
 void GridModel::setCell(int c, int r, std::string_view bytes) {
     if (c < 0 || r < 0 || c >= cols_ || r >= rows_)
@@ -202,13 +207,40 @@ void GridModel::setCell(int c, int r, std::string_view bytes) {
     cellChanged(c, r);
 }
 
-void GridModel::setText(int c, int r, const QString& text) { setCell(c, r, toCp1252(text)); }
+void GridModel::setText(int c, int r, const QString& text) {
+    setCell(c, r, toCp1252(text));
+}
 
 void GridModel::appendToCell(int c, int r, std::string_view bytes) {
     if (c < 0 || r < 0 || c >= cols_ || r >= rows_ || bytes.empty())
         return;
     writeCell(data_[static_cast<size_t>(r)], static_cast<uint32_t>(c), bytes, true);
     cellChanged(c, r);
+}
+
+void GridModel::copyRow(const GridModel& source, int sourceRow, int r, int firstCol) {
+    if (r < 0 || r >= rows_ || sourceRow < 0 || sourceRow >= source.rows_ || firstCol < 0)
+        return;
+    Row& dst = data_[static_cast<size_t>(r)];
+    const Row& src = source.data_[static_cast<size_t>(sourceRow)];
+    dropColumnsFrom(dst, static_cast<uint32_t>(firstCol));
+    auto byCol = [](const Entry& e, uint32_t col) { return e.col < col; };
+    size_t b = static_cast<size_t>(
+        std::lower_bound(src.entries.begin(), src.entries.end(), uint32_t(firstCol), byCol) -
+        src.entries.begin());
+    size_t e = static_cast<size_t>(
+        std::lower_bound(src.entries.begin(), src.entries.end(), uint32_t(cols_), byCol) -
+        src.entries.begin());
+    if (b < e) {
+        uint32_t from = b == 0 ? 0 : src.entries[b - 1].end;
+        uint32_t to = src.entries[e - 1].end;
+        auto base = static_cast<uint32_t>(dst.blob.size());
+        dst.blob.append(src.blob, from, to - from);
+        dst.entries.reserve(dst.entries.size() + (e - b));
+        for (size_t i = b; i < e; ++i)
+            dst.entries.push_back(Entry{src.entries[i].col, base + src.entries[i].end - from});
+    }
+    rowsChanged(r, r);
 }
 
 void GridModel::clearCells() {
@@ -290,8 +322,7 @@ void GridModel::removeColumn(int k) {
     if (k < 0 || k >= cols_ || cols_ <= 1)
         return;
     for (Row& row : data_) {
-        auto it = std::lower_bound(row.entries.begin(), row.entries.end(),
-                                   static_cast<uint32_t>(k),
+        auto it = std::lower_bound(row.entries.begin(), row.entries.end(), static_cast<uint32_t>(k),
                                    [](const Entry& e, uint32_t col) { return e.col < col; });
         size_t i = static_cast<size_t>(it - row.entries.begin());
         if (it != row.entries.end() && it->col == static_cast<uint32_t>(k))
@@ -361,7 +392,9 @@ void GridModel::moveColumn(int from, int to) {
 
 // ---- QAbstractTableModel -----------------------------------------------------------
 
-int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
+int GridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : shownRows_;
+}
 
 int GridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : shownCols_;

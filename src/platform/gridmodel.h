@@ -47,6 +47,9 @@ public:
     void setCell(int c, int r, std::string_view bytes);
     void setText(int c, int r, const QString& text); // typed text, "?" for what cp1252 lacks
     void appendToCell(int c, int r, std::string_view bytes);
+    // Row r's cells from column firstCol on become those of row sourceRow of source (as
+    // far as this grid has columns), in one step.
+    void copyRow(const GridModel& source, int sourceRow, int r, int firstCol);
     // Empties every cell; counts and widths stay.
     void clearCells();
 

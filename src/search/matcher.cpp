@@ -174,11 +174,7 @@ int collectAllAtOnce(const GridModel& st, std::string_view needle, GridModel& re
         }
         if (results.rows() < r + 1)
             results.setRows(r + 1);
-        const std::vector<std::string_view>& cells = matcher.cells();
-        for (int c = 1; c < cols; ++c) {
-            if (!cells[size_t(c - 1)].empty())
-                results.setCell(c, r, cells[size_t(c - 1)]);
-        }
+        results.copyRow(st, row, r, 1);
     }
     return r;
 }

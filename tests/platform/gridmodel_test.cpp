@@ -135,3 +135,22 @@ TEST(GridModel, ColumnStampChangesWithItsColumnOnly) {
     m.insertRow(1);
     EXPECT_NE(m.columnStamp(1), s1b);
 }
+
+TEST(GridModel, CopyRowTakesTheSourceCellsFromAColumnOn) {
+    GridModel source;
+    fill(source, 5, 3);
+    GridModel target;
+    target.setCols(4); // one column fewer: the source's last column is not kept
+    target.setRows(3);
+    target.setCell(0, 1, "keep");
+    target.setCell(2, 1, "old");
+    target.copyRow(source, 2, 1, 1);
+    EXPECT_EQ(target.cell(0, 1), "keep");
+    EXPECT_EQ(target.cell(1, 1), "1,2");
+    EXPECT_EQ(target.cell(2, 1), "2,2");
+    EXPECT_EQ(target.cell(3, 1), "3,2");
+    EXPECT_EQ(target.cell(4, 1), "");
+    target.setCell(2, 1, "edited");
+    EXPECT_EQ(target.cell(3, 1), "3,2");
+    EXPECT_EQ(source.cell(2, 2), "2,2");
+}
