@@ -1,10 +1,13 @@
 #include "app/trahat.h"
+#include "platform/handler.h"
 #include "platform/qtdialogs.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 #include <clocale>
 
@@ -24,5 +27,14 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     TRahat rahat(dialogs);
     rahat.show();
+    // A catalogue named on the command line (or opened from the file manager) opens as
+    // if chosen with "Avaa..".
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1) {
+        const QString path = QFileInfo(args.at(1)).absoluteFilePath();
+        QTimer::singleShot(0, &rahat, [&rahat, &dialogs, path] {
+            runCommand(dialogs, [&] { rahat.avaaPolusta(path); });
+        });
+    }
     return app.exec();
 }

@@ -5,17 +5,18 @@
 #include "platform/convert.h"
 #include "platform/handler.h"
 #include "platform/xiwidgets.h"
+#include "search/thakulomake.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,9 +28,14 @@ QFont pixelFont(int pixels) {
     return f;
 }
 
-QLabel* label(const QString& text, QWidget* parent, int x, int y, int pixels) {
+// A label in a font `pixels` high. When `room` is given, the label must end before the
+// control beside it: with a font wider than the one the layout was drawn for, its font is
+// made smaller until the text fits.
+QLabel* label(const QString& text, QWidget* parent, int x, int y, int pixels, int room = 0) {
     auto* l = new QLabel(text, parent);
     l->setFont(pixelFont(pixels));
+    while (room > 0 && pixels > 8 && l->fontMetrics().horizontalAdvance(text) > room)
+        l->setFont(pixelFont(--pixels));
     l->move(x, y);
     l->adjustSize();
     return l;
@@ -97,9 +103,16 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     connectEditing();
     connectFiles();
     connectPictures();
+    connectSearch();
+    connectSettings();
+    connectFileList();
+    connectHelp();
+    bind(tuoExcelAction, &TRahat::avaaexcel);
 
+    // The two other windows, both hidden until a command shows them.
     nayta = new Tnayta(this);
     nayta->setObjectName(QStringLiteral("nayta"));
+    hakulomake = new Thakulomake(dialogs_, this);
 
     luo();
 }
@@ -115,7 +128,7 @@ void TRahat::buildTopBar(QWidget* client) {
     XiButton1 = button(QStringLiteral("Etsi"), XiScheme::NeoSilver, XiPanel3, {429, 8, 57, 20});
     yk = new QCheckBox(XiPanel3);
     yk->setGeometry(493, 12, 13, 13);
-    Label2 = label(QStringLiteral("Kaikki kerralla"), XiPanel3, 514, 10, 13);
+    Label2 = label(QStringLiteral("Kaikki kerralla"), XiPanel3, 514, 10, 13, 605 - 514 - 4);
     Label2->setBuddy(yk);
     Label1 = label(QStringLiteral("Fontti:"), XiPanel3, 605, 8, 16);
     fontti = edit(XiPanel3, {659, 8, 33, 21}, QStringLiteral("10"));
@@ -129,20 +142,31 @@ void TRahat::buildBottomPanel(QWidget* client) {
     XiButton3 =
         button(QStringLiteral("Poista listasta"), XiScheme::NeoSky, XiPanel1, {112, 8, 75, 25});
 
-    lista = new QTableWidget(1, 2, XiPanel1);
+    // The file list: two columns, one empty row at start. As in the catalogue grid, a
+    // section is one pixel larger than the row or column it shows (the grid line).
+    listaModel = new GridModel(this);
+    listaModel->setCols(2);
+    lista = new QTableView(XiPanel1);
     lista->setObjectName(QStringLiteral("lista"));
+    lista->setModel(listaModel);
     lista->setGeometry(16, 47, 177, 137);
     lista->horizontalHeader()->hide();
     lista->verticalHeader()->hide();
-    lista->verticalHeader()->setDefaultSectionSize(16);
     lista->verticalHeader()->setMinimumSectionSize(1);
-    lista->setColumnWidth(0, 151);
+    lista->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lista->verticalHeader()->setDefaultSectionSize(16 + 1);
+    lista->setColumnWidth(0, 151 + 1);
+    lista->setShowGrid(true);
+    lista->setWordWrap(false);
     lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lista->setSelectionMode(QAbstractItemView::SingleSelection);
+    lista->setSelectionBehavior(QAbstractItemView::SelectItems);
     lista->setContextMenuPolicy(Qt::CustomContextMenu);
     QPalette lp = lista->palette();
     lp.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
     lista->setPalette(lp);
+    // The current entry is always shown selected, with or without the focus.
+    lista->setCurrentIndex(listaModel->index(0, 0));
 
     Button2 = new QToolButton(XiPanel1);
     Button2->setGeometry(200, 59, 25, 33);
@@ -190,17 +214,17 @@ void TRahat::buildHiddenPanels(QWidget* client) {
     asetukset = new TXiPanel(XiScheme::Desert, client);
     asetukset->setObjectName(QStringLiteral("asetukset"));
     asetukset->resize(385, 177);
-    QLabel* l6 = label(QStringLiteral("Kuvien kansio:"), asetukset, 16, 16, 16);
+    QLabel* l6 = label(QStringLiteral("Kuvien kansio:"), asetukset, 16, 16, 16, 128 - 16 - 4);
     l6->setToolTip(QStringLiteral("Esim. C:\\kokoelmo\\kuvat\\"));
     Edit1 = edit(asetukset, {128, 16, 185, 21});
     Edit1->setToolTip(QStringLiteral("Esim. c:\\kokoelmo\\kuvat\\"));
-    label(QStringLiteral("Tausta1:"), asetukset, 16, 56, 16);
+    label(QStringLiteral("Tausta1:"), asetukset, 16, 56, 16, 88 - 16 - 4);
     vari1 = edit(asetukset, {88, 56, 89, 21});
-    label(QStringLiteral("Tausta2:"), asetukset, 200, 56, 16);
+    label(QStringLiteral("Tausta2:"), asetukset, 200, 56, 16, 272 - 200 - 4);
     vari2 = edit(asetukset, {272, 56, 89, 21});
-    label(QStringLiteral("Kursori1:"), asetukset, 16, 96, 16);
+    label(QStringLiteral("Kursori1:"), asetukset, 16, 96, 16, 88 - 16 - 4);
     kursori1 = edit(asetukset, {88, 96, 89, 21});
-    label(QStringLiteral("Kursori2:"), asetukset, 200, 96, 16);
+    label(QStringLiteral("Kursori2:"), asetukset, 200, 96, 16, 272 - 200 - 4);
     Kursori2 = edit(asetukset, {272, 96, 89, 21});
     XiButton5 = button(QStringLiteral("Tallenna"), XiScheme::NeoRose, asetukset, {32, 136, 75, 25});
     XiButton6 = button(QStringLiteral("Palauta oletukset"), XiScheme::Grass, asetukset,
@@ -297,6 +321,32 @@ void TRahat::connectEditing() {
 bool TRahat::eventFilter(QObject* watched, QEvent* event) {
     if (watched == fontti && event->type() == QEvent::FocusOut)
         command([this] { vaihdafontti(); });
+    if (watched == lista->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // The press before it has made the row under the pointer current; a double-click
+        // that comes alone does the same.
+        QModelIndex under = lista->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (under.isValid())
+            lista->setCurrentIndex(under);
+        command([this] { avaalista(); });
+    }
+    // A click on a colour field: the left button pressed and released on it. The field
+    // still gets the click itself (the caret, the focus).
+    bool colourField =
+        watched == vari1 || watched == vari2 || watched == kursori1 || watched == Kursori2;
+    if (colourField && (event->type() == QEvent::MouseButtonPress ||
+                        event->type() == QEvent::MouseButtonRelease)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* field = static_cast<QLineEdit*>(watched);
+        if (mouse->button() == Qt::LeftButton) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                pressedColourField_ = watched;
+            } else if (pressedColourField_ == watched) {
+                pressedColourField_ = nullptr;
+                if (field->rect().contains(mouse->position().toPoint()))
+                    command([this, field] { muutavari(field); });
+            }
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -367,17 +417,26 @@ void TRahat::showEvent(QShowEvent* event) {
     QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + (screen.width() - outerWidth()) / 2,
          screen.y() + (screen.height() - outerHeight()) / 2);
-    lataa();
+    command([this] { lataa(); });
+    // Typing goes into the catalogue from the start.
+    st->setFocus();
 }
 
 void TRahat::lataa() {
     st->setCol(2);
     st->setRow(2);
+    // A colour in the settings file that is no number raises here, and the rest of this
+    // run (the file list, the repaint, the folder fallback) is skipped.
+    readSettings();
+    readFileList();
+    repaintGrid();
+    applyPictureFolderFallback();
+}
+
+void TRahat::repaintGrid() {
     st->viewport()->update();
     st->horizontalHeader()->viewport()->update();
     st->verticalHeader()->viewport()->update();
-    if (PictureFolder.isEmpty() || !QDir(PictureFolder).exists())
-        PictureFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/kuvat/");
 }
 
 void TRahat::aseta(int c, int r) {

@@ -8,17 +8,22 @@
 #include "app/cellpaint.h"
 #include "app/sums.h"
 #include "platform/dialogs.h"
+#include "platform/shell.h"
 #include "platform/stringgrid.h"
+#include "settings/settingsfile.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QStringList>
+#include <memory>
+#include <string>
 
 class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 class TXiButton;
 class TXiPanel;
@@ -34,6 +39,10 @@ public:
     ~TRahat() override;
 
     Dialogs& dialogs() { return dialogs_; }
+    // The desktop's "open" action (the quick guide). The window has its own; a test
+    // puts a double in its place (nullptr: the window's own again).
+    Shell& shell() { return *shell_; }
+    void setShell(Shell* shell) { shell_ = shell ? shell : ownShell_.get(); }
 
     // ---- state --------------------------------------------------------------------
     bool HighlightRow = false;
@@ -66,7 +75,9 @@ public:
     TXiPanel* XiPanel1 = nullptr; // bottom panel
     TXiButton* XiButton2 = nullptr;
     TXiButton* XiButton3 = nullptr;
-    QTableWidget* lista = nullptr;
+    // The file list: column 0 the display name, column 1 (hidden) the full path.
+    QTableView* lista = nullptr;
+    GridModel* listaModel = nullptr;
     QToolButton* Button2 = nullptr; // next picture
     QToolButton* Button1 = nullptr; // previous picture
     QLabel* Label3 = nullptr;
@@ -149,6 +160,9 @@ public:
     void uusitie();
     void XiButton4Click();
     void auki();
+    // Open after the open dialog: the catalogue at path through the open road (also a
+    // catalogue named on the command line).
+    void avaaPolusta(const QString& path);
     void suoratallennus();
     void tallenna1Click();
     // Save as; true when the worksheet was written.
@@ -178,6 +192,32 @@ public:
     // ---- office import ----------------------------------------------------------------
     void avaaexcel();
 
+    // ---- search -----------------------------------------------------------------------
+    void aloitahaku();
+    // Enter in the search box.
+    void onkoenter();
+
+    // ---- settings ---------------------------------------------------------------------
+    void asetuksiin();
+    // Picks a colour into one of the four colour fields.
+    void muutavari(QLineEdit* field);
+    void XiButton5Click(); // "Tallenna"
+    void XiButton6Click(); // "Palauta oletukset"
+    void XiButton7Click(); // "Poistu"
+    // The panel field and the state of a colour setting.
+    QLineEdit* colourField(SettingKey colour) const;
+    int& colourState(SettingKey colour);
+
+    // ---- file list --------------------------------------------------------------------
+    void lisaalistaan();
+    void poistalistasta();
+    void avaalista();
+    void aseta2(int c, int r);
+
+    // ---- help -------------------------------------------------------------------------
+    void lyhyesti();
+    void about();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -192,6 +232,20 @@ private:
     void connectEditing();
     void connectFiles();
     void connectPictures();
+    void connectSearch();
+    void connectSettings();
+    void connectFileList();
+    void connectHelp();
+    // Repaints the catalogue grid with its fixed row and column.
+    void repaintGrid();
+    void haeSeuraava(const std::string& needle);
+    void haeKaikki(const std::string& needle);
+    // The steps of the show sequence that read the two settings files.
+    void readSettings();
+    void readFileList();
+    void applyPictureFolderFallback();
+    // A colour field shows its colour as text and as its background.
+    static void showColour(QLineEdit* field, int colour);
     void hidePicturePanel();
     void showPictureCounter();
     void showPicture(const QString& path);
@@ -202,7 +256,11 @@ private:
     void runCommandHere(const std::function<void()>& handler);
 
     Dialogs& dialogs_;
+    std::unique_ptr<Shell> ownShell_ = std::make_unique<QtShell>();
+    Shell* shell_ = ownShell_.get();
     ColumnSums sums_;
+    QColor lastPickedColour_ = Qt::black;   // the colour dialog opens with it
+    QObject* pressedColourField_ = nullptr; // a click is a press and a release on it
     bool shownOnce_ = false;
     bool closing_ = false; // Exit has asked already
 };

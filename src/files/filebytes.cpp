@@ -4,17 +4,64 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
-QByteArray readWholeFile(const QString& path) {
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+[[noreturn]] void cannotRead(const QString& path, const QString& why) {
+    throw PlatformError(
+        QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), why));
+}
+
+} // namespace
+
+FileBytes::FileBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw PlatformError(QStringLiteral("Cannot open file \"%1\". %2")
                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw PlatformError(QStringLiteral("Cannot read file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    const int fd = file.handle();
+    Buffer& b = buffer_;
+    // The size is where the buffer starts; a file that grows while it is read, or that
+    // tells no size (a pipe, /proc), is read on until its end all the same.
+    const size_t want = static_cast<size_t>(std::max<qint64>(file.size(), 0)) + 1;
+    for (;;) {
+        if (b.size == b.capacity) {
+            size_t grown = std::max(want, b.capacity * 2);
+            grown = (grown + kHugePage - 1) / kHugePage * kHugePage;
+            void* p =
+                mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                cannotRead(path, QString::fromLocal8Bit(std::strerror(errno)));
+            madvise(p, grown, MADV_HUGEPAGE);
+            if (b.data != nullptr) {
+                std::memcpy(p, b.data, b.size);
+                munmap(b.data, b.capacity);
+            }
+            b.data = static_cast<char*>(p);
+            b.capacity = grown;
+        }
+        const ssize_t n = ::read(fd, b.data + b.size, b.capacity - b.size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            cannotRead(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (n == 0)
+            break;
+        b.size += static_cast<size_t>(n);
     }
-    return bytes;
+}
+
+FileBytes::~FileBytes() = default;
+
+FileBytes::Buffer::~Buffer() {
+    if (data != nullptr)
+        munmap(data, capacity);
 }

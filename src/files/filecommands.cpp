@@ -129,11 +129,15 @@ void TRahat::auki() {
     std::optional<QString> path = dialogs_.openFile(avaaSpec());
     if (!path)
         return;
-    avaaFileName = *path;
+    avaaPolusta(*path);
+}
+
+void TRahat::avaaPolusta(const QString& path) {
+    avaaFileName = path;
     if (avaamista(avaaFileName) == OpenOutcome::Stopped)
         return;
     FileName = avaaFileName;
-    if (isNumName(*path) || CellsLoaded)
+    if (isNumName(path) || CellsLoaded)
         setTitle(titleOf(FileName));
     avaaFileName.clear();
 }

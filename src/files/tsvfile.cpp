@@ -15,15 +15,16 @@
 
 namespace {
 
-// Bytes are handed to the device in blocks of this size.
-constexpr qsizetype kBlock = 1 << 20;
+// Bytes are handed to the device in blocks of this size, through one buffer.
+constexpr size_t kBlock = size_t{1} << 20;
 
-void flush(QByteArray& buffer, QIODevice& out) {
-    if (buffer.isEmpty())
+void flush(std::string& buffer, QIODevice& out) {
+    if (buffer.empty())
         return;
-    if (out.write(buffer) != buffer.size())
+    if (out.write(buffer.data(), static_cast<qint64>(buffer.size())) !=
+        static_cast<qint64>(buffer.size()))
         throw PlatformError(out.errorString());
-    buffer.clear();
+    buffer.clear(); // keeps its capacity
 }
 
 // A field without its CR bytes: a CR never ends a line on its own and is never kept.
@@ -46,24 +47,23 @@ int toIndex(int64_t value) {
 
 void writeNum(const GridModel& grid, QIODevice& out) {
     const int n = grid.cols() - 1;
-    QByteArray buffer;
+    std::string buffer;
     buffer.reserve(kBlock + 4096);
 
     for (int c = 1; c <= n; ++c) {
         if (c > 1)
-            buffer.append('\t');
-        buffer.append(QByteArray::number(grid.colWidth(c)));
+            buffer += '\t';
+        buffer += std::to_string(grid.colWidth(c));
     }
-    buffer.append("\r\n");
+    buffer += "\r\n";
 
     for (int r = 0; r < grid.rows(); ++r) {
         for (int c = 1; c <= n; ++c) {
             if (c > 1)
-                buffer.append('\t');
-            std::string_view text = grid.cell(c, r);
-            buffer.append(text.data(), static_cast<qsizetype>(text.size()));
+                buffer += '\t';
+            buffer += grid.cell(c, r);
         }
-        buffer.append("\r\n");
+        buffer += "\r\n";
         if (buffer.size() >= kBlock)
             flush(buffer, out);
     }
@@ -76,9 +76,14 @@ void tallennanum(const GridModel& grid, const QString& path) {
         throw PlatformError(QStringLiteral("Cannot create file \"%1\". %2")
                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
-    // An exception leaves the QSaveFile uncommitted: the temporary file goes and the
-    // old file stays.
-    writeNum(grid, file);
+    // An error leaves the QSaveFile uncommitted: the temporary file goes and the old
+    // file stays.
+    try {
+        writeNum(grid, file);
+    } catch (const PlatformError& e) {
+        throw PlatformError(QStringLiteral("Cannot write file \"%1\". %2")
+                                .arg(QDir::toNativeSeparators(path), e.text()));
+    }
     if (!file.commit()) {
         throw PlatformError(QStringLiteral("Cannot write file \"%1\". %2")
                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
@@ -138,6 +143,6 @@ void readNum(std::string_view bytes, GridModel& grid) {
 }
 
 void avaanum(const QString& path, GridModel& grid) {
-    QByteArray bytes = readWholeFile(path);
-    readNum(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), grid);
+    FileBytes bytes(path);
+    readNum(bytes.view(), grid);
 }

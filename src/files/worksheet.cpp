@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace worksheet {
@@ -294,14 +296,19 @@ inline char* store16(char* p, unsigned value) {
 }
 
 // The LABEL record of one cell at p; returns the byte after it.
-inline char* storeLabel(char* p, int row, int column, std::string_view text) {
-    auto length = static_cast<unsigned>(text.size());
+// The 12 bytes before a LABEL record's text.
+inline char* storeLabelHeader(char* p, int row, int column, unsigned length) {
     p = store16(p, kLabelType);
     p = store16(p, 8 + length);
     p = store16(p, static_cast<unsigned>(row));
     p = store16(p, static_cast<unsigned>(column));
     p = store16(p, 21); // XF of text cells
-    p = store16(p, length);
+    return store16(p, length);
+}
+
+inline char* storeLabel(char* p, int row, int column, std::string_view text) {
+    auto length = static_cast<unsigned>(text.size());
+    p = storeLabelHeader(p, row, column, length);
     if (length > 0)
         std::memcpy(p, text.data(), length);
     return p + length;
@@ -428,6 +435,67 @@ void appendTail(QByteArray& out) {
 
 using namespace worksheet;
 
+namespace {
+
+// The file is produced in blocks of about this size, each handed on as it fills: a
+// large catalogue is tens of megabytes, and one buffer of that size would be touched
+// page by page for nothing.
+constexpr size_t kBlock = size_t{1} << 20;
+
+using Sink = std::function<void(const char*, size_t)>;
+
+void sendBytes(const QByteArray& bytes, const Sink& sink) {
+    sink(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// The whole file, in order, for a grid already checked against the limits.
+void produce(const GridModel& grid, int fontSize, const Sink& sink) {
+    const int n = grid.cols() - 1;
+    QByteArray fixed;
+    appendHead(fixed, fontSize);
+    for (int c = 1; c <= n; ++c)
+        appendColInfo(fixed, c - 1, grid.colWidth(c));
+    appendDimensions(fixed);
+    sendBytes(fixed, sink);
+
+    // The cells go through one block, no bigger than they need; a text that does not
+    // fit in the block at all is handed on as it is.
+    const size_t cellBytes = size_t(kLabelHeaderSize) * size_t(grid.rows()) * size_t(n);
+    const size_t room = std::min(kBlock, cellBytes + 4096);
+    std::unique_ptr<char[]> block(new char[room]);
+    char* const start = block.get();
+    char* p = start;
+    auto flush = [&] {
+        if (p != start)
+            sink(start, static_cast<size_t>(p - start));
+        p = start;
+    };
+    for (int r = 0; r < grid.rows(); ++r) {
+        for (int c = 1; c <= n; ++c) {
+            const std::string_view text = grid.cell(c, r);
+            const size_t need = kLabelHeaderSize + text.size();
+            if (static_cast<size_t>(p - start) + need > room) {
+                flush();
+                if (need > room) {
+                    char header[kLabelHeaderSize];
+                    storeLabelHeader(header, r, c - 1, static_cast<unsigned>(text.size()));
+                    sink(header, kLabelHeaderSize);
+                    sink(text.data(), text.size());
+                    continue;
+                }
+            }
+            p = storeLabel(p, r, c - 1, text);
+        }
+    }
+    flush();
+
+    QByteArray tail;
+    appendTail(tail);
+    sendBytes(tail, sink);
+}
+
+} // namespace
+
 void checkWorksheetLimits(const GridModel& grid) {
     checkCounts(grid);
     textBytes(grid);
@@ -435,43 +503,38 @@ void checkWorksheetLimits(const GridModel& grid) {
 
 QByteArray writeWorksheet(const GridModel& grid, int fontSize) {
     checkCounts(grid);
-    const int n = grid.cols() - 1;
-    const int rows = grid.rows();
-    const uint64_t size = kFixedSize + uint64_t(kColInfoSize) * uint64_t(n) +
-                          uint64_t(kLabelHeaderSize) * uint64_t(rows) * uint64_t(n) +
-                          textBytes(grid);
-
+    const uint64_t size =
+        kFixedSize + uint64_t(kColInfoSize) * uint64_t(grid.cols() - 1) +
+        uint64_t(kLabelHeaderSize) * uint64_t(grid.rows()) * uint64_t(grid.cols() - 1) +
+        textBytes(grid);
     QByteArray out;
     out.reserve(static_cast<qsizetype>(size));
-    appendHead(out, fontSize);
-    for (int c = 1; c <= n; ++c)
-        appendColInfo(out, c - 1, grid.colWidth(c));
-    appendDimensions(out);
-
-    // The cells are the bulk of the file: written straight into the reserved bytes.
-    qsizetype cellsAt = out.size();
-    out.resize(static_cast<qsizetype>(size) - kTailSize);
-    char* p = out.data() + cellsAt;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 1; c <= n; ++c)
-            p = storeLabel(p, r, c - 1, grid.cell(c, r));
-    }
-    Q_ASSERT(p == out.data() + out.size());
-    appendTail(out);
+    produce(grid, fontSize, [&](const char* data, size_t length) {
+        out.append(data, static_cast<qsizetype>(length));
+    });
+    Q_ASSERT(static_cast<uint64_t>(out.size()) == size);
     return out;
 }
 
 void tallennaxls(const GridModel& grid, int fontSize, const QString& path) {
-    QByteArray bytes = writeWorksheet(grid, fontSize);
+    checkWorksheetLimits(grid); // before the file is touched
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         throw PlatformError(QStringLiteral("Cannot create file \"%1\". %2")
                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        throw PlatformError(QStringLiteral("Cannot write file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
+    auto cannotWrite = [&] {
+        return PlatformError(QStringLiteral("Cannot write file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
+    };
+    // Leaving by an error leaves the QSaveFile uncommitted: the temporary file goes and
+    // the old file stays.
+    produce(grid, fontSize, [&](const char* data, size_t length) {
+        if (file.write(data, static_cast<qint64>(length)) != static_cast<qint64>(length))
+            throw cannotWrite();
+    });
+    if (!file.commit())
+        throw cannotWrite();
 }
 
 QString worksheetPathFor(const QString& fileName) {

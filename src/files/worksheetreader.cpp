@@ -70,47 +70,57 @@ private:
 
 // ---- output -----------------------------------------------------------------------------
 
-// The texts found, written into the grid once the reading is over. A file names its
-// cells in any order and any number of times; written as they come, each append into
-// the middle of a row would move the rest of the row. Kept as pieces of the file and
-// written in row order, every cell costs one write at the end of its row.
+// A text for a cell that lies, in row order, before a cell already written: the reading
+// starts over with the texts kept aside (see CellTexts).
+struct OutOfOrder {};
+
+// The texts found. Our own files name their cells in row order, and each text is then
+// written straight to the end of its row. A file may name its cells in any order and any
+// number of times, though; written as they came, each text for a cell in the middle of
+// a row would move the rest of the row, and a crafted file could make that quadratic.
+// So at the first cell out of order the reading starts over with the texts kept aside
+// as pieces of the file, which are written in row order once the reading is over.
 class CellTexts {
 public:
+    CellTexts(GridModel& grid, bool inOrder)
+        : grid_(grid)
+        , inOrder_(inOrder) {}
+
     void add(uint16_t row, uint32_t col, std::string_view text) {
         if (text.empty())
             return;
-        uint64_t key = (uint64_t{row} << 32) | col;
-        if (!pieces_.empty() && key < keyOf(pieces_.back()))
-            sorted_ = false;
+        const uint64_t key = keyOf(row, col);
+        if (inOrder_) {
+            if (written_ && key < lastKey_)
+                throw OutOfOrder{};
+            // The cell is the last one of its row so far: appending is cheap.
+            grid_.appendToCell(static_cast<int>(col), row, text);
+            lastKey_ = key;
+            written_ = true;
+            return;
+        }
         pieces_.push_back(Piece{text.data(), col, row, static_cast<uint16_t>(text.size())});
     }
 
-    void writeTo(GridModel& grid) {
-        if (!sorted_) {
-            // Stable: the texts of one cell stay in file order.
-            std::stable_sort(pieces_.begin(), pieces_.end(),
-                             [](const Piece& a, const Piece& b) { return keyOf(a) < keyOf(b); });
-        }
+    // Writes the pieces kept aside.
+    void finish() {
+        // Stable: the texts of one cell stay in file order.
+        std::stable_sort(pieces_.begin(), pieces_.end(), [](const Piece& a, const Piece& b) {
+            return keyOf(a.row, a.col) < keyOf(b.row, b.col);
+        });
         std::string joined;
         for (size_t i = 0; i < pieces_.size();) {
             const Piece& first = pieces_[i];
             size_t j = i + 1;
-            while (j < pieces_.size() && keyOf(pieces_[j]) == keyOf(first))
+            while (j < pieces_.size() && pieces_[j].row == first.row && pieces_[j].col == first.col)
                 ++j;
-            const int c = static_cast<int>(first.col);
-            const int r = first.row;
-            if (j == i + 1) {
-                grid.appendToCell(c, r, std::string_view(first.data, first.length));
-            } else {
-                joined.clear();
-                for (size_t k = i; k < j; ++k)
-                    joined.append(pieces_[k].data, pieces_[k].length);
-                grid.appendToCell(c, r, joined);
-            }
+            joined.clear();
+            for (size_t k = i; k < j; ++k)
+                joined.append(pieces_[k].data, pieces_[k].length);
+            grid_.appendToCell(static_cast<int>(first.col), first.row, joined);
             i = j;
         }
         pieces_.clear();
-        sorted_ = true;
     }
 
 private:
@@ -120,11 +130,38 @@ private:
         uint16_t row;
         uint16_t length;
     };
-    static uint64_t keyOf(const Piece& p) { return (uint64_t{p.row} << 32) | p.col; }
+    static uint64_t keyOf(uint16_t row, uint32_t col) { return (uint64_t{row} << 32) | col; }
 
+    GridModel& grid_;
+    bool inOrder_;
+    bool written_ = false;
+    uint64_t lastKey_ = 0;
     std::vector<Piece> pieces_;
-    bool sorted_ = true;
 };
+
+// Runs one reading over the emptied grid, starting it over with the texts kept aside
+// when the file names its cells out of order. Counts and widths come out the same the
+// second time; the grid holds no texts but this reading's.
+template <class Reading>
+void withCellTexts(GridModel& grid, WorksheetReadResult& result, Reading&& reading) {
+    const WorksheetReadResult before = result;
+    try {
+        CellTexts texts(grid, true);
+        reading(texts);
+        return;
+    } catch (const OutOfOrder&) {
+        grid.clearCells();
+        result = before;
+    }
+    CellTexts texts(grid, false);
+    try {
+        reading(texts);
+    } catch (...) {
+        texts.finish(); // what was read before the end of the file stays
+        throw;
+    }
+    texts.finish();
+}
 
 // The counts grow to reach a record, never shrink.
 void reachRow(GridModel& grid, int row) {
@@ -241,20 +278,21 @@ void searchColInfos(std::string_view bytes, GridModel& grid) {
 WorksheetReadResult readWorksheet(std::string_view bytes, GridModel& grid,
                                   const std::function<void()>& beforeSearch) {
     WorksheetReadResult result;
-    CellTexts texts;
     {
         GridModel::BulkUpdate bulk(grid);
         grid.clearCells();
         grid.setCols(2);
         grid.setRows(2);
         try {
-            if (bytes.size() > static_cast<size_t>(worksheet::kFixedSize))
-                readByPosition(bytes, grid, texts, result);
+            if (bytes.size() > static_cast<size_t>(worksheet::kFixedSize)) {
+                withCellTexts(grid, result, [&](CellTexts& texts) {
+                    readByPosition(bytes, grid, texts, result);
+                });
+            }
         } catch (const ReadPastEnd& e) {
             result.cutShort = true;
             result.cutShortAt = e.where;
         }
-        texts.writeTo(grid);
         if (result.cutShort || result.cellsLoaded)
             return result;
     }
@@ -266,21 +304,20 @@ WorksheetReadResult readWorksheet(std::string_view bytes, GridModel& grid,
         beforeSearch();
     GridModel::BulkUpdate bulk(grid);
     try {
-        searchLabels(bytes, grid, texts, result);
+        withCellTexts(grid, result,
+                      [&](CellTexts& texts) { searchLabels(bytes, grid, texts, result); });
         searchColInfos(bytes, grid);
     } catch (const ReadPastEnd& e) {
         result.cutShort = true;
         result.cutShortAt = e.where;
     }
-    texts.writeTo(grid);
     return result;
 }
 
 WorksheetReadResult readWorksheetFile(const QString& path, GridModel& grid,
                                       const std::function<void()>& beforeSearch) {
-    QByteArray bytes = readWholeFile(path);
-    return readWorksheet(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                         grid, beforeSearch);
+    FileBytes bytes(path);
+    return readWorksheet(bytes.view(), grid, beforeSearch);
 }
 
 int fontSizeFromHeight(int height) {

@@ -24,9 +24,9 @@
 // becomes w / 37 pixels, rounded half to even. A cell's texts are appended in file
 // order, so two records for one cell give both texts joined.
 //
-// No input makes the reader crash, hang or take memory beyond a small multiple of
-// the file's size: a record may name row or column 65535, which only raises the
-// grid's counts (the grid is sparse).
+// No input makes the reader crash or hang, or take more memory than a small multiple
+// of the file's size besides the grid's row table: a record may name row or column
+// 65535, which only raises the grid's counts (the grid is sparse).
 
 #include <QString>
 #include <functional>

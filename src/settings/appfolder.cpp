@@ -5,7 +5,20 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace {
+QString& programFolderOverride() {
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void setProgramFolderOverride(const QString& folder) {
+    programFolderOverride() = folder;
+}
+
 QString programFolder() {
+    if (!programFolderOverride().isEmpty())
+        return programFolderOverride();
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
 }
 

@@ -13,6 +13,8 @@
 
 // The folder of the running program, ending in "/".
 QString programFolder();
+// Tests stand a program folder of their own (ending in "/"); empty: the real one.
+void setProgramFolderOverride(const QString& folder);
 
 // The folder of asetukset.txt and asetukset2.txt, ending in "/" (rule above).
 QString settingsFolder();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +26,8 @@ TEST(About, DialogTextBreaksAtEveryKindOfLineEnd) {
 
 // The quick guide is looked for beside the program, whatever the current folder was.
 TEST(QuickGuide, FoundBesideTheProgramOnlyWhenItExists) {
+    QTemporaryDir program;
+    setProgramFolderOverride(program.path() + "/");
     const QString before = QDir::currentPath();
     QDir::setCurrent(QDir::tempPath());
     const QString guide = programFolder() + "lueminut.txt";
@@ -42,6 +45,7 @@ TEST(QuickGuide, FoundBesideTheProgramOnlyWhenItExists) {
         QFile::remove(guide);
     EXPECT_EQ(QDir::currentPath() + "/", programFolder()) << "the program's folder stays current";
     QDir::setCurrent(before);
+    setProgramFolderOverride(QString());
 }
 
 } // namespace

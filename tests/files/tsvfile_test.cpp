@@ -1,0 +1,358 @@
+#include "bytes_util.h"
+#include "files/tsvfile.h"
+#include "platform/gridmodel.h"
+#include "platform/handler.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <utility>
+#include <vector>
+
+using namespace filetest;
+
+namespace {
+
+// The grid's non-empty cells, (column, row) -> text.
+std::map<std::pair<int, int>, std::string> cellsOf(const GridModel& grid) {
+    std::map<std::pair<int, int>, std::string> cells;
+    for (int r = 0; r < grid.rows(); ++r)
+        for (int c = 0; c < grid.cols(); ++c)
+            if (!grid.cell(c, r).empty())
+                cells[{c, r}] = std::string(grid.cell(c, r));
+    return cells;
+}
+
+std::vector<int> dataWidths(const GridModel& grid) {
+    std::vector<int> widths;
+    for (int c = 1; c < grid.cols(); ++c)
+        widths.push_back(grid.colWidth(c));
+    return widths;
+}
+
+// A grid as a catalogue leaves it before a file is opened: something in every corner.
+void dirty(GridModel& grid) {
+    grid.setDefaultColWidth(64);
+    grid.setCols(6);
+    grid.setRows(40);
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 6; ++c)
+            grid.setCell(c, r, "old");
+    grid.setColWidth(1, 333);
+}
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    int cols;
+    int rows;
+    std::vector<int> widths; // of data columns 1..cols-1
+    std::map<std::pair<int, int>, std::string> cells;
+};
+
+// Default width of new columns in these cases: 64 (see dirty()); column 1 keeps 333.
+const std::vector<ReadCase>& readCases() {
+    static const std::vector<ReadCase> cases = {
+        {"three widths, then titles",
+         "100\t150\t80\r\nA\tB\tC\r\n",
+         4,
+         10,
+         {100, 150, 80},
+         {{{1, 0}, "A"}, {{2, 0}, "B"}, {{3, 0}, "C"}}},
+        {"trailing TAB adds a column of default width",
+         "100\t150\t\r\nA\r\n",
+         4,
+         10,
+         {100, 150, 64},
+         {{{1, 0}, "A"}}},
+        {"no widths: first line is row 0, third title beyond the grid",
+         "A\tB\tC\r\nx\r\n",
+         3,
+         10,
+         {333, 64},
+         {{{1, 0}, "A"}, {{2, 0}, "B"}, {{1, 1}, "x"}}},
+        {"non-number in the middle of the widths",
+         "100\tx\t80\r\nr1\r\n",
+         4,
+         10,
+         {100, 64, 64},
+         {{{2, 0}, "x"}, {{3, 0}, "80"}, {{1, 1}, "r1"}}},
+        {"single non-number is dropped", "otsikko\r\nA\tB\r\n", 2, 10, {333}, {{{1, 0}, "A"}}},
+        {"tilde separates like TAB",
+         "10~20\r\na~b\tc\r\n",
+         3,
+         10,
+         {10, 20},
+         {{{1, 0}, "a"}, {{2, 0}, "b"}}},
+        {"surplus fields of later lines are not kept",
+         "5\t6\r\na\tb\tc\td\r\n",
+         3,
+         10,
+         {5, 6},
+         {{{1, 0}, "a"}, {{2, 0}, "b"}}},
+        {"empty line is an empty row",
+         "5\t6\r\na\r\n\r\nb\r\n",
+         3,
+         10,
+         {5, 6},
+         {{{1, 0}, "a"}, {{1, 2}, "b"}}},
+        {"signed and hexadecimal widths convert", "-3\t$10\t+7\r\n", 4, 10, {-3, 16, 7}, {}},
+        {"empty first field turns the widths line into data",
+         "\t9\r\nA\r\n",
+         3,
+         10,
+         {333, 64},
+         {{{2, 0}, "9"}, {{1, 1}, "A"}}},
+        {"rows beyond ten count every line",
+         std::string("1\r\n") +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 12; ++i)
+                     s += "r" + std::to_string(i) + "\r\n";
+                 return s;
+             }(),
+         2,
+         12,
+         {1},
+         [] {
+             std::map<std::pair<int, int>, std::string> m;
+             for (int i = 0; i < 12; ++i)
+                 m[{1, i}] = "r" + std::to_string(i);
+             return m;
+         }()},
+    };
+    return cases;
+}
+
+const std::vector<ReadCase>& lineEndCases() {
+    static const std::vector<ReadCase> cases = {
+        {"LF ends a line", "7\nA\tB\nC\n", 2, 10, {7}, {{{1, 0}, "A"}, {{1, 1}, "C"}}},
+        {"CR LF ends a line", "7\r\nA\r\nC\r\n", 2, 10, {7}, {{{1, 0}, "A"}, {{1, 1}, "C"}}},
+        {"lone CR is dropped", "7\rA\r\nB\rC\n", 2, 10, {333}, {{{1, 0}, "BC"}}},
+        {"lone CR inside a width is dropped", "1\r2\t3\r\n", 3, 10, {12, 3}, {}},
+        {"CR CR LF: both CRs go", "7\r\r\nA\r\r\n", 2, 10, {7}, {{{1, 0}, "A"}}},
+        {"0x1A ends the file",
+         "7\r\nA\r\nB\x1A\r\nC\r\n",
+         2,
+         10,
+         {7},
+         {{{1, 0}, "A"}, {{1, 1}, "B"}}},
+        {"0x1A in the widths line", "7\t8\x1A\r\nA\r\n", 3, 10, {7, 8}, {}},
+        {"last line without line end", "7\r\nA\r\nB", 2, 10, {7}, {{{1, 0}, "A"}, {{1, 1}, "B"}}},
+        {"every byte but TAB ~ CR LF 1A is text",
+         "7\r\n\x80\xE4\x01 \"'\x7F\xFF\r\n",
+         2,
+         10,
+         {7},
+         {{{1, 0}, "\x80\xE4\x01 \"'\x7F\xFF"}}},
+    };
+    return cases;
+}
+
+void checkRead(const ReadCase& c) {
+    GridModel grid;
+    dirty(grid);
+    readNum(c.bytes, grid);
+    EXPECT_EQ(grid.cols(), c.cols) << c.name;
+    EXPECT_EQ(grid.rows(), c.rows) << c.name;
+    EXPECT_EQ(dataWidths(grid), c.widths) << c.name;
+    EXPECT_EQ(cellsOf(grid), c.cells) << c.name;
+}
+
+} // namespace
+
+TEST(NumReader, WidthsLineAndFieldCases) {
+    for (const ReadCase& c : readCases())
+        checkRead(c);
+}
+
+TEST(NumReader, LineEndCases) {
+    for (const ReadCase& c : lineEndCases())
+        checkRead(c);
+}
+
+TEST(NumReader, EmptyFileEmptiesTheGridAndKeepsTheRowCount) {
+    for (std::string bytes : {std::string(), std::string("\x1A"),
+                              std::string("\x1A"
+                                          "5\r\nA\r\n")}) {
+        GridModel grid;
+        dirty(grid);
+        readNum(bytes, grid);
+        EXPECT_EQ(grid.cols(), 2);
+        EXPECT_EQ(grid.rows(), 40);
+        EXPECT_TRUE(cellsOf(grid).empty()) << "column 0 and the header row included";
+        EXPECT_EQ(grid.colWidth(1), 333);
+    }
+}
+
+TEST(NumReader, RowCountIsSetNotRaisedAtEveryLine) {
+    GridModel grid;
+    dirty(grid); // 40 rows before
+    readNum("5\r\nA\r\nB\r\n", grid);
+    EXPECT_EQ(grid.rows(), 10);
+}
+
+TEST(NumWriter, WritesWidthsLineAndEveryRowWithCrLf) {
+    GridModel grid;
+    grid.setCols(4);
+    grid.setRows(3);
+    grid.setColWidth(0, 8);
+    grid.setColWidth(1, 100);
+    grid.setColWidth(2, 150);
+    grid.setColWidth(3, 80);
+    grid.setCell(0, 1, "never written");
+    grid.setCell(1, 0, "Nimi");
+    grid.setCell(2, 0, "Tekij\xE4");
+    grid.setCell(3, 0, "a~b");
+    grid.setCell(2, 2, "\x80");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeNum(grid, buffer);
+    EXPECT_EQ(str(buffer.data()), "100\t150\t80\r\n"
+                                  "Nimi\tTekij\xE4\ta~b\r\n"
+                                  "\t\t\r\n"
+                                  "\t\x80\t\r\n");
+}
+
+TEST(NumWriter, OneDataColumnHasNoTabs) {
+    GridModel grid;
+    grid.setCols(2);
+    grid.setRows(2);
+    grid.setColWidth(1, 42);
+    grid.setCell(1, 1, "x");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeNum(grid, buffer);
+    EXPECT_EQ(str(buffer.data()), "42\r\n\r\nx\r\n");
+}
+
+TEST(NumFile, WriteThenReadGivesTheSameGrid) {
+    for (int rows : {10, 31, 4}) {
+        GridModel source;
+        source.setCols(6);
+        source.setRows(rows);
+        for (int c = 1; c < 6; ++c)
+            source.setColWidth(c, 40 + 17 * c);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 1; c < 6; ++c)
+                if ((r + c) % 3 != 0)
+                    source.setCell(c, r,
+                                   "r" + std::to_string(r) + "c" + std::to_string(c) + "\xE4\x80");
+        source.setCell(0, 2, "column 0 is not stored");
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("haku.num");
+        tallennanum(source, path);
+        GridModel back;
+        dirty(back);
+        avaanum(path, back);
+
+        EXPECT_EQ(back.cols(), 6);
+        EXPECT_EQ(back.rows(), std::max(rows, 10));
+        EXPECT_EQ(dataWidths(back), dataWidths(source));
+        auto expected = cellsOf(source);
+        expected.erase({0, 2});
+        EXPECT_EQ(cellsOf(back), expected) << rows << " rows";
+    }
+}
+
+TEST(NumFile, SeparatorsAndLineFeedsInsideCellsSplitThemOnReading) {
+    GridModel source;
+    source.setCols(3);
+    source.setRows(10);
+    source.setCell(1, 1, "a\tb");
+    source.setCell(1, 2, "c~d");
+    source.setCell(1, 3, "e\nf");
+    QTemporaryDir dir;
+    tallennanum(source, dir.filePath("x.num"));
+    GridModel back;
+    avaanum(dir.filePath("x.num"), back);
+    std::map<std::pair<int, int>, std::string> expected = {
+        {{1, 1}, "a"}, {{2, 1}, "b"}, {{1, 2}, "c"}, {{2, 2}, "d"}, {{1, 3}, "e"}, {{1, 4}, "f"}};
+    EXPECT_EQ(cellsOf(back), expected);
+    EXPECT_EQ(back.rows(), 11) << "the line feed made one more line";
+}
+
+TEST(NumFile, FileThatCannotBeOpenedLeavesTheGridUntouched) {
+    QTemporaryDir dir;
+    GridModel grid;
+    dirty(grid);
+    for (const QString& path : {dir.filePath("puuttuu.num"), dir.path()}) {
+        try {
+            avaanum(path, grid);
+            ADD_FAILURE() << "opened " << path.toStdString();
+        } catch (const PlatformError& e) {
+            EXPECT_TRUE(e.text().contains(path)) << e.what();
+        }
+        EXPECT_EQ(grid.rows(), 40);
+        EXPECT_EQ(grid.cols(), 6);
+        EXPECT_EQ(grid.cell(5, 39), "old");
+        EXPECT_EQ(grid.colWidth(1), 333);
+    }
+}
+
+namespace {
+
+// A device that takes a few bytes and then fails, like a full disk.
+class FailingDevice : public QIODevice {
+public:
+    explicit FailingDevice(qint64 room)
+        : room_(room) {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 len) override {
+        if (len > room_) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        room_ -= len;
+        return len;
+    }
+
+private:
+    qint64 room_;
+};
+
+} // namespace
+
+TEST(NumFile, FailedWriteRaisesThePlatformMessageAndKeepsTheOldFile) {
+    GridModel grid;
+    grid.setCols(3);
+    grid.setRows(10);
+    FailingDevice device(3);
+    try {
+        writeNum(grid, device);
+        ADD_FAILURE() << "no error";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("No space left on device"));
+    }
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("tulokset.num");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_THROW(tallennanum(grid, folder), PlatformError);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    const QString longName = dir.filePath(QString(251, 'h') + ".num");
+    writeFile(longName, "old bytes");
+    EXPECT_THROW(tallennanum(grid, longName), PlatformError);
+    EXPECT_EQ(str(readFile(longName)), "old bytes");
+}
+
+TEST(NumFile, SaveReplacesAnOlderLongerFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("haku.num");
+    writeFile(path, std::string(10000, 'z'));
+    GridModel grid;
+    grid.setCols(2);
+    grid.setRows(1);
+    grid.setColWidth(1, 5);
+    grid.setCell(1, 0, "a");
+    tallennanum(grid, path);
+    EXPECT_EQ(str(readFile(path)), "5\r\na\r\n");
+}

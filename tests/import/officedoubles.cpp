@@ -1,0 +1,381 @@
+#include "import/officedoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Kind = AutomationValue::Kind;
+using Handler = std::function<AutomationValue(const QString& member, const automation::Args& args)>;
+using Setter = std::function<void(const QString& member, const AutomationValue& value)>;
+
+// One object of a double.
+class Node : public AutomationObject {
+public:
+    Node(int& live, Handler handler, Setter setter)
+        : live_(live)
+        , handler_(std::move(handler))
+        , setter_(std::move(setter)) {
+        ++live_;
+    }
+    ~Node() override { --live_; }
+
+    AutomationValue call(const QString& name, const automation::Args& args) override {
+        return handler_(name, args);
+    }
+    void setProperty(const QString& name, const AutomationValue& value) override {
+        setter_(name, value);
+    }
+
+private:
+    int& live_;
+    Handler handler_;
+    Setter setter_;
+};
+
+// The struct the office suite's bridge makes: a property value.
+class PropertyValueNode : public Node {
+public:
+    using Node::Node;
+    QString name;
+    AutomationValue value;
+};
+
+[[noreturn]] void unknown(const QString& object, const QString& member) {
+    ADD_FAILURE() << "the import called " << object.toStdString() << "." << member.toStdString()
+                  << ", which the double does not know";
+    throw PlatformError(QStringLiteral("Unknown name"));
+}
+
+// The arguments must be of these kinds.
+void expectArgs(const QString& object, const QString& member, const automation::Args& args,
+                std::initializer_list<Kind> kinds) {
+    bool ok = args.size() == kinds.size() &&
+              std::equal(args.begin(), args.end(), kinds.begin(),
+                         [](const AutomationValue& a, Kind k) { return a.kind() == k; });
+    if (!ok) {
+        ADD_FAILURE() << object.toStdString() << "." << member.toStdString()
+                      << " called with the wrong arguments";
+        throw PlatformError(QStringLiteral("Wrong arguments"));
+    }
+}
+
+// A node of a double: logs each call, fails the scripted member, then answers.
+template <class Double, class NodeType = Node>
+std::shared_ptr<NodeType> node(Double& d, const QString& object, Handler handler,
+                               Setter setter = {}) {
+    auto before = [&d, object](const QString& member) {
+        QString call = object + '.' + member;
+        d.log.push_back(call);
+        if (d.onCall)
+            d.onCall(call);
+        if (member == d.failingMember)
+            throw PlatformError(QStringLiteral("Scripted failure of ") + call);
+    };
+    Handler calls = [before, handler](const QString& member, const automation::Args& args) {
+        before(member);
+        return handler(member, args);
+    };
+    Setter sets = [before, setter, object](const QString& member, const AutomationValue& value) {
+        before(member);
+        if (!setter)
+            unknown(object, member);
+        setter(member, value);
+    };
+    return std::make_shared<NodeType>(d.liveObjects, calls, sets);
+}
+
+// ---- Excel ----------------------------------------------------------------------------
+
+AutomationObjectPtr excelCount(ExcelDouble& x, const QString& object, int count) {
+    return node(x, object, [object, count](const QString& m, const automation::Args& a) {
+        if (m != "Count")
+            unknown(object, m);
+        expectArgs(object, m, a, {});
+        return AutomationValue(count);
+    });
+}
+
+AutomationObjectPtr excelCell(ExcelDouble& x, int row, int col) {
+    return node(x, QStringLiteral("Cell"),
+                [&x, row, col](const QString& m, const automation::Args& a) {
+                    expectArgs(QStringLiteral("Cell"), m, a, {});
+                    if (m == "Value") {
+                        if (x.failingCell == std::make_pair(row, col))
+                            throw PlatformError(
+                                QStringLiteral("Could not convert variant of type (Error)"));
+                        auto it = x.values.find({row, col});
+                        return it == x.values.end() ? AutomationValue() : it->second;
+                    }
+                    if (m == "width") {
+                        EXPECT_EQ(row, 1) << "widths are taken from row 1";
+                        auto it = x.widths.find(col);
+                        return AutomationValue(it == x.widths.end() ? x.defaultWidth : it->second);
+                    }
+                    if (m == "font") {
+                        EXPECT_EQ(row, 1) << "the font size is taken from row 1";
+                        return AutomationValue(
+                            node(x, QStringLiteral("Font"),
+                                 [&x, col](const QString& fm, const automation::Args& fa) {
+                                     if (fm != "size")
+                                         unknown(QStringLiteral("Font"), fm);
+                                     expectArgs(QStringLiteral("Font"), fm, fa, {});
+                                     auto it = x.fontSizes.find(col);
+                                     return AutomationValue(
+                                         it == x.fontSizes.end() ? x.defaultFontSize : it->second);
+                                 }));
+                    }
+                    unknown(QStringLiteral("Cell"), m);
+                });
+}
+
+AutomationObjectPtr excelSheet(ExcelDouble& x) {
+    return node(
+        x, QStringLiteral("ActiveSheet"), [&x](const QString& m, const automation::Args& a) {
+            if (m == "UsedRange") {
+                expectArgs(QStringLiteral("ActiveSheet"), m, a, {});
+                return AutomationValue(node(x, QStringLiteral("UsedRange"),
+                                            [&x](const QString& um, const automation::Args& ua) {
+                                                expectArgs(QStringLiteral("UsedRange"), um, ua, {});
+                                                if (um == "Columns")
+                                                    return AutomationValue(excelCount(
+                                                        x, QStringLiteral("Columns"), x.usedCols));
+                                                if (um == "Rows")
+                                                    return AutomationValue(excelCount(
+                                                        x, QStringLiteral("Rows"), x.usedRows));
+                                                unknown(QStringLiteral("UsedRange"), um);
+                                            }));
+            }
+            if (m == "Cells") {
+                expectArgs(QStringLiteral("ActiveSheet"), m, a, {Kind::Int, Kind::Int});
+                return AutomationValue(excelCell(x, a[0].integer(), a[1].integer()));
+            }
+            unknown(QStringLiteral("ActiveSheet"), m);
+        });
+}
+
+AutomationObjectPtr excelApplication(ExcelDouble& x) {
+    auto books = [&x] {
+        return node(x, QStringLiteral("Workbooks"),
+                    [&x](const QString& m, const automation::Args& a) {
+                        if (m == "Open") {
+                            expectArgs(QStringLiteral("Workbooks"), m, a, {Kind::Text});
+                            x.openedFile = a[0].text();
+                            return AutomationValue();
+                        }
+                        if (m == "Close") {
+                            expectArgs(QStringLiteral("Workbooks"), m, a, {});
+                            return AutomationValue();
+                        }
+                        unknown(QStringLiteral("Workbooks"), m);
+                    });
+    };
+    return node(
+        x, QStringLiteral("Excel"),
+        [&x, books](const QString& m, const automation::Args& a) {
+            expectArgs(QStringLiteral("Excel"), m, a, {});
+            if (m == "Workbooks")
+                return AutomationValue(books());
+            if (m == "ActiveSheet") {
+                if (x.openedFile.isEmpty()) {
+                    ADD_FAILURE() << "the active sheet was asked for before a workbook was opened";
+                    throw PlatformError(QStringLiteral("No workbook"));
+                }
+                return AutomationValue(excelSheet(x));
+            }
+            if (m == "quit")
+                return AutomationValue();
+            unknown(QStringLiteral("Excel"), m);
+        },
+        [&x](const QString& m, const AutomationValue& v) {
+            if (m != "Visible" || v.kind() != Kind::Bool)
+                unknown(QStringLiteral("Excel"), m);
+            x.visible = v.boolean();
+        });
+}
+
+// ---- the office suite -------------------------------------------------------------------
+
+AutomationObjectPtr officeCell(OfficeDouble& o, int col, int row) {
+    return node(
+        o, QStringLiteral("Cell"), [&o, col, row](const QString& m, const automation::Args& a) {
+            expectArgs(QStringLiteral("Cell"), m, a, {});
+            if (m == "getstring") {
+                if (o.failingCell == std::make_pair(col, row))
+                    throw PlatformError(QStringLiteral("Binary URP bridge disposed during call"));
+                auto it = o.shown.find({col, row});
+                return AutomationValue(it == o.shown.end() ? QString() : it->second);
+            }
+            if (m == "getColumns") {
+                EXPECT_EQ(row, 0) << "column widths are taken from row 0";
+                auto column = [&o, col] {
+                    return node(o, QStringLiteral("Column"),
+                                [&o, col](const QString& cm, const automation::Args& ca) {
+                                    if (cm != "Width")
+                                        unknown(QStringLiteral("Column"), cm);
+                                    expectArgs(QStringLiteral("Column"), cm, ca, {});
+                                    auto it = o.widths.find(col);
+                                    return AutomationValue(it == o.widths.end() ? o.defaultWidth
+                                                                                : it->second);
+                                });
+                };
+                return AutomationValue(
+                    node(o, QStringLiteral("Columns"),
+                         [column](const QString& cm, const automation::Args& ca) {
+                             if (cm != "getByIndex")
+                                 unknown(QStringLiteral("Columns"), cm);
+                             expectArgs(QStringLiteral("Columns"), cm, ca, {Kind::Int});
+                             EXPECT_EQ(ca[0].integer(), 0);
+                             return AutomationValue(column());
+                         }));
+            }
+            unknown(QStringLiteral("Cell"), m);
+        });
+}
+
+AutomationObjectPtr officeSheet(OfficeDouble& o) {
+    auto expanded = std::make_shared<bool>(false);
+    auto cursor = [&o, expanded] {
+        return node(o, QStringLiteral("Cursor"),
+                    [&o, expanded](const QString& m, const automation::Args& a) {
+                        if (m == "gotoEndofUsedArea") {
+                            expectArgs(QStringLiteral("Cursor"), m, a, {Kind::Bool});
+                            EXPECT_TRUE(a[0].boolean())
+                                << "the cursor's range must grow to the end";
+                            *expanded = true;
+                            return AutomationValue();
+                        }
+                        if (m == "RangeAddress") {
+                            expectArgs(QStringLiteral("Cursor"), m, a, {});
+                            EXPECT_TRUE(*expanded)
+                                << "the range was read before the cursor was moved";
+                            return AutomationValue(
+                                node(o, QStringLiteral("RangeAddress"),
+                                     [&o](const QString& rm, const automation::Args& ra) {
+                                         expectArgs(QStringLiteral("RangeAddress"), rm, ra, {});
+                                         if (rm == "EndColumn")
+                                             return AutomationValue(o.endCol);
+                                         if (rm == "EndRow")
+                                             return AutomationValue(o.endRow);
+                                         unknown(QStringLiteral("RangeAddress"), rm);
+                                     }));
+                        }
+                        unknown(QStringLiteral("Cursor"), m);
+                    });
+    };
+    return node(o, QStringLiteral("Sheet"),
+                [&o, cursor](const QString& m, const automation::Args& a) {
+                    if (m == "createCursor") {
+                        expectArgs(QStringLiteral("Sheet"), m, a, {});
+                        return AutomationValue(cursor());
+                    }
+                    if (m == "getCellByPosition") {
+                        expectArgs(QStringLiteral("Sheet"), m, a, {Kind::Int, Kind::Int});
+                        return AutomationValue(officeCell(o, a[0].integer(), a[1].integer()));
+                    }
+                    unknown(QStringLiteral("Sheet"), m);
+                });
+}
+
+AutomationObjectPtr officeDocument(OfficeDouble& o) {
+    return node(o, QStringLiteral("Document"), [&o](const QString& m, const automation::Args& a) {
+        if (m == "getSheets") {
+            expectArgs(QStringLiteral("Document"), m, a, {});
+            return AutomationValue(node(
+                o, QStringLiteral("Sheets"), [&o](const QString& sm, const automation::Args& sa) {
+                    if (sm != "getByIndex")
+                        unknown(QStringLiteral("Sheets"), sm);
+                    expectArgs(QStringLiteral("Sheets"), sm, sa, {Kind::Int});
+                    EXPECT_EQ(sa[0].integer(), 0) << "the first sheet";
+                    return AutomationValue(officeSheet(o));
+                }));
+        }
+        if (m == "close") {
+            expectArgs(QStringLiteral("Document"), m, a, {Kind::Bool});
+            EXPECT_TRUE(a[0].boolean());
+            o.closed = true;
+            return AutomationValue();
+        }
+        unknown(QStringLiteral("Document"), m);
+    });
+}
+
+AutomationObjectPtr officeDesktop(OfficeDouble& o) {
+    return node(o, QStringLiteral("Desktop"), [&o](const QString& m, const automation::Args& a) {
+        if (m != "LoadComponentFromURL")
+            unknown(QStringLiteral("Desktop"), m);
+        expectArgs(QStringLiteral("Desktop"), m, a,
+                   {Kind::Text, Kind::Text, Kind::Int, Kind::Array});
+        EXPECT_EQ(a[1].text(), "_blank");
+        EXPECT_EQ(a[2].integer(), 0);
+        const AutomationValue::Array& options = a[3].array();
+        bool hidden = false;
+        if (options.size() == 1 && options[0].kind() == Kind::Object) {
+            if (auto* p = dynamic_cast<PropertyValueNode*>(options[0].object().get()))
+                hidden = p->name == "Hidden" && p->value.kind() == Kind::Bool && p->value.boolean();
+        }
+        EXPECT_TRUE(hidden) << "the document must be loaded hidden";
+        o.loadedUrl = a[0].text();
+        return AutomationValue(officeDocument(o));
+    });
+}
+
+AutomationObjectPtr officeManager(OfficeDouble& o) {
+    return node(o, QStringLiteral("ServiceManager"),
+                [&o](const QString& m, const automation::Args& a) {
+                    expectArgs(QStringLiteral("ServiceManager"), m, a, {Kind::Text});
+                    if (m == "CreateInstance") {
+                        EXPECT_EQ(a[0].text(), "com.sun.star.frame.Desktop");
+                        return AutomationValue(officeDesktop(o));
+                    }
+                    if (m == "Bridge_GetStruct") {
+                        EXPECT_EQ(a[0].text(), "com.sun.star.beans.PropertyValue");
+                        auto self = std::make_shared<PropertyValueNode*>(nullptr);
+                        auto value = node<OfficeDouble, PropertyValueNode>(
+                            o, QStringLiteral("PropertyValue"),
+                            [](const QString& pm, const automation::Args&) -> AutomationValue {
+                                unknown(QStringLiteral("PropertyValue"), pm);
+                            },
+                            [self](const QString& pm, const AutomationValue& v) {
+                                if (pm == "Name" && v.kind() == Kind::Text)
+                                    (*self)->name = v.text();
+                                else if (pm == "Value")
+                                    (*self)->value = v;
+                                else
+                                    unknown(QStringLiteral("PropertyValue"), pm);
+                            });
+                        *self = value.get();
+                        return AutomationValue(AutomationObjectPtr(value));
+                    }
+                    unknown(QStringLiteral("ServiceManager"), m);
+                });
+}
+
+} // namespace
+
+bool ExcelDouble::called(const QString& call) const {
+    return std::find(log.begin(), log.end(), call) != log.end();
+}
+
+automation::Factory ExcelDouble::factory() {
+    return [this]() -> AutomationObjectPtr {
+        ++created;
+        if (failCreate)
+            throw PlatformError(QStringLiteral("Excel cannot be started"));
+        return excelApplication(*this);
+    };
+}
+
+bool OfficeDouble::called(const QString& call) const {
+    return std::find(log.begin(), log.end(), call) != log.end();
+}
+
+automation::Factory OfficeDouble::factory() {
+    return [this]() -> AutomationObjectPtr {
+        ++created;
+        if (failCreate)
+            throw PlatformError(QStringLiteral("No office"));
+        return officeManager(*this);
+    };
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Scripted doubles of the two spreadsheet applications the import drives, registered in
+// the automation layer in place of the real ones. Each holds one sheet and answers
+// exactly the members the import is meant to use, spelled as the application spells
+// them; a member it does not know fails the test. A failure can be scripted at any
+// member or cell. Every call is logged as "Object.member", and objects handed out are
+// counted, so that a test can see that all of them were released.
+
+#include "platform/automation.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+struct ExcelDouble {
+    // The active sheet: cell values by (row, column), counted from 1.
+    std::map<std::pair<int, int>, AutomationValue> values;
+    int usedCols = 1;
+    int usedRows = 1;
+    // Width (points) and font size of the cells of row 1, by column.
+    std::map<int, double> widths;
+    std::map<int, double> fontSizes;
+    double defaultWidth = 48;
+    double defaultFontSize = 10;
+
+    // Failures: Excel cannot be created; a member fails wherever it is called
+    // ("Workbooks", "Open", "Columns", "Rows", "Close", "quit"); reading a cell's value
+    // fails.
+    bool failCreate = false;
+    QString failingMember;
+    std::optional<std::pair<int, int>> failingCell;
+
+    // What happened.
+    std::vector<QString> log;
+    QString openedFile;
+    bool visible = false;
+    int created = 0;
+    int liveObjects = 0;
+    // Called on every member call, before it is answered (the name as "Object.member").
+    std::function<void(const QString& call)> onCall;
+
+    bool called(const QString& call) const;
+    automation::Factory factory();
+};
+
+struct OfficeDouble {
+    // The first sheet: the texts cells show by (column, row), counted from 0, and the
+    // end of the used area.
+    std::map<std::pair<int, int>, QString> shown;
+    int endCol = 0;
+    int endRow = 0;
+    // Column widths in hundredths of a millimetre.
+    std::map<int, int> widths;
+    int defaultWidth = 2258;
+
+    bool failCreate = false;
+    QString failingMember; // e.g. "LoadComponentFromURL", "getSheets", "close"
+    std::optional<std::pair<int, int>> failingCell; // (column, row): its getstring fails
+
+    std::vector<QString> log;
+    QString loadedUrl;
+    bool closed = false;
+    int created = 0;
+    int liveObjects = 0;
+    std::function<void(const QString& call)> onCall;
+
+    bool called(const QString& call) const;
+    automation::Factory factory();
+};
+
+// Registers a backend for the life of the object and puts the previous one back.
+class BackendScope {
+public:
+    BackendScope(const QString& progId, automation::Factory factory)
+        : progId_(progId)
+        , previous_(automation::registerBackend(progId, std::move(factory))) {}
+    ~BackendScope() { automation::registerBackend(progId_, previous_); }
+    BackendScope(const BackendScope&) = delete;
+    BackendScope& operator=(const BackendScope&) = delete;
+
+private:
+    QString progId_;
+    automation::Factory previous_;
+};

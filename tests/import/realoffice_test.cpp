@@ -1,0 +1,332 @@
+// The office import and the automation layer against the real LibreOffice, where it
+// and the office plugin are built and installed. Every test checks that no office
+// process is left behind.
+
+#include "common/mainwindow.h"
+#include "import/officeimport.h"
+#include "import/qstringprint.h"
+#include "platform/automation.h"
+#include "platform/handler.h"
+#include "platform/xiwidgets.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <iostream>
+#include <signal.h>
+
+#if defined(KOKOELMO_UNO_PLUGIN) && defined(KOKOELMO_OFFICE_PROGRAM)
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const FileDialogSpec kImportDialog{QStringLiteral("Excel [*.xls]|*.xls"), QStringLiteral("."),
+                                   QString(), QString()};
+
+QString dataFile(const QString& name) {
+    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
+}
+
+// The processes whose command line mentions `marker`.
+QList<int> processesWith(const QString& marker) {
+    QList<int> pids;
+    QByteArray wanted = marker.toUtf8();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        int pid = entry.toInt(&number);
+        if (!number || pid == QCoreApplication::applicationPid())
+            continue;
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(wanted))
+            pids << pid;
+    }
+    return pids;
+}
+
+// A flat OpenDocument spreadsheet with these cells ((column, row) from 0: text).
+QByteArray flatSheet(const std::map<std::pair<int, int>, QString>& cells) {
+    int lastRow = 0;
+    for (const auto& [at, text] : cells)
+        lastRow = std::max(lastRow, at.second);
+    QByteArray rows;
+    for (int r = 0; r <= lastRow; ++r) {
+        rows += "<table:table-row>";
+        int col = 0;
+        for (const auto& [at, text] : cells) {
+            if (at.second != r)
+                continue;
+            for (; col < at.first; ++col)
+                rows += "<table:table-cell/>";
+            rows += "<table:table-cell office:value-type=\"string\"><text:p>" +
+                    text.toHtmlEscaped().toUtf8() + "</text:p></table:table-cell>";
+            ++col;
+        }
+        rows += "</table:table-row>\n";
+    }
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="Taulukko">
+)" + rows + "</table:table></office:spreadsheet></office:body></office:document>\n";
+}
+
+class RealOfficeTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        if (!QFileInfo(QStringLiteral(KOKOELMO_OFFICE_PROGRAM "/soffice")).isExecutable())
+            GTEST_SKIP() << "LibreOffice is not installed";
+        ASSERT_TRUE(folder.isValid());
+        // The office's profile goes into the temporary folder: in this test's own, the
+        // processes of its office can be told from any other office on the machine.
+        oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", folder.path().toUtf8());
+        // Cells show numbers and dates the way the locale says.
+        oldLcAll = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "C.UTF-8");
+        automation::setUnoPluginPath(QStringLiteral(KOKOELMO_UNO_PLUGIN));
+        automation::setOfficeProgramFolder(QStringLiteral(KOKOELMO_OFFICE_PROGRAM));
+        MainWindowTest::SetUp();
+    }
+
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        if (folder.isValid()) {
+            EXPECT_EQ(processesWith(folder.path()), QList<int>()) << "an office was left running";
+        }
+        automation::setUnoPluginPath(QString());
+        automation::setOfficeProgramFolder(QString::fromLatin1(kDefaultOfficeProgramFolder));
+        automation::setOfficeTimeouts(60s, 300s);
+        restore("TMPDIR", oldTmp);
+        restore("LC_ALL", oldLcAll);
+    }
+
+    static void restore(const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+
+    void import(const QString& path) {
+        dialogs.expectOpen(path, kImportDialog);
+        runCommand(window->dialogs(), [this] { window->avaaexcel(); });
+    }
+
+    QStringList row(int r) {
+        QStringList texts;
+        for (int c = 0; c < cells().cols(); ++c)
+            texts << cells().text(c, r);
+        return texts;
+    }
+
+    // Converts a flat OpenDocument sheet to an Excel 97 workbook with the office's own
+    // converter, in a profile of its own.
+    QString workbookOf(const QByteArray& flat, const QString& name) {
+        QString source = folder.filePath(name + QStringLiteral(".fods"));
+        QFile f(source);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(flat);
+        f.close();
+        // The same profile seeding as the program's own office start: without it every
+        // conversion takes seconds longer.
+        QString profile = folder.filePath(QStringLiteral("convert"));
+        QDir().mkpath(profile + QStringLiteral("/user"));
+        QSettings bootstrap(QStringLiteral(KOKOELMO_OFFICE_PROGRAM "/bootstraprc"),
+                            QSettings::IniFormat);
+        QString version =
+            bootstrap.value(QStringLiteral("Bootstrap/ProductKey")).toString().section(' ', -1);
+        QFile seed(profile + QStringLiteral("/user/registrymodifications.xcu"));
+        EXPECT_TRUE(seed.open(QIODevice::WriteOnly));
+        seed.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">\n"
+                   "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
+                   "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>" +
+                   version.toUtf8() + "</value></prop></item>\n</oor:items>\n");
+        seed.close();
+        QProcess soffice;
+        soffice.start(QStringLiteral(KOKOELMO_OFFICE_PROGRAM "/soffice"),
+                      {QStringLiteral("-env:UserInstallation=") +
+                           QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+                       QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                       QStringLiteral("xls:MS Excel 97"), QStringLiteral("--outdir"), folder.path(),
+                       source});
+        EXPECT_TRUE(soffice.waitForFinished(120000));
+        QString out = folder.filePath(name + QStringLiteral(".xls"));
+        EXPECT_TRUE(QFileInfo::exists(out)) << soffice.readAllStandardError().toStdString();
+        return out;
+    }
+
+    QTemporaryDir folder;
+    QByteArray oldTmp;
+    QByteArray oldLcAll;
+};
+
+TEST_F(RealOfficeTest, ImportsAWorkbookFromAPathWithABlankAnUmlautAndAHash) {
+    QString dir = folder.filePath(QStringLiteral("näyte #1 50%"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QString path = dir + QStringLiteral("/kokoelma ä #2.xls");
+    ASSERT_TRUE(QFile::copy(dataFile(QStringLiteral("lo_biff8.xls")), path));
+
+    import(path);
+
+    EXPECT_TRUE(dialogs.allConsumed());
+    ASSERT_EQ(grid().colCount(), 5);
+    ASSERT_EQ(grid().rowCount(), 4);
+    EXPECT_EQ(row(0), QStringList({"", "Nimi", "Tekijä", "Vuosi", "Hinta €"}));
+    EXPECT_EQ(row(1), QStringList({"", "Äänilevy", "Åsa Öberg", "1999", "12.5"}));
+    EXPECT_EQ(row(2), QStringList({"", "Öljyväri", "ä ö å Ä Ö Å €", "01/31/24 12:00 AM", "25"}));
+    QString long300 = QStringLiteral("Pitkä kuvaus äöå ÄÖÅ € ").repeated(13) + 'P';
+    EXPECT_EQ(row(3), QStringList({"", "Osittain lihava", long300, "x", ""}));
+    // The sheet's widths in inches, in 26ths of a hundredth of a millimetre, as far as
+    // the workbook's own width unit keeps them.
+    const double inches[] = {1.0417, 1.5625, 0.5208, 0.8333};
+    for (int c = 1; c <= 4; ++c)
+        EXPECT_NEAR(grid().colWidth(c), inches[c - 1] * 2540 / 26, 2) << "column " << c;
+    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->FileName.isEmpty());
+    EXPECT_FALSE(window->progress->isVisible());
+}
+
+TEST_F(RealOfficeTest, AUsedAreaFromB3IsCopiedFromTheFirstCell) {
+    QString path = workbookOf(
+        flatSheet({{{1, 2}, QStringLiteral("B3 teksti")}, {{2, 3}, QStringLiteral("C4 ä")}}),
+        QStringLiteral("alkaa-b3"));
+    ASSERT_EQ(processesWith(folder.path()), QList<int>()) << "the converter has ended";
+
+    import(path);
+
+    EXPECT_TRUE(dialogs.allConsumed());
+    ASSERT_EQ(grid().colCount(), 4);
+    ASSERT_EQ(grid().rowCount(), 4);
+    EXPECT_EQ(row(0), QStringList({"", "", "", ""}));
+    EXPECT_EQ(row(1), QStringList({"", "", "", ""}));
+    EXPECT_EQ(row(2), QStringList({"", "", "B3 teksti", ""}));
+    EXPECT_EQ(row(3), QStringList({"", "", "", "C4 ä"}));
+    EXPECT_TRUE(window->Modified);
+}
+
+TEST_F(RealOfficeTest, WithoutTheOfficeTheImportShowsItsMessageWithinASecond) {
+    QTemporaryDir empty;
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"no office in its folder", [&] { automation::setOfficeProgramFolder(empty.path()); }},
+        {"no plugin",
+         [&] {
+             automation::setUnoPluginPath(empty.filePath(QStringLiteral("libkokoelmo_uno.so")));
+         }},
+    };
+    QString path = folder.filePath(QStringLiteral("kokoelma.xls"));
+    ASSERT_TRUE(QFile::copy(dataFile(QStringLiteral("lo_biff8.xls")), path));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        dialogs.expectOpen(path, kImportDialog);
+        dialogs.expectInformation(officeMissingMessage());
+        QElapsedTimer timer;
+        timer.start();
+        runCommand(window->dialogs(), [this] { window->avaaexcel(); });
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_TRUE(dialogs.allConsumed());
+        EXPECT_FALSE(window->progress->isVisible());
+        EXPECT_FALSE(window->Modified);
+        EXPECT_EQ(grid().rowCount(), 15);
+        automation::setUnoPluginPath(QStringLiteral(KOKOELMO_UNO_PLUGIN));
+        automation::setOfficeProgramFolder(QStringLiteral(KOKOELMO_OFFICE_PROGRAM));
+    }
+}
+
+TEST_F(RealOfficeTest, AnOfficeThatDoesNotStartInTimeIsEnded) {
+    automation::setOfficeTimeouts(1ms, 300s);
+    EXPECT_THROW(automation::createObject(QStringLiteral("com.sun.star.ServiceManager")),
+                 PlatformError);
+}
+
+TEST_F(RealOfficeTest, AnOfficeThatDiesMakesTheNextCallFail) {
+    AutomationValue manager =
+        automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
+    AutomationValue desktop = automation::call(manager, QStringLiteral("CreateInstance"),
+                                               {QStringLiteral("com.sun.star.frame.Desktop")});
+    QList<int> office = processesWith(folder.path());
+    ASSERT_FALSE(office.isEmpty());
+    for (int pid : office)
+        ::kill(pid, SIGKILL);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(automation::call(desktop, QStringLiteral("getComponents")), PlatformError);
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST_F(RealOfficeTest, AnOfficeThatStopsAnsweringIsEndedAndTheCallFails) {
+    automation::setOfficeTimeouts(60s, 2s);
+    {
+        AutomationValue manager =
+            automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
+        AutomationValue desktop = automation::call(manager, QStringLiteral("CreateInstance"),
+                                                   {QStringLiteral("com.sun.star.frame.Desktop")});
+        QList<int> office = processesWith(folder.path());
+        ASSERT_FALSE(office.isEmpty());
+        for (int pid : office)
+            ::kill(pid, SIGSTOP);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_THROW(automation::call(desktop, QStringLiteral("getComponents")), PlatformError);
+        EXPECT_GE(timer.elapsed(), 1500);
+        EXPECT_LT(timer.elapsed(), 10000);
+    }
+    // Released: the fixture checks that nothing is left.
+}
+
+TEST_F(RealOfficeTest, MemberNamesAreFoundWhateverTheirCase) {
+    AutomationValue manager =
+        automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
+    AutomationValue value = automation::call(manager, QStringLiteral("Bridge_GetStruct"),
+                                             {QStringLiteral("com.sun.star.beans.PropertyValue")});
+    automation::setProperty(value, QStringLiteral("NAME"), QStringLiteral("Hidden"));
+    automation::setProperty(value, QStringLiteral("value"), true);
+    EXPECT_EQ(automation::toText(automation::call(value, QStringLiteral("name"))), "Hidden");
+    EXPECT_EQ(automation::call(value, QStringLiteral("Value")).boolean(), true);
+    EXPECT_THROW(automation::call(manager, QStringLiteral("noSuchMember")), PlatformError);
+}
+
+// Not run by default: the figures of importing a 1,000 x 10 workbook. Run with
+// --gtest_also_run_disabled_tests --gtest_filter='*Timing*'.
+TEST_F(RealOfficeTest, DISABLED_TimingOfAThousandRowsByTenColumns) {
+    std::map<std::pair<int, int>, QString> sheet;
+    for (int r = 0; r < 1000; ++r)
+        for (int c = 0; c < 10; ++c)
+            sheet[{c, r}] = QStringLiteral("r%1c%2").arg(r + 1).arg(c + 1);
+    QString path = workbookOf(flatSheet(sheet), QStringLiteral("tuhat"));
+
+    QElapsedTimer timer;
+    timer.start();
+    {
+        AutomationValue manager =
+            automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
+        std::cout << "office start: " << timer.elapsed() << " ms\n";
+        timer.restart();
+    }
+    std::cout << "office stop: " << timer.elapsed() << " ms\n";
+    timer.restart();
+    import(path);
+    std::cout << "whole import: " << timer.elapsed() << " ms\n";
+    EXPECT_EQ(grid().rowCount(), 1000);
+    EXPECT_EQ(cells().text(10, 999), "r1000c10");
+}
+
+} // namespace
+
+#endif

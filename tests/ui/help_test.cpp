@@ -1,0 +1,100 @@
+#include "common/mainwindow.h"
+#include "help/about.h"
+#include "platform/shell.h"
+#include "settings/appfolder.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QTemporaryDir>
+
+namespace {
+
+// Records what the program asks the desktop to open.
+class RecordingShell : public Shell {
+public:
+    void open(const QString& path) override { opened.push_back(path); }
+    std::vector<QString> opened;
+};
+
+// The quick guide beside the program, there or not for one test; the file and the
+// current folder are put back as they were afterwards ("Lyhyesti" changes the folder).
+class GuideBesideProgram {
+public:
+    explicit GuideBesideProgram(bool present)
+        : folderBefore_(QDir::currentPath())
+        , guide_((setProgramFolderOverride(program_.path() + "/"), programFolder()) +
+                 "lueminut.txt")
+        , aside_(guide_ + ".aside") {
+        existed_ = QFileInfo::exists(guide_);
+        if (present && !existed_) {
+            QFile f(guide_);
+            created_ = f.open(QIODevice::WriteOnly);
+        } else if (!present && existed_) {
+            movedAside_ = QFile::rename(guide_, aside_);
+        }
+        // Started from another folder.
+        QDir::setCurrent(QDir::tempPath());
+    }
+    ~GuideBesideProgram() {
+        if (created_)
+            QFile::remove(guide_);
+        if (movedAside_)
+            QFile::rename(aside_, guide_);
+        QDir::setCurrent(folderBefore_);
+        setProgramFolderOverride(QString());
+    }
+    QString path() const { return guide_; }
+
+private:
+    QTemporaryDir program_; // the program's folder, of this test alone
+    QString folderBefore_, guide_, aside_;
+    bool existed_ = false, created_ = false, movedAside_ = false;
+};
+
+class Help : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        window->setShell(&shell);
+    }
+    RecordingShell shell;
+};
+
+} // namespace
+
+TEST_F(Help, MenuHoldsTheTwoItems) {
+    EXPECT_EQ(window->lyhyestiAction->text(), "Lyhyesti");
+    EXPECT_EQ(window->tiedotAction->text(), "Tiedot..");
+    EXPECT_TRUE(window->lyhyestiAction->isEnabled());
+    EXPECT_TRUE(window->tiedotAction->isEnabled());
+    window->setShell(nullptr);
+    EXPECT_NE(dynamic_cast<QtShell*>(&window->shell()), nullptr) << "the window's own again";
+}
+
+TEST_F(Help, QuickGuideBesideTheProgramIsHandedToTheShell) {
+    GuideBesideProgram guide(true);
+    window->lyhyestiAction->trigger();
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(QFileInfo(shell.opened[0]).absoluteFilePath(),
+              QFileInfo(guide.path()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(shell.opened[0]).isAbsolute());
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(QDir::currentPath() + "/", programFolder()) << "the program's folder stays current";
+}
+
+TEST_F(Help, MissingQuickGuideIsReported) {
+    GuideBesideProgram guide(false);
+    dialogs.expectInformation("Lueminut.txt tiedostoa ei voinut avata!");
+    window->lyhyestiAction->trigger();
+    EXPECT_TRUE(shell.opened.empty());
+}
+
+TEST_F(Help, AboutShowsTheVersionInAMessageOfNoTypeWithOk) {
+    dialogs.expectMessage("Versio 2.2\r\rEmail: kokoelmo@example.org", MsgType::None, MsgButton::OK,
+                          MsgButton::OK);
+    window->tiedotAction->trigger();
+    EXPECT_TRUE(shell.opened.empty());
+}
