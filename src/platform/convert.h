@@ -40,4 +40,6 @@ std::string toCp1252(const QString& text);
 inline QColor colorFromRef(int value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
-inline int colorRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+inline int colorRef(const QColor& c) {
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}

@@ -34,9 +34,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(MsgButtons)
 // (pairs of caption and pattern separated by "|").
 struct FileDialogSpec {
     QString filter;
-    QString initialFolder;   // empty: the dialog's own choice
-    QString fileName;        // proposed file name ("*.xls" or a name)
-    QString defaultSuffix;   // added to a name typed without one; empty: nothing added
+    QString initialFolder; // empty: the dialog's own choice
+    QString fileName;      // proposed file name ("*.xls" or a name)
+    QString defaultSuffix; // added to a name typed without one; empty: nothing added
 };
 
 class Dialogs {

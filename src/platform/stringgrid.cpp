@@ -10,8 +10,8 @@
 namespace {
 
 QColor gridLineColour(const QWidget* w) {
-    return QColor(static_cast<QRgb>(
-        w->style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, w)));
+    return QColor(
+        static_cast<QRgb>(w->style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, w)));
 }
 
 } // namespace
@@ -168,12 +168,10 @@ StringGrid::StringGrid(QWidget* parent)
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &StringGrid::structureChanged);
     connect(model_, &QAbstractItemModel::columnsRemoved, this, &StringGrid::structureChanged);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &StringGrid::hideFixedSections);
-    connect(model_, &QAbstractItemModel::columnsInserted, this,
-            &StringGrid::hideFixedSections);
+    connect(model_, &QAbstractItemModel::columnsInserted, this, &StringGrid::hideFixedSections);
     connect(hheader_, &QHeaderView::sectionResized, this, &StringGrid::onSectionResized);
-    connect(hheader_, &QHeaderView::sectionMoved, this, [this](int l, int o, int n) {
-        onSectionMoved(Qt::Horizontal, l, o, n);
-    });
+    connect(hheader_, &QHeaderView::sectionMoved, this,
+            [this](int l, int o, int n) { onSectionMoved(Qt::Horizontal, l, o, n); });
     connect(vheader_, &QHeaderView::sectionMoved, this,
             [this](int l, int o, int n) { onSectionMoved(Qt::Vertical, l, o, n); });
 
@@ -201,9 +199,13 @@ void StringGrid::setFontSize(int points) {
     vheader_->viewport()->update();
 }
 
-int StringGrid::col() const { return currentIndex().isValid() ? currentIndex().column() : -1; }
+int StringGrid::col() const {
+    return currentIndex().isValid() ? currentIndex().column() : -1;
+}
 
-int StringGrid::row() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+int StringGrid::row() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
 
 void StringGrid::setCol(int c) {
     if (c < 1 || c >= model_->cols() || c == col() || row() < 1)
@@ -244,8 +246,8 @@ void StringGrid::paintCell(QPainter& painter, int c, int r, const QRect& rect,
         drawCell_(painter, c, r, rect, state);
     } else {
         painter.fillRect(rect, state.fixed ? plainFixed_ : plainCells_);
-        painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         model_->text(c, r));
+        painter.drawText(rect.adjusted(2, 0, 0, 0),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, model_->text(c, r));
     }
     if (state.fixed) {
         // The raised edge of a fixed cell.

@@ -38,8 +38,8 @@ struct CellState {
 // Paints one cell. The painter's font is the grid's font and its pen the text colour
 // the grid prepared (window text, or highlight text inside a selected range); rect is
 // the cell without its grid line.
-using DrawCellFn = std::function<void(QPainter& painter, int c, int r, const QRect& rect,
-                                      const CellState& state)>;
+using DrawCellFn =
+    std::function<void(QPainter& painter, int c, int r, const QRect& rect, const CellState& state)>;
 
 class GridHeader : public QHeaderView {
     Q_OBJECT
@@ -99,7 +99,8 @@ public:
     bool showHint() const { return showHint_; }
 
     // Paints cell (c, r) into rect; the headers, the corner and the delegate call this.
-    void paintCell(QPainter& painter, int c, int r, const QRect& rect, const CellState& state) const;
+    void paintCell(QPainter& painter, int c, int r, const QRect& rect,
+                   const CellState& state) const;
     // Reports a press on a header or the corner (grid coordinates) as the grid's own.
     void reportPress(QMouseEvent* event, QWidget* from);
     void reportDoubleClick(QMouseEvent* event, QWidget* from);

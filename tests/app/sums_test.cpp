@@ -48,14 +48,13 @@ TEST_P(NumberGrammar, DecidesWhatCountsAndItsValue) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NumberGrammar, testing::ValuesIn(kNumbers),
-                         [](const auto& info) {
-                             std::string s = info.param.name;
-                             for (char& ch : s)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, NumberGrammar, testing::ValuesIn(kNumbers), [](const auto& info) {
+    std::string s = info.param.name;
+    for (char& ch : s)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return s;
+});
 
 // A grid whose column 1 holds the given texts from row 1 down.
 std::unique_ptr<GridModel> column(std::initializer_list<const char*> cells) {
