@@ -6,7 +6,7 @@ kind=${1:-build}
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
        libjpeg-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
-run=(xvfb x11-utils xauth imagemagick qt6-translations-l10n)
+run=(xvfb x11-utils xauth imagemagick qt6-translations-l10n libreoffice-calc-nogui libreoffice-dev)
 test=(xvfb xdotool x11-utils xauth imagemagick)
 
 want=("${build[@]}")
