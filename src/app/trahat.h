@@ -157,6 +157,8 @@ public:
     bool tallennetaanko(bool modified);
     // The open road: the prompt, then the reader the name selects, then the width fit.
     OpenOutcome avaamista(const QString& path);
+    // Empties every cell and forgets the file: no title, no file name, no changes.
+    void emptyCatalogue();
     void uusitie();
     void XiButton4Click();
     void auki();

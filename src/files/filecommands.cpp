@@ -142,13 +142,17 @@ void TRahat::avaaPolusta(const QString& path) {
     avaaFileName.clear();
 }
 
-void TRahat::uusitie() {
-    if (tallennetaanko(Modified))
-        return;
+void TRahat::emptyCatalogue() {
     Modified = false;
     st->model()->clearCells();
     setTitle(QString());
     FileName.clear();
+}
+
+void TRahat::uusitie() {
+    if (tallennetaanko(Modified))
+        return;
+    emptyCatalogue();
     st->viewport()->update();
     showCentred(uusi);
 }

@@ -191,10 +191,7 @@ void TRahat::avaaexcel() {
 
     // The catalogue is emptied before the file is asked for: every way out from here on
     // leaves an empty catalogue of 15 rows.
-    Modified = false;
-    st->model()->clearCells();
-    setTitle(QString());
-    FileName.clear();
+    emptyCatalogue();
     st->setRowCount(15);
 
     std::optional<QString> chosen = dialogs_.openFile(

@@ -1,3 +1,4 @@
+#include "common/filebytes.h"
 #include "common/mainwindow.h"
 #include "files/worksheet.h"
 #include "platform/handler.h"
@@ -14,17 +15,6 @@ namespace {
 
 const QString kPrompt = QStringLiteral(" muokattu, tallennetaanko? ");
 const MsgButtons kYesNoCancel = MsgButton::Yes | MsgButton::No | MsgButton::Cancel;
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 class FileCommands : public MainWindowTest {
 protected:

@@ -1,3 +1,4 @@
+#include "common/filebytes.h"
 #include "common/mainwindow.h"
 #include "files/worksheet.h"
 #include "settings/filelist.h"
@@ -12,17 +13,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // The open dialog as "Lisää listaan" shows it: the window's open dialog, its file name
 // cleared.

@@ -1,4 +1,5 @@
 #include "app/editing.h"
+#include "common/filebytes.h"
 #include "common/mainwindow.h"
 #include "platform/convert.h"
 #include "search/thakulomake.h"
@@ -17,17 +18,6 @@ namespace {
 
 const MsgButtons kOkCancel = MsgButton::OK | MsgButton::Cancel;
 const char* const kNext = "Etsi seuraava?";
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // The scripted dialogs, and a look at the main window each time a message is shown:
 // that is the moment the user sees the match.

@@ -1,3 +1,4 @@
+#include "common/filebytes.h"
 #include "common/mainwindow.h"
 #include "platform/convert.h"
 #include "settings/filelist.h"
@@ -9,17 +10,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QColor base(const QLineEdit* field) {
     return field->palette().color(QPalette::Base);
