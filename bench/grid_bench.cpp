@@ -135,6 +135,14 @@ void BM_InsertAndDeleteColumn(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertAndDeleteColumn)->Unit(benchmark::kMillisecond);
 
+// "Optimi leveys" measures every text of every column.
+void BM_OptimalWidths(benchmark::State& state) {
+    Catalogue& c = catalogue();
+    for (auto _ : state)
+        c.window->tasoita();
+}
+BENCHMARK(BM_OptimalWidths)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv) {

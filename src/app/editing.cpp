@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QString>
+#include <unordered_set>
 
 int rowHeightForFontSize(int n) {
     return n + roundHalfEven(n / 1.4);
@@ -109,11 +110,14 @@ void TRahat::tarkis(Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModif
 void TRahat::AutoSizeCol(int c) {
     QFontMetrics metrics(st->font());
     const GridModel& cells = *st->model();
+    // A column repeats its texts (years, places, empty cells): each is measured once.
+    std::unordered_set<std::string_view> measured;
     int widest = 0;
     for (int r = 0; r < cells.rows(); ++r) {
         std::string_view text = cells.cell(c, r);
-        if (!text.empty())
-            widest = std::max(widest, metrics.horizontalAdvance(fromCp1252(text)));
+        if (text.empty() || !measured.insert(text).second)
+            continue;
+        widest = std::max(widest, metrics.horizontalAdvance(fromCp1252(text)));
     }
     st->setColWidth(c, widest + 5);
 }
