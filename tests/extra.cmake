@@ -7,8 +7,25 @@ if(TARGET test_files)
     KOKOELMO_FILES_DATA="${CMAKE_CURRENT_SOURCE_DIR}/files/data")
 endif()
 
-# libFuzzer targets for the readers of outside bytes. Configure a separate build folder
-# with CC=clang CXX=clang++ -DKOKOELMO_FUZZ=ON and build fuzz_worksheet and fuzz_num.
+# The reliability tests replay every input kept in fuzz-corpus/ (the fuzzers' seeds and
+# every input that once found a fault) through the fuzz checks, in every build; they
+# save through a helper process that they kill (reliability/helper/).
+if(TARGET test_reliability)
+  add_executable(save_helper ${CMAKE_CURRENT_SOURCE_DIR}/reliability/helper/save_helper.cpp)
+  target_link_libraries(save_helper PRIVATE kokoelmo_lib)
+  target_include_directories(save_helper PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/reliability)
+  add_dependencies(test_reliability save_helper)
+  target_compile_definitions(test_reliability PRIVATE
+    KOKOELMO_FUZZ_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz-corpus"
+    KOKOELMO_SAVE_HELPER="$<TARGET_FILE:save_helper>")
+endif()
+
+# libFuzzer targets for the readers of outside bytes, one per reader; what each must hold
+# for any input is in fuzz/checks.h. Configure a separate build folder with
+# CC=clang CXX=clang++ -DKOKOELMO_FUZZ=ON and build the fuzz_* targets; test.sh does, and
+# runs each briefly over its corpus as the CTest fuzz_<name>. A long campaign:
+#   build-fuzz/tests/fuzz_num -malloc_limit_mb=64 -max_len=1048576 -timeout=1 \
+#       -jobs=1 -workers=1 NEW_DIR tests/fuzz-corpus/num
 # The readers and the grid are compiled again here with the sanitizers, so that the
 # fuzzer sees (and checks) the code it feeds.
 if(KOKOELMO_FUZZ)
@@ -24,14 +41,30 @@ if(KOKOELMO_FUZZ)
     ${src}/files/filebytes.h ${src}/files/filebytes.cpp
     ${src}/files/tsvfile.h ${src}/files/tsvfile.cpp
     ${src}/files/worksheet.h ${src}/files/worksheet.cpp
-    ${src}/files/worksheetreader.h ${src}/files/worksheetreader.cpp)
+    ${src}/files/worksheetreader.h ${src}/files/worksheetreader.cpp
+    ${src}/settings/appfolder.h ${src}/settings/appfolder.cpp
+    ${src}/settings/textfile.h ${src}/settings/textfile.cpp
+    ${src}/settings/settingsfile.h ${src}/settings/settingsfile.cpp
+    ${src}/settings/filelist.h ${src}/settings/filelist.cpp)
   target_include_directories(kokoelmo_fuzzlib PUBLIC ${src})
   target_link_libraries(kokoelmo_fuzzlib PUBLIC Qt6::Core Qt6::Gui)
   target_compile_options(kokoelmo_fuzzlib PUBLIC ${fuzz_flags})
   target_link_options(kokoelmo_fuzzlib PUBLIC -fsanitize=address,undefined)
-  foreach(name worksheet num)
+  # The limits of every run: no single allocation over 64 MiB, inputs under 1 MiB, one
+  # second an input.
+  set(fuzz_limits -malloc_limit_mb=64 -max_len=1048576 -timeout=1)
+  foreach(name worksheet worksheet_head num settings filelist)
     add_executable(fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_${name}.cpp)
     target_link_libraries(fuzz_${name} PRIVATE kokoelmo_fuzzlib)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    # Every kept input first, then ten seconds of new ones; what the run finds goes to
+    # a fresh folder in the build tree, never into the kept corpus.
+    add_test(NAME fuzz_${name}
+             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/run.sh
+                     ${CMAKE_CURRENT_BINARY_DIR}/fuzz-new/${name}
+                     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz-corpus/${name} $<TARGET_FILE:fuzz_${name}>
+                     ${fuzz_limits} -max_total_time=10 -print_final_stats=1
+                     -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz-new/${name}-)
+    set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 120)
   endforeach()
 endif()

@@ -3,13 +3,31 @@
 #include "platform/qtdialogs.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 #include <clocale>
+
+namespace {
+
+// For the start-up benchmark only (bench/compare.sh sets KOKOELMO_QUIT_AFTER_SHOW): the
+// program ends as soon as its main window has been exposed, i.e. drawn for the first
+// time, so that a run measures start to first shown window.
+class QuitOnExpose : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -27,6 +45,9 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     TRahat rahat(dialogs);
     rahat.show();
+    QuitOnExpose quitOnExpose;
+    if (qEnvironmentVariableIsSet("KOKOELMO_QUIT_AFTER_SHOW"))
+        rahat.windowHandle()->installEventFilter(&quitOnExpose);
     // A catalogue named on the command line (or opened from the file manager) opens as
     // if chosen with "Avaa..".
     const QStringList args = QApplication::arguments();

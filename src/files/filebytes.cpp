@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -60,6 +61,17 @@ FileBytes::FileBytes(const QString& path) {
 }
 
 FileBytes::~FileBytes() = default;
+
+bool writeAll(QIODevice& out, const char* data, size_t length) {
+    while (length > 0) {
+        const qint64 n = out.write(data, static_cast<qint64>(length));
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 FileBytes::Buffer::~Buffer() {
     if (data != nullptr)

@@ -6,6 +6,14 @@
 #include <cstddef>
 #include <string_view>
 
+class QIODevice;
+
+// Writes all of data to out; false when the device fails. A file may take part of a
+// write without an error (a full disk takes the bytes that fit); the rest is offered
+// again, so that the failure comes with the system's reason in out.errorString()
+// ("No space left on device") rather than none.
+bool writeAll(QIODevice& out, const char* data, size_t length);
+
 // The bytes of one file, read once. The buffer is asked for in huge pages: a large
 // catalogue is tens of megabytes, and touching it 4 KB page by page costs more than
 // reading it.

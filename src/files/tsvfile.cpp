@@ -21,8 +21,7 @@ constexpr size_t kBlock = size_t{1} << 20;
 void flush(std::string& buffer, QIODevice& out) {
     if (buffer.empty())
         return;
-    if (out.write(buffer.data(), static_cast<qint64>(buffer.size())) !=
-        static_cast<qint64>(buffer.size()))
+    if (!writeAll(out, buffer.data(), buffer.size()))
         throw PlatformError(out.errorString());
     buffer.clear(); // keeps its capacity
 }
@@ -47,8 +46,9 @@ int toIndex(int64_t value) {
 
 void writeNum(const GridModel& grid, QIODevice& out) {
     const int n = grid.cols() - 1;
+    // The buffer grows to the block size only for a file that needs it: a few search
+    // results are a few hundred bytes.
     std::string buffer;
-    buffer.reserve(kBlock + 4096);
 
     for (int c = 1; c <= n; ++c) {
         if (c > 1)
@@ -58,11 +58,16 @@ void writeNum(const GridModel& grid, QIODevice& out) {
     buffer += "\r\n";
 
     for (int r = 0; r < grid.rows(); ++r) {
-        for (int c = 1; c <= n; ++c) {
-            if (c > 1)
-                buffer += '\t';
-            buffer += grid.cell(c, r);
-        }
+        // The texts of columns 1..n, a TAB between two.
+        int next = 1;
+        grid.forEachCell(r, [&](int c, std::string_view text) {
+            if (c < 1)
+                return;
+            buffer.append(static_cast<size_t>(c - next), '\t');
+            buffer += text;
+            next = c;
+        });
+        buffer.append(static_cast<size_t>(std::max(n - next, 0)), '\t');
         buffer += "\r\n";
         if (buffer.size() >= kBlock)
             flush(buffer, out);

@@ -1,5 +1,6 @@
 #include "files/worksheet.h"
 
+#include "files/filebytes.h"
 #include "platform/gridmodel.h"
 
 #include <QDir>
@@ -332,16 +333,17 @@ int fontHeight(int fontSize) {
 uint64_t textBytes(const GridModel& grid) {
     uint64_t total = 0;
     for (int r = 0; r < grid.rows(); ++r) {
-        for (int c = 1; c < grid.cols(); ++c) {
-            size_t length = grid.cell(c, r).size();
-            if (length > static_cast<size_t>(kMaxTextBytes)) {
+        grid.forEachCell(r, [&](int c, std::string_view text) {
+            if (c < 1)
+                return; // column 0 is never written
+            if (text.size() > static_cast<size_t>(kMaxTextBytes)) {
                 refuse(QStringLiteral("sarakkeen %1 rivin %2 solussa on yli %3 merkkiä.")
                            .arg(c)
                            .arg(r)
                            .arg(kMaxTextBytes));
             }
-            total += length;
-        }
+            total += text.size();
+        });
     }
     return total;
 }
@@ -470,22 +472,33 @@ void produce(const GridModel& grid, int fontSize, const Sink& sink) {
             sink(start, static_cast<size_t>(p - start));
         p = start;
     };
-    for (int r = 0; r < grid.rows(); ++r) {
-        for (int c = 1; c <= n; ++c) {
-            const std::string_view text = grid.cell(c, r);
-            const size_t need = kLabelHeaderSize + text.size();
-            if (static_cast<size_t>(p - start) + need > room) {
-                flush();
-                if (need > room) {
-                    char header[kLabelHeaderSize];
-                    storeLabelHeader(header, r, c - 1, static_cast<unsigned>(text.size()));
-                    sink(header, kLabelHeaderSize);
-                    sink(text.data(), text.size());
-                    continue;
-                }
+    auto label = [&](int r, int c, std::string_view text) {
+        const size_t need = kLabelHeaderSize + text.size();
+        if (static_cast<size_t>(p - start) + need > room) {
+            flush();
+            if (need > room) {
+                char header[kLabelHeaderSize];
+                storeLabelHeader(header, r, c - 1, static_cast<unsigned>(text.size()));
+                sink(header, kLabelHeaderSize);
+                sink(text.data(), text.size());
+                return;
             }
-            p = storeLabel(p, r, c - 1, text);
         }
+        p = storeLabel(p, r, c - 1, text);
+    };
+    for (int r = 0; r < grid.rows(); ++r) {
+        // Every cell of columns 1..n, the empty ones between the stored ones included.
+        int next = 1;
+        grid.forEachCell(r, [&](int c, std::string_view text) {
+            if (c < 1)
+                return;
+            for (; next < c; ++next)
+                label(r, next, {});
+            label(r, c, text);
+            next = c + 1;
+        });
+        for (; next <= n; ++next)
+            label(r, next, {});
     }
     flush();
 
@@ -530,7 +543,7 @@ void tallennaxls(const GridModel& grid, int fontSize, const QString& path) {
     // Leaving by an error leaves the QSaveFile uncommitted: the temporary file goes and
     // the old file stays.
     produce(grid, fontSize, [&](const char* data, size_t length) {
-        if (file.write(data, static_cast<qint64>(length)) != static_cast<qint64>(length))
+        if (!writeAll(file, data, length))
             throw cannotWrite();
     });
     if (!file.commit())

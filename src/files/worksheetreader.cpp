@@ -4,10 +4,17 @@
 #include "files/worksheet.h"
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
+#include "platform/handler.h"
 
+#include <QDir>
+#include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,105 +34,205 @@ struct ReadPastEnd {
 
 // ---- input ------------------------------------------------------------------------------
 
+// The bytes being read. Bytes already in memory are seen whole. A file is read a window
+// at a time: a large catalogue is never in memory twice (as its bytes and as the grid),
+// and the window stays in the processor's cache while the grid fills.
+class Input {
+public:
+    // The window is larger than any record (a text is at most 65,535 bytes).
+    static constexpr size_t kWindow = size_t{256} << 10;
+
+    explicit Input(std::string_view bytes)
+        : whole_(bytes)
+        , size_(bytes.size()) {}
+
+    Input(QFile& file, size_t size)
+        : file_(&file)
+        , size_(size)
+        , buffer_(new char[kWindow]) {}
+
+    // The size of the input, as far as it can be read.
+    size_t size() const { return size_; }
+    // Changes whenever a view returned by from() may have become stale.
+    uint64_t generation() const { return generation_; }
+
+    // The bytes from offset on: at least `want` of them, or all that are left. The view
+    // stays valid until the next call.
+    std::string_view from(size_t offset, size_t want) {
+        if (file_ == nullptr)
+            return whole_.substr(std::min(offset, size_));
+        const size_t need = std::min(want, offset < size_ ? size_ - offset : 0);
+        const bool inWindow = offset >= windowStart_ && offset - windowStart_ <= windowLength_;
+        if (!inWindow || windowLength_ - (offset - windowStart_) < need)
+            fill(offset);
+        const size_t at = offset - windowStart_;
+        return {buffer_.get() + at, windowLength_ - at};
+    }
+
+private:
+    void fill(size_t offset) {
+        ++generation_;
+        windowStart_ = offset;
+        windowLength_ = 0;
+        if (offset >= size_)
+            return;
+        const size_t want = std::min(kWindow, size_ - offset);
+        while (windowLength_ < want) {
+            const ssize_t n = ::pread(file_->handle(), buffer_.get() + windowLength_,
+                                      want - windowLength_, off_t(offset + windowLength_));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                throw PlatformError(QStringLiteral("Cannot read file \"%1\". %2")
+                                        .arg(QDir::toNativeSeparators(file_->fileName()),
+                                             QString::fromLocal8Bit(std::strerror(errno))));
+            }
+            if (n == 0) {
+                // The file got shorter while it was read: it ends here.
+                size_ = offset + windowLength_;
+                break;
+            }
+            windowLength_ += size_t(n);
+        }
+    }
+
+    std::string_view whole_;
+    QFile* file_ = nullptr;
+    size_t size_;
+    std::unique_ptr<char[]> buffer_;
+    size_t windowStart_ = 0;
+    size_t windowLength_ = 0;
+    uint64_t generation_ = 0;
+};
+
+uint16_t le16(const char* p) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8));
+}
+
+// Reads records' fields forward from a position. Every read that would go past the end
+// of the input ends the reading (readPastEnd).
 class Cursor {
 public:
-    Cursor(std::string_view bytes, size_t pos)
-        : bytes_(bytes)
+    Cursor(Input& input, size_t pos)
+        : input_(input)
         , pos_(pos) {}
 
-    bool atEnd() const { return pos_ >= bytes_.size(); }
+    bool atEnd() const { return pos_ >= input_.size(); }
 
     uint8_t byte(const char* what) {
-        if (pos_ >= bytes_.size())
-            readPastEnd(what);
-        return static_cast<uint8_t>(bytes_[pos_++]);
+        const char* p = need(1, what);
+        ++pos_;
+        return static_cast<uint8_t>(*p);
     }
 
     uint16_t word(const char* what) {
-        if (pos_ > bytes_.size() || bytes_.size() - pos_ < 2)
-            readPastEnd(what);
-        auto lo = static_cast<uint8_t>(bytes_[pos_]);
-        auto hi = static_cast<uint8_t>(bytes_[pos_ + 1]);
+        const char* p = need(2, what);
         pos_ += 2;
-        return static_cast<uint16_t>(lo | (hi << 8));
+        return le16(p);
+    }
+
+    // n bytes at once, valid until the next read.
+    const char* take(size_t n, const char* what) {
+        const char* p = need(n, what);
+        pos_ += n;
+        return p;
     }
 
     void skip(size_t n, const char* what) {
-        if (pos_ > bytes_.size() || bytes_.size() - pos_ < n)
+        if (pos_ > input_.size() || input_.size() - pos_ < n)
             readPastEnd(what);
         pos_ += n;
     }
 
-    // Up to n bytes; fewer when the file ends first.
+    // Up to n bytes; fewer when the input ends first. Valid until the next read.
     std::string_view upTo(size_t n) {
-        std::string_view part = bytes_.substr(std::min(pos_, bytes_.size()), n);
+        std::string_view part;
+        if (generation_ == input_.generation() && pos_ >= windowStart_ &&
+            pos_ - windowStart_ + n <= window_.size()) {
+            part = window_.substr(pos_ - windowStart_, n);
+        } else {
+            part = input_.from(pos_, n).substr(0, n);
+        }
         pos_ += part.size();
         return part;
     }
 
 private:
-    std::string_view bytes_;
+    // At least n bytes at the position.
+    const char* need(size_t n, const char* what) {
+        if (generation_ == input_.generation() && pos_ >= windowStart_ &&
+            pos_ - windowStart_ + n <= window_.size()) [[likely]]
+            return window_.data() + (pos_ - windowStart_);
+        return moveWindow(n, what);
+    }
+
+    [[gnu::noinline]] const char* moveWindow(size_t n, const char* what) {
+        window_ = input_.from(pos_, n);
+        windowStart_ = pos_;
+        generation_ = input_.generation();
+        if (window_.size() < n)
+            readPastEnd(what);
+        return window_.data();
+    }
+
+    Input& input_;
     size_t pos_;
+    std::string_view window_; // input bytes from windowStart_ on
+    size_t windowStart_ = 0;
+    uint64_t generation_ = 0;
 };
 
 // ---- output -----------------------------------------------------------------------------
-
-// A text for a cell that lies, in row order, before a cell already written: the reading
-// starts over with the texts kept aside (see CellTexts).
-struct OutOfOrder {};
 
 // The texts found. Our own files name their cells in row order, and each text is then
 // written straight to the end of its row. A file may name its cells in any order and any
 // number of times, though; written as they came, each text for a cell in the middle of
 // a row would move the rest of the row, and a crafted file could make that quadratic.
-// So at the first cell out of order the reading starts over with the texts kept aside
-// as pieces of the file, which are written in row order once the reading is over.
+// So from the first cell out of order on, the texts are kept aside as pieces of the
+// file and written once the reading is over, each row in one step.
 class CellTexts {
 public:
-    CellTexts(GridModel& grid, bool inOrder)
-        : grid_(grid)
-        , inOrder_(inOrder) {}
+    explicit CellTexts(GridModel& grid)
+        : grid_(grid) {}
 
     void add(uint16_t row, uint32_t col, std::string_view text) {
         if (text.empty())
             return;
         const uint64_t key = keyOf(row, col);
-        if (inOrder_) {
-            if (written_ && key < lastKey_)
-                throw OutOfOrder{};
+        if (pieces_.empty() && (!written_ || key >= lastKey_)) {
             // The cell is the last one of its row so far: appending is cheap.
             grid_.appendToCell(static_cast<int>(col), row, text);
             lastKey_ = key;
             written_ = true;
             return;
         }
-        pieces_.push_back(Piece{text.data(), col, row, static_cast<uint16_t>(text.size())});
+        // The text's bytes are copied: the input's window moves on.
+        pieces_.push_back(Piece{kept_.size(), col, row, static_cast<uint16_t>(text.size())});
+        kept_.append(text);
     }
 
-    // Writes the pieces kept aside.
+    // Writes the pieces kept aside, after the texts already in their cells.
     void finish() {
         // Stable: the texts of one cell stay in file order.
         std::stable_sort(pieces_.begin(), pieces_.end(), [](const Piece& a, const Piece& b) {
             return keyOf(a.row, a.col) < keyOf(b.row, b.col);
         });
-        std::string joined;
+        std::vector<GridModel::CellText> texts;
         for (size_t i = 0; i < pieces_.size();) {
-            const Piece& first = pieces_[i];
-            size_t j = i + 1;
-            while (j < pieces_.size() && pieces_[j].row == first.row && pieces_[j].col == first.col)
-                ++j;
-            joined.clear();
-            for (size_t k = i; k < j; ++k)
-                joined.append(pieces_[k].data, pieces_[k].length);
-            grid_.appendToCell(static_cast<int>(first.col), first.row, joined);
-            i = j;
+            const uint16_t row = pieces_[i].row;
+            texts.clear();
+            for (; i < pieces_.size() && pieces_[i].row == row; ++i)
+                texts.push_back({static_cast<int>(pieces_[i].col),
+                                 std::string_view(kept_).substr(pieces_[i].at, pieces_[i].length)});
+            grid_.appendToCells(row, texts);
         }
         pieces_.clear();
+        kept_.clear();
     }
 
 private:
     struct Piece {
-        const char* data;
+        size_t at; // in kept_
         uint32_t col;
         uint16_t row;
         uint16_t length;
@@ -133,27 +240,16 @@ private:
     static uint64_t keyOf(uint16_t row, uint32_t col) { return (uint64_t{row} << 32) | col; }
 
     GridModel& grid_;
-    bool inOrder_;
     bool written_ = false;
     uint64_t lastKey_ = 0;
     std::vector<Piece> pieces_;
+    std::string kept_;
 };
 
-// Runs one reading over the emptied grid, starting it over with the texts kept aside
-// when the file names its cells out of order. Counts and widths come out the same the
-// second time; the grid holds no texts but this reading's.
-template <class Reading>
-void withCellTexts(GridModel& grid, WorksheetReadResult& result, Reading&& reading) {
-    const WorksheetReadResult before = result;
-    try {
-        CellTexts texts(grid, true);
-        reading(texts);
-        return;
-    } catch (const OutOfOrder&) {
-        grid.clearCells();
-        result = before;
-    }
-    CellTexts texts(grid, false);
+// Runs one reading over the emptied grid; the texts kept aside are written when it ends,
+// also when it ends by running out of bytes.
+template <class Reading> void withCellTexts(GridModel& grid, Reading&& reading) {
+    CellTexts texts(grid);
     try {
         reading(texts);
     } catch (...) {
@@ -165,12 +261,12 @@ void withCellTexts(GridModel& grid, WorksheetReadResult& result, Reading&& readi
 
 // The counts grow to reach a record, never shrink.
 void reachRow(GridModel& grid, int row) {
-    if (row >= grid.rows() - 1)
+    if (row >= grid.rows())
         grid.setRows(row + 1);
 }
 
 void reachCol(GridModel& grid, int col) {
-    if (col >= grid.cols() - 1)
+    if (col >= grid.cols())
         grid.setCols(col + 1);
 }
 
@@ -202,9 +298,10 @@ void takeLabelCell(uint16_t row, uint16_t column, uint16_t length, Cursor& in, G
         readPastEnd(what);
 }
 
-// Our own layout: the column records at 1709, the dimension block, then the cells.
-void readByPosition(std::string_view bytes, GridModel& grid, CellTexts& texts,
-                    WorksheetReadResult& result) {
+// Our own layout: the column records at 1709, the dimension block, then the cells; the
+// font height at 332 is taken first, from the window that the reading starts in.
+void readByPosition(Input& bytes, GridModel& grid, CellTexts& texts, WorksheetReadResult& result) {
+    const uint16_t fontHeight = Cursor(bytes, worksheet::kFontHeightOffset).word("font height");
     Cursor in(bytes, worksheet::kHeadSize);
     uint16_t type = in.word("column record");
     while (type == worksheet::kColInfoType) {
@@ -218,26 +315,21 @@ void readByPosition(std::string_view bytes, GridModel& grid, CellTexts& texts,
     type = in.word("text cell");
     while (type == worksheet::kLabelType) {
         result.cellsLoaded = true;
-        in.skip(2, "text cell");
-        const uint16_t row = in.word("text cell");
-        const uint16_t column = in.word("text cell");
-        in.word("text cell");
-        const uint16_t length = in.word("text cell");
-        takeLabelCell(row, column, length, in, grid, texts, "text cell");
+        // Body length (ignored), row, column, XF index (ignored), text length.
+        const char* fields = in.take(10, "text cell");
+        takeLabelCell(le16(fields + 2), le16(fields + 4), le16(fields + 8), in, grid, texts,
+                      "text cell");
         type = in.word("text cell");
     }
 
-    if (result.cellsLoaded) {
-        Cursor font(bytes, worksheet::kFontHeightOffset);
-        result.fontHeight = font.word("font height");
-    }
+    if (result.cellsLoaded)
+        result.fontHeight = fontHeight;
 }
 
 // The fallback for files the positional reading does not recognise: every 04 02 in the
 // file is taken as the start of a text-cell record. One whose body length does not
 // match its text length is skipped (after its fields have been read).
-void searchLabels(std::string_view bytes, GridModel& grid, CellTexts& texts,
-                  WorksheetReadResult& result) {
+void searchLabels(Input& bytes, GridModel& grid, CellTexts& texts, WorksheetReadResult& result) {
     Cursor in(bytes, 0);
     while (!in.atEnd()) {
         if (in.byte("text cell search") != 0x04)
@@ -261,7 +353,7 @@ void searchLabels(std::string_view bytes, GridModel& grid, CellTexts& texts,
 
 // The fallback for column widths: every 7D 00 0C in the file is taken as the start of a
 // column record (the type 0x007D and the low byte of body length 12).
-void searchColInfos(std::string_view bytes, GridModel& grid) {
+void searchColInfos(Input& bytes, GridModel& grid) {
     Cursor in(bytes, 0);
     while (!in.atEnd()) {
         if (in.byte("column search") != 0x7D)
@@ -273,10 +365,8 @@ void searchColInfos(std::string_view bytes, GridModel& grid) {
     }
 }
 
-} // namespace
-
-WorksheetReadResult readWorksheet(std::string_view bytes, GridModel& grid,
-                                  const std::function<void()>& beforeSearch) {
+WorksheetReadResult readAll(Input& bytes, GridModel& grid,
+                            const std::function<void()>& beforeSearch) {
     WorksheetReadResult result;
     {
         GridModel::BulkUpdate bulk(grid);
@@ -285,9 +375,8 @@ WorksheetReadResult readWorksheet(std::string_view bytes, GridModel& grid,
         grid.setRows(2);
         try {
             if (bytes.size() > static_cast<size_t>(worksheet::kFixedSize)) {
-                withCellTexts(grid, result, [&](CellTexts& texts) {
-                    readByPosition(bytes, grid, texts, result);
-                });
+                withCellTexts(
+                    grid, [&](CellTexts& texts) { readByPosition(bytes, grid, texts, result); });
             }
         } catch (const ReadPastEnd& e) {
             result.cutShort = true;
@@ -304,8 +393,7 @@ WorksheetReadResult readWorksheet(std::string_view bytes, GridModel& grid,
         beforeSearch();
     GridModel::BulkUpdate bulk(grid);
     try {
-        withCellTexts(grid, result,
-                      [&](CellTexts& texts) { searchLabels(bytes, grid, texts, result); });
+        withCellTexts(grid, [&](CellTexts& texts) { searchLabels(bytes, grid, texts, result); });
         searchColInfos(bytes, grid);
     } catch (const ReadPastEnd& e) {
         result.cutShort = true;
@@ -314,10 +402,31 @@ WorksheetReadResult readWorksheet(std::string_view bytes, GridModel& grid,
     return result;
 }
 
+} // namespace
+
+WorksheetReadResult readWorksheet(std::string_view bytes, GridModel& grid,
+                                  const std::function<void()>& beforeSearch) {
+    Input input(bytes);
+    return readAll(input, grid, beforeSearch);
+}
+
 WorksheetReadResult readWorksheetFile(const QString& path, GridModel& grid,
                                       const std::function<void()>& beforeSearch) {
-    FileBytes bytes(path);
-    return readWorksheet(bytes.view(), grid, beforeSearch);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw PlatformError(QStringLiteral("Cannot open file \"%1\". %2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    const qint64 size = file.size();
+    if (size <= 0 || file.isSequential()) {
+        // A file that tells no size (a pipe, /proc) is read whole first.
+        file.close();
+        FileBytes bytes(path);
+        Input input(bytes.view());
+        return readAll(input, grid, beforeSearch);
+    }
+    Input input(file, static_cast<size_t>(size));
+    return readAll(input, grid, beforeSearch);
 }
 
 int fontSizeFromHeight(int height) {

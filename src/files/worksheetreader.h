@@ -57,8 +57,10 @@ struct WorksheetReadResult {
 WorksheetReadResult readWorksheet(std::string_view bytes, GridModel& grid,
                                   const std::function<void()>& beforeSearch = {});
 
-// readWorksheet on the whole file at path. Throws PlatformError, leaving the grid
-// untouched, when the file cannot be opened or read.
+// readWorksheet on the file at path, read a window at a time. Throws PlatformError when
+// the file cannot be opened (the grid untouched) or a read fails part way (the grid keeps
+// what was read, as when the file ends early). A file that gets shorter while it is
+// read ends where it ends.
 WorksheetReadResult readWorksheetFile(const QString& path, GridModel& grid,
                                       const std::function<void()>& beforeSearch = {});
 

@@ -3,19 +3,178 @@
 #include "platform/convert.h"
 
 #include <algorithm>
+#include <new>
+#include <sys/mman.h>
+#include <unordered_map>
+
+// ---- the rows' memory --------------------------------------------------------------
+//
+// The rows of a large catalogue are tens of thousands of blocks of a few kilobytes.
+// Taken from malloc, every 4 KB page of them is touched for the first time one by one,
+// and a page fault costs more than filling the page from the file. The arena hands out
+// the blocks from large chunks that it asks for in huge pages (2 MB), so that a
+// catalogue of 70 MB costs a few dozen faults. Freed blocks are kept by size and handed
+// out again; when a model holds no block at all (a new file is being read) the big
+// chunks go back to the system.
+//
+// Under AddressSanitizer every block comes from the heap, so that the sanitizer sees
+// (and checks) each one.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KOKOELMO_ROWS_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOKOELMO_ROWS_ON_HEAP 1
+#endif
+#endif
+
+class GridModel::RowArena {
+public:
+    RowArena() = default;
+    RowArena(const RowArena&) = delete;
+    RowArena& operator=(const RowArena&) = delete;
+    ~RowArena() {
+        for (const Chunk& chunk : chunks_)
+            munmap(chunk.base, chunk.size);
+    }
+
+    void* allocate(size_t bytes) {
+        const size_t size = rounded(bytes);
+        if (size > kLargestBlock)
+            return ::operator new(size);
+        live_ += size;
+        if (auto it = free_.find(size); it != free_.end() && !it->second.empty()) {
+            void* p = it->second.back();
+            it->second.pop_back();
+            return p;
+        }
+        if (static_cast<size_t>(end_ - next_) < size)
+            addChunk(size);
+        void* p = next_;
+        next_ += size;
+        return p;
+    }
+
+    void deallocate(void* p, size_t bytes) noexcept {
+        const size_t size = rounded(bytes);
+        if (size > kLargestBlock) {
+            ::operator delete(p);
+            return;
+        }
+        live_ -= size;
+        if (live_ == 0) {
+            reset();
+            return;
+        }
+        try {
+            free_[size].push_back(p);
+        } catch (const std::bad_alloc&) {
+            // The block stays unused until the arena is reset: memory lost for a while,
+            // nothing broken.
+        }
+    }
+
+private:
+    struct Chunk {
+        char* base;
+        size_t size;
+    };
+
+    static constexpr size_t kAlign = 16;
+    // Bigger blocks (a row of more than 256 KB of text) come from the heap directly.
+    static constexpr size_t kLargestBlock = size_t{256} << 10;
+    static constexpr size_t kFirstChunk = size_t{64} << 10;
+    static constexpr size_t kLargestChunk = size_t{64} << 20;
+    static constexpr size_t kHugePage = size_t{2} << 20;
+
+    static size_t rounded(size_t bytes) {
+        return std::max(kAlign, (bytes + kAlign - 1) / kAlign * kAlign);
+    }
+
+    // Chunks double in size, so a small grid (the file list, a few search results)
+    // takes 64 KB of address space and a large one a few dozen chunks.
+    void addChunk(size_t atLeast) {
+        size_t size =
+            chunks_.empty() ? kFirstChunk : std::min(chunks_.back().size * 2, kLargestChunk);
+        size = std::max(size, atLeast);
+        char* base = nullptr;
+        if (size >= 2 * kHugePage) {
+            // Aligned to a huge page, so that the whole chunk can be backed by them.
+            size = (size + kHugePage - 1) / kHugePage * kHugePage;
+            void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (raw == MAP_FAILED)
+                throw std::bad_alloc();
+            auto start = reinterpret_cast<uintptr_t>(raw);
+            uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+            if (aligned > start)
+                munmap(raw, aligned - start);
+            if (uintptr_t tail = start + size + kHugePage - (aligned + size); tail > 0)
+                munmap(reinterpret_cast<void*>(aligned + size), tail);
+            base = reinterpret_cast<char*>(aligned);
+            madvise(base, size, MADV_HUGEPAGE);
+        } else {
+            void* raw =
+                mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (raw == MAP_FAILED)
+                throw std::bad_alloc();
+            base = static_cast<char*>(raw);
+        }
+        chunks_.push_back(Chunk{base, size});
+        next_ = base;
+        end_ = base + size;
+    }
+
+    // No block is in use: everything but the first chunk goes back to the system.
+    void reset() {
+        free_.clear();
+        for (size_t i = 1; i < chunks_.size(); ++i)
+            munmap(chunks_[i].base, chunks_[i].size);
+        if (chunks_.size() > 1)
+            chunks_.resize(1);
+        next_ = chunks_.empty() ? nullptr : chunks_.front().base;
+        end_ = chunks_.empty() ? nullptr : chunks_.front().base + chunks_.front().size;
+    }
+
+    std::vector<Chunk> chunks_;
+    char* next_ = nullptr; // the free part of the last chunk
+    char* end_ = nullptr;
+    size_t live_ = 0; // bytes in blocks handed out and not given back
+    std::unordered_map<size_t, std::vector<void*>> free_;
+};
+
+void* GridModel::arenaAllocate(RowArena* arena, size_t bytes) {
+#ifndef KOKOELMO_ROWS_ON_HEAP
+    if (arena != nullptr)
+        return arena->allocate(bytes);
+#endif
+    (void)arena;
+    return ::operator new(bytes);
+}
+
+void GridModel::arenaDeallocate(RowArena* arena, void* p, size_t bytes) noexcept {
+#ifndef KOKOELMO_ROWS_ON_HEAP
+    if (arena != nullptr) {
+        arena->deallocate(p, bytes);
+        return;
+    }
+#endif
+    (void)arena;
+    (void)bytes;
+    ::operator delete(p);
+}
+
+void GridModel::ArenaDeleter::operator()(RowArena* arena) const {
+    delete arena;
+}
 
 GridModel::GridModel(QObject* parent)
     : QAbstractTableModel(parent)
-    , data_(1)
+    , arena_(new RowArena)
     , widths_(1, kDefaultColWidth)
     , stamps_(1, 0) {}
 
 // ---- row blocks -------------------------------------------------------------------
-
-std::string_view GridModel::textOf(const Row& row, size_t i) {
-    uint32_t begin = i == 0 ? 0 : row.entries[i - 1].end;
-    return std::string_view(row.blob).substr(begin, row.entries[i].end - begin);
-}
 
 void GridModel::eraseAt(Row& row, size_t i) {
     uint32_t begin = i == 0 ? 0 : row.entries[i - 1].end;
@@ -24,13 +183,27 @@ void GridModel::eraseAt(Row& row, size_t i) {
     row.entries.erase(row.entries.begin() + static_cast<ptrdiff_t>(i));
     for (size_t k = i; k < row.entries.size(); ++k)
         row.entries[k].end -= len;
-    if (row.entries.empty()) {
-        row.entries = {};
-        row.blob = {};
-    }
+    if (row.entries.empty())
+        release(row);
+}
+
+// An empty row gives its blocks back.
+void GridModel::release(Row& row) {
+    row.entries.clear();
+    row.entries.shrink_to_fit();
+    row.blob.clear();
+    row.blob.shrink_to_fit();
 }
 
 void GridModel::writeCell(Row& row, uint32_t c, std::string_view bytes, bool append) {
+    // Cells written in column order, as the readers write them, go straight to the end.
+    if (row.entries.empty() || row.entries.back().col < c) {
+        if (bytes.empty())
+            return;
+        row.blob.append(bytes);
+        row.entries.push_back(Entry{c, static_cast<uint32_t>(row.blob.size())});
+        return;
+    }
     auto it = std::lower_bound(row.entries.begin(), row.entries.end(), c,
                                [](const Entry& e, uint32_t col) { return e.col < col; });
     size_t i = static_cast<size_t>(it - row.entries.begin());
@@ -69,10 +242,21 @@ void GridModel::dropColumnsFrom(Row& row, uint32_t c) {
         return;
     row.blob.resize(keep == 0 ? 0 : row.entries[keep - 1].end);
     row.entries.resize(keep);
-    if (keep == 0) {
-        row.entries = {};
-        row.blob = {};
-    }
+    if (keep == 0)
+        release(row);
+}
+
+// The rows of a catalogue are alike: a row filled during a bulk update (a file being
+// read) is given at once the room that the row above it took, instead of growing its
+// blocks step by step.
+void GridModel::reserveLikeRowAbove(int r, Row& row) {
+    if (r == 0 || row.entries.capacity() != 0)
+        return;
+    const Row* above = rowAt(r - 1);
+    if (above == nullptr)
+        return;
+    row.entries.reserve(above->entries.size());
+    row.blob.reserve(above->blob.size());
 }
 
 // ---- notification ----------------------------------------------------------------
@@ -157,9 +341,11 @@ void GridModel::setRows(int n) {
         return;
     touchAll();
     rows_ = n;
-    data_.resize(static_cast<size_t>(n));
-    if (static_cast<size_t>(n) * 2 < data_.capacity())
-        data_.shrink_to_fit();
+    if (static_cast<size_t>(n) < data_.size()) {
+        data_.resize(static_cast<size_t>(n));
+        if (static_cast<size_t>(n) * 2 < data_.capacity())
+            data_.shrink_to_fit();
+    }
     if (bulk_ == 0)
         publishCounts();
 }
@@ -170,8 +356,10 @@ void GridModel::setCols(int n) {
         return;
     touchAll();
     if (n < cols_) {
-        for (Row& row : data_)
-            dropColumnsFrom(row, static_cast<uint32_t>(n));
+        for (RowPtr& row : data_) {
+            if (row)
+                dropColumnsFrom(*row, static_cast<uint32_t>(n));
+        }
     }
     widths_.resize(static_cast<size_t>(n), defaultColWidth_);
     stamps_.resize(static_cast<size_t>(n), 0);
@@ -182,13 +370,22 @@ void GridModel::setCols(int n) {
     }
 }
 
-std::string_view GridModel::cell(int c, int r) const {
-    if (c < 0 || r < 0 || c >= cols_ || r >= rows_)
-        return {};
-    const Row& row = data_[static_cast<size_t>(r)];
-    auto it = std::lower_bound(row.entries.begin(), row.entries.end(), static_cast<uint32_t>(c),
-                               [](const Entry& e, uint32_t col) { return e.col < col; });
-    if (it == row.entries.end() || it->col != static_cast<uint32_t>(c))
+// Rows are kept as far as the last one that was written: a grid of 65,536 rows with
+// a cell in the last one holds one row table, a grid of 65,536 empty rows none.
+GridModel::Row& GridModel::rowToWrite(int r) {
+    if (static_cast<size_t>(r) >= data_.size())
+        data_.resize(static_cast<size_t>(r) + 1);
+    RowPtr& row = data_[static_cast<size_t>(r)];
+    if (!row)
+        row = std::make_unique<Row>(arena_.get());
+    return *row;
+}
+
+// A row with gaps: the cell is looked for.
+std::string_view GridModel::lookUp(const Row& row, uint32_t col) const {
+    auto it = std::lower_bound(row.entries.begin(), row.entries.end(), col,
+                               [](const Entry& e, uint32_t k) { return e.col < k; });
+    if (it == row.entries.end() || it->col != col)
         return {};
     return textOf(row, static_cast<size_t>(it - row.entries.begin()));
 }
@@ -200,9 +397,13 @@ QString GridModel::text(int c, int r) const {
 void GridModel::setCell(int c, int r, std::string_view bytes) {
     if (c < 0 || r < 0 || c >= cols_ || r >= rows_)
         return;
-    Row& row = data_[static_cast<size_t>(r)];
     if (bulk_ == 0 && cell(c, r) == bytes)
         return;
+    if (bytes.empty() && static_cast<size_t>(r) >= data_.size())
+        return; // the cell is empty already
+    Row& row = rowToWrite(r);
+    if (bulk_ > 0 && row.entries.capacity() == 0 && !bytes.empty())
+        reserveLikeRowAbove(r, row);
     writeCell(row, static_cast<uint32_t>(c), bytes, false);
     cellChanged(c, r);
 }
@@ -214,15 +415,77 @@ void GridModel::setText(int c, int r, const QString& text) {
 void GridModel::appendToCell(int c, int r, std::string_view bytes) {
     if (c < 0 || r < 0 || c >= cols_ || r >= rows_ || bytes.empty())
         return;
-    writeCell(data_[static_cast<size_t>(r)], static_cast<uint32_t>(c), bytes, true);
+    Row& row = rowToWrite(r);
+    if (bulk_ > 0 && row.entries.capacity() == 0)
+        reserveLikeRowAbove(r, row);
+    writeCell(row, static_cast<uint32_t>(c), bytes, true);
     cellChanged(c, r);
+}
+
+void GridModel::appendToCells(int r, std::span<const CellText> texts) {
+    if (r < 0 || r >= rows_ || texts.empty())
+        return;
+    if (!std::is_sorted(texts.begin(), texts.end(),
+                        [](const CellText& a, const CellText& b) { return a.col < b.col; })) {
+        for (const CellText& t : texts)
+            appendToCell(t.col, r, t.bytes);
+        return;
+    }
+    Row& row = rowToWrite(r);
+    size_t added = 0;
+    for (const CellText& t : texts)
+        added += t.bytes.size();
+    // The row is built again once, old texts first in each cell, then the new ones.
+    Row merged(arena_.get());
+    merged.entries.reserve(row.entries.size() + texts.size());
+    merged.blob.reserve(row.blob.size() + added);
+    size_t i = 0;
+    size_t j = 0;
+    int firstChanged = cols_;
+    int lastChanged = -1;
+    while (j < texts.size() && texts[j].col < 0)
+        ++j;
+    while (i < row.entries.size() || j < texts.size()) {
+        const bool fromRow = i < row.entries.size();
+        const bool fromTexts = j < texts.size() && texts[j].col < cols_;
+        if (!fromRow && !fromTexts)
+            break;
+        uint32_t c = fromRow ? row.entries[i].col : UINT32_MAX;
+        if (fromTexts)
+            c = std::min(c, static_cast<uint32_t>(texts[j].col));
+        const size_t before = merged.blob.size();
+        if (fromRow && row.entries[i].col == c)
+            merged.blob.append(textOf(row, i++));
+        const size_t kept = merged.blob.size();
+        while (j < texts.size() && static_cast<uint32_t>(texts[j].col) == c)
+            merged.blob.append(texts[j++].bytes);
+        if (merged.blob.size() > kept) {
+            touchColumn(static_cast<int>(c));
+            firstChanged = std::min(firstChanged, static_cast<int>(c));
+            lastChanged = std::max(lastChanged, static_cast<int>(c));
+        }
+        if (merged.blob.size() > before)
+            merged.entries.push_back(Entry{c, static_cast<uint32_t>(merged.blob.size())});
+    }
+    row = std::move(merged);
+    if (bulk_ == 0 && firstChanged <= lastChanged)
+        emit dataChanged(index(r, firstChanged), index(r, lastChanged),
+                         {Qt::DisplayRole, Qt::EditRole});
 }
 
 void GridModel::copyRow(const GridModel& source, int sourceRow, int r, int firstCol) {
     if (r < 0 || r >= rows_ || sourceRow < 0 || sourceRow >= source.rows_ || firstCol < 0)
         return;
-    Row& dst = data_[static_cast<size_t>(r)];
-    const Row& src = source.data_[static_cast<size_t>(sourceRow)];
+    const Row* held = source.rowAt(sourceRow);
+    if (held == nullptr) {
+        // An empty source row: the cells from firstCol on go, nothing comes.
+        if (static_cast<size_t>(r) < data_.size() && data_[static_cast<size_t>(r)])
+            dropColumnsFrom(*data_[static_cast<size_t>(r)], static_cast<uint32_t>(firstCol));
+        rowsChanged(r, r);
+        return;
+    }
+    Row& dst = rowToWrite(r);
+    const Row& src = *held;
     dropColumnsFrom(dst, static_cast<uint32_t>(firstCol));
     auto byCol = [](const Entry& e, uint32_t col) { return e.col < col; };
     size_t b = static_cast<size_t>(
@@ -244,8 +507,8 @@ void GridModel::copyRow(const GridModel& source, int sourceRow, int r, int first
 }
 
 void GridModel::clearCells() {
-    for (Row& row : data_)
-        row = Row{};
+    data_.clear();
+    data_.shrink_to_fit();
     rowsChanged(0, rows_ - 1);
 }
 
@@ -264,9 +527,11 @@ void GridModel::setColWidth(int c, int width) {
 }
 
 size_t GridModel::storedBytes() const {
-    size_t total = data_.capacity() * sizeof(Row);
-    for (const Row& row : data_)
-        total += row.entries.capacity() * sizeof(Entry) + row.blob.capacity();
+    size_t total = data_.capacity() * sizeof(RowPtr);
+    for (const RowPtr& row : data_) {
+        if (row)
+            total += sizeof(Row) + row->entries.capacity() * sizeof(Entry) + row->blob.capacity();
+    }
     return total;
 }
 
@@ -277,7 +542,8 @@ void GridModel::insertRow(int k) {
         return;
     // Grow at the end, then move the data: a view's current cell keeps its numbers.
     ++rows_;
-    data_.emplace(data_.begin() + k);
+    if (static_cast<size_t>(k) < data_.size())
+        data_.insert(data_.begin() + k, RowPtr());
     touchAll();
     if (bulk_ == 0) {
         publishCounts();
@@ -288,7 +554,8 @@ void GridModel::insertRow(int k) {
 void GridModel::removeRow(int k) {
     if (k < 0 || k >= rows_ || rows_ <= 1)
         return;
-    data_.erase(data_.begin() + k);
+    if (static_cast<size_t>(k) < data_.size())
+        data_.erase(data_.begin() + k);
     --rows_;
     touchAll();
     if (bulk_ == 0) {
@@ -301,7 +568,10 @@ void GridModel::removeRow(int k) {
 void GridModel::insertColumn(int k, int width) {
     if (k < 0 || k > cols_)
         return;
-    for (Row& row : data_) {
+    for (RowPtr& held : data_) {
+        if (!held)
+            continue;
+        Row& row = *held;
         for (Entry& e : row.entries) {
             if (e.col >= static_cast<uint32_t>(k))
                 ++e.col;
@@ -321,7 +591,10 @@ void GridModel::insertColumn(int k, int width) {
 void GridModel::removeColumn(int k) {
     if (k < 0 || k >= cols_ || cols_ <= 1)
         return;
-    for (Row& row : data_) {
+    for (RowPtr& held : data_) {
+        if (!held)
+            continue;
+        Row& row = *held;
         auto it = std::lower_bound(row.entries.begin(), row.entries.end(), static_cast<uint32_t>(k),
                                    [](const Entry& e, uint32_t col) { return e.col < col; });
         size_t i = static_cast<size_t>(it - row.entries.begin());
@@ -344,6 +617,8 @@ void GridModel::removeColumn(int k) {
 void GridModel::moveRow(int from, int to) {
     if (from < 0 || to < 0 || from >= rows_ || to >= rows_ || from == to)
         return;
+    if (data_.size() <= static_cast<size_t>(std::max(from, to)))
+        data_.resize(static_cast<size_t>(std::max(from, to)) + 1);
     if (from < to)
         std::rotate(data_.begin() + from, data_.begin() + from + 1, data_.begin() + to + 1);
     else
@@ -359,7 +634,10 @@ void GridModel::moveColumn(int from, int to) {
     auto lo = std::min(f, t);
     auto hi = std::max(f, t);
     std::vector<std::pair<uint32_t, std::string>> moved;
-    for (Row& row : data_) {
+    for (RowPtr& held : data_) {
+        if (!held)
+            continue;
+        Row& row = *held;
         bool touches = std::any_of(row.entries.begin(), row.entries.end(),
                                    [&](const Entry& e) { return e.col >= lo && e.col <= hi; });
         if (!touches)

@@ -4,10 +4,12 @@
 // column 0 is the narrow fixed column). Texts are kept as Windows-1252 bytes, as the
 // catalogue files store them; fromCp1252() turns them into screen text.
 //
-// Storage is sparse and compact: an empty cell costs nothing, and a row is one block
+// Storage is sparse and compact: an empty cell costs nothing, and a row is two blocks
 // (sorted column numbers with end offsets, and one byte string of all its texts), so
 // the largest catalogue (16,381 x 254 cells of short texts) fits in well under 100 MB
-// and counts up to 65,536 rows or columns never allocate the rectangle.
+// and counts up to 65,536 rows or columns never allocate the rectangle. The blocks come
+// from the model's own arena (RowArena), which asks for large catalogues' memory in
+// huge pages: touching 70 MB page by page costs far more than reading the file.
 //
 // Every change is announced to views in one step: a cell write as one dataChanged, a
 // row or column operation as one insert/remove of the last row or column plus one
@@ -18,9 +20,13 @@
 // without a signal per cell.
 
 #include <QAbstractTableModel>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class GridModel : public QAbstractTableModel {
@@ -43,10 +49,21 @@ public:
     // next change of the model.
     std::string_view cell(int c, int r) const;
     QString text(int c, int r) const; // the cell as screen text
+    // Calls f(c, bytes) for every non-empty cell of row r, in column order: the way
+    // through a whole row that the writers take (cell() looks each cell up).
+    template <class F> void forEachCell(int r, F&& f) const;
     // A write outside the current bounds is not kept.
     void setCell(int c, int r, std::string_view bytes);
     void setText(int c, int r, const QString& text); // typed text, "?" for what cp1252 lacks
     void appendToCell(int c, int r, std::string_view bytes);
+    // Appends texts to cells of row r in one step, however many cells the row holds
+    // already: `texts` is in column order, several texts for one column in the order
+    // they are appended. A reader that meets its cells out of order writes each row so.
+    struct CellText {
+        int col;
+        std::string_view bytes;
+    };
+    void appendToCells(int r, std::span<const CellText> texts);
     // Row r's cells from column firstCol on become those of row sourceRow of source (as
     // far as this grid has columns), in one step.
     void copyRow(const GridModel& source, int sourceRow, int r, int firstCol);
@@ -106,19 +123,72 @@ signals:
     void columnWidthsReset();
 
 private:
+    // The memory of the rows' blocks (gridmodel.cpp).
+    class RowArena;
+    static void* arenaAllocate(RowArena* arena, size_t bytes);
+    static void arenaDeallocate(RowArena* arena, void* p, size_t bytes) noexcept;
+
+    // Hands out the model's arena to the rows' containers (the heap without one).
+    template <class T> class RowAllocator {
+    public:
+        using value_type = T;
+        using propagate_on_container_copy_assignment = std::true_type;
+        using propagate_on_container_move_assignment = std::true_type;
+        using propagate_on_container_swap = std::true_type;
+        using is_always_equal = std::false_type;
+
+        RowAllocator() = default;
+        explicit RowAllocator(RowArena* arena)
+            : arena_(arena) {}
+        template <class U>
+        RowAllocator(const RowAllocator<U>& other) // NOLINT: rebinding converts implicitly
+            : arena_(other.arena()) {}
+
+        T* allocate(size_t n) { return static_cast<T*>(arenaAllocate(arena_, n * sizeof(T))); }
+        void deallocate(T* p, size_t n) noexcept { arenaDeallocate(arena_, p, n * sizeof(T)); }
+        RowArena* arena() const { return arena_; }
+        template <class U> bool operator==(const RowAllocator<U>& other) const {
+            return arena_ == other.arena();
+        }
+
+    private:
+        RowArena* arena_ = nullptr;
+    };
+
     struct Entry {
         uint32_t col;
         uint32_t end; // offset just past this cell's text in the row's blob
     };
+    using Entries = std::vector<Entry, RowAllocator<Entry>>;
+    using Blob = std::basic_string<char, std::char_traits<char>, RowAllocator<char>>;
     struct Row {
-        std::vector<Entry> entries; // sorted by col
-        std::string blob;
+        explicit Row(RowArena* arena)
+            : entries(RowAllocator<Entry>(arena))
+            , blob(RowAllocator<char>(arena)) {}
+        Entries entries; // sorted by col
+        Blob blob;
+    };
+    // An empty row is no row at all: a file may name row 65,535 and nothing above it.
+    using RowPtr = std::unique_ptr<Row>;
+    struct ArenaDeleter {
+        void operator()(RowArena* arena) const;
     };
 
-    static std::string_view textOf(const Row& row, size_t i);
+    static std::string_view textOf(const Row& row, size_t i) {
+        const uint32_t begin = i == 0 ? 0 : row.entries[i - 1].end;
+        return std::string_view(row.blob.data() + begin, row.entries[i].end - begin);
+    }
+    std::string_view lookUp(const Row& row, uint32_t col) const;
+    Row& rowToWrite(int r);
+    const Row* rowAt(int r) const {
+        return r >= 0 && static_cast<size_t>(r) < data_.size() ? data_[static_cast<size_t>(r)].get()
+                                                               : nullptr;
+    }
     static void writeCell(Row& row, uint32_t c, std::string_view bytes, bool append);
     static void eraseAt(Row& row, size_t i);
     static void dropColumnsFrom(Row& row, uint32_t c);
+    static void release(Row& row);
+    void reserveLikeRowAbove(int r, Row& row);
 
     void touchColumn(int c);
     void touchAll();
@@ -128,7 +198,9 @@ private:
     void publishCounts();
     void endBulk();
 
-    std::vector<Row> data_; // rows_ rows; rows past the end of data_ are empty
+    // Declared before the rows: it outlives them.
+    std::unique_ptr<RowArena, ArenaDeleter> arena_;
+    std::vector<RowPtr> data_; // rows 0.. as far as the last written; the rest are empty
     std::vector<int> widths_;
     std::vector<uint64_t> stamps_;
     uint64_t clock_ = 1;
@@ -140,3 +212,32 @@ private:
     int defaultColWidth_ = kDefaultColWidth;
     int bulk_ = 0;
 };
+
+template <class F> void GridModel::forEachCell(int r, F&& f) const {
+    const Row* held = r < rows_ ? rowAt(r) : nullptr;
+    if (held == nullptr)
+        return;
+    const Row& row = *held;
+    uint32_t begin = 0;
+    for (const Entry& e : row.entries) {
+        f(static_cast<int>(e.col), std::string_view(row.blob.data() + begin, e.end - begin));
+        begin = e.end;
+    }
+}
+
+// Inline: the search and the painting look up every cell of a screenful or a catalogue.
+inline std::string_view GridModel::cell(int c, int r) const {
+    if (c < 0 || c >= cols_ || r >= rows_)
+        return {};
+    const Row* held = rowAt(r);
+    if (held == nullptr || held->entries.empty())
+        return {};
+    const Row& row = *held;
+    // In a row without gaps (a catalogue's usual row) the cell's place is known at once.
+    const auto col = static_cast<uint32_t>(c);
+    const uint32_t guess = col - row.entries.front().col;
+    if (col >= row.entries.front().col && guess < row.entries.size() &&
+        row.entries[guess].col == col)
+        return textOf(row, guess);
+    return lookUp(row, col);
+}

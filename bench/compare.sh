@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# Kokoelmo side by side with other programs doing the same work, all measured in one
+# run on this machine, and the ratios against the program's targets.
+#
+#   bench/compare.sh [BUILD_FOLDER]      (default: build; needs kokoelmo, bench/kokoelmo-bench
+#                                         and bench/minimal-window built there)
+#
+# Environment: RUNS (samples of each quick figure, default 5), PEER_RUNS (samples of
+# the slow programs xlrd, ssconvert and soffice, default 3), PEERS=0 leaves those out.
+# Every figure is the median of its samples, in milliseconds (memory in MiB).
+#
+# The catalogues are made by the driver: the largest the commands can build (16,381
+# rows x 254 columns of 8-character texts, an 83 MB worksheet) and a realistic one
+# (2,000 rows x 12 columns of Finnish texts). Files are read warm (from the page cache):
+# each is read once before it is timed.
+#
+# What is compared:
+#   open      kokoelmo-bench reading the worksheet into the grid, in a fresh process,
+#             timed inside the process; also the same read repeated in one process, and
+#             the driver's whole process from exec to exit (loading Qt included).
+#             Baselines: cat FILE > /dev/null (whole process); python3-xlrd opening the
+#             file and reading every cell; ssconvert FILE out.csv; soffice --headless
+#             --convert-to csv with a private profile (whole processes).
+#   save      writing the catalogue as Save does (temporary file, fsync, rename) against
+#             dd of the same bytes with conv=fsync.
+#   memory    peak resident memory (/usr/bin/time -v) of kokoelmo-bench with the largest
+#             catalogue open against the same with an empty catalogue, and xlrd's peak.
+#   search    the all-at-once search (the results grid filled) against LC_ALL=C grep -c -i
+#             over the same cells as TAB-separated lines.
+#   repaint   the real main window, offscreen, at the end of the largest catalogue: a
+#             screenful with a "#sum#" row at the bottom against the same without sums.
+#   picture   a 6000 x 4000 JPEG decoded for the picture panel against a full decode
+#             straight through libjpeg.
+#   start-up  kokoelmo from exec to its main window first drawn (KOKOELMO_QUIT_AFTER_SHOW)
+#             against a minimal Qt program that shows one window, both offscreen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-${BUILD_DIR:-build}}
+runs=${RUNS:-5}
+peer_runs=${PEER_RUNS:-3}
+peers=${PEERS:-1}
+drv="$build/bench/kokoelmo-bench"
+minimal="$build/bench/minimal-window"
+prog="$build/kokoelmo"
+for exe in "$drv" "$minimal" "$prog"; do
+  [ -x "$exe" ] || { echo "build $exe first: cmake --build $build" >&2; exit 1; }
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export QT_QPA_PLATFORM=offscreen
+
+# ---- helpers -----------------------------------------------------------------------
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Wall-clock milliseconds of one command (its output discarded).
+wall() {
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", (b - a) * 1000 }'
+}
+# wall N times: the samples, one a line.
+walls() { local n=$1; shift; for ((i = 0; i < n; i++)); do wall "$@"; done; }
+# The values of one named figure in the driver's output.
+field() { awk -v k="$1" '$1 == k { print $2 }'; }
+# Peak resident memory of a command in KiB.
+peak_kib() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+# meets VALUE OP LIMIT: "yes" or "NO".
+meets() { awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN { ok = op == "<=" ? v <= l : v >= l; print ok ? "yes" : "NO" }'; }
+
+rows=()
+row() { rows+=("$(printf '| %s | %s | %s | %s | %s | %s |' "$@")"); }
+
+echo "machine: $(nproc) cores, $(awk '/model name/ { $1 = $2 = $3 = ""; print; exit }' /proc/cpuinfo | sed 's/^ *//'), load $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# ---- catalogues ----------------------------------------------------------------------
+
+largest="$tmp/suurin.xls"
+finnish="$tmp/kolikot.xls"
+empty="$tmp/tyhja.xls"
+"$drv" generate largest "$largest" >/dev/null
+"$drv" generate finnish "$finnish" >/dev/null
+"$drv" generate empty "$empty" >/dev/null
+"$drv" tsv "$largest" "$tmp/suurin.tsv"
+echo "largest: $(du -m "$largest" | cut -f1) MB worksheet, $(du -m "$tmp/suurin.tsv" | cut -f1) MB as TSV; finnish: $(du -k "$finnish" | cut -f1) KB"
+
+cat >"$tmp/xlrd_read.py" <<'EOF'
+import sys
+import xlrd
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_index(0)
+cells = 0
+for r in range(sheet.nrows):
+    for value in sheet.row_values(r):
+        if value != "":
+            cells += 1
+print(cells)
+EOF
+# soffice makes its profile on the first start: that start is not timed.
+profile="file://$tmp/soffice-profile"
+soffice_csv() { soffice -env:UserInstallation="$profile" --headless --convert-to csv --outdir "$tmp/csv" "$1"; }
+if [ "$peers" = 1 ]; then soffice_csv "$finnish" >/dev/null 2>&1 || true; fi
+
+# ---- open ----------------------------------------------------------------------------
+
+declare -A open_fresh open_warm open_wall cat_ms xlrd_ms ss_ms so_ms
+for name in largest finnish; do
+  file=${!name}
+  cat "$file" >/dev/null
+  open_fresh[$name]=$(for ((i = 0; i < runs; i++)); do "$drv" open "$file" | field open_ms | head -1; done | median)
+  open_warm[$name]=$("$drv" open "$file" $((runs + 1)) | field open_ms | tail -n +2 | median)
+  open_wall[$name]=$(walls "$runs" "$drv" open "$file" | median)
+  cat_ms[$name]=$(walls "$runs" cat "$file" | median)
+  if [ "$peers" = 1 ]; then
+    xlrd_ms[$name]=$(walls "$peer_runs" /usr/bin/python3 "$tmp/xlrd_read.py" "$file" | median)
+    ss_ms[$name]=$(walls "$peer_runs" ssconvert "$file" "$tmp/ss.csv" | median)
+    so_ms[$name]=$(walls "$peer_runs" soffice_csv "$file" | median)
+  fi
+done
+echo "open (ms): $(for n in largest finnish; do printf '%s fresh %s warm %s cat %s xlrd %s ssconvert %s soffice %s; ' \
+  "$n" "${open_fresh[$n]}" "${open_warm[$n]}" "${cat_ms[$n]}" "${xlrd_ms[$n]:-}" "${ss_ms[$n]:-}" "${so_ms[$n]:-}"; done)"
+
+for name in largest finnish; do
+  o=${open_fresh[$name]}
+  r=$(ratio "$o" "${cat_ms[$name]}")
+  row "open $name into GridModel (fresh process)" "$o ms" "cat ${cat_ms[$name]} ms" "$r x cat" "<= 10 x cat" \
+      "$([ "$name" = largest ] && meets "$r" "<=" 10 || echo "-")"
+  rw=$(ratio "${open_warm[$name]}" "${cat_ms[$name]}")
+  row "open $name, repeated in one process" "${open_warm[$name]} ms" "cat ${cat_ms[$name]} ms" "$rw x cat" "-" "-"
+  row "open $name, the driver's whole process (exec to exit)" "${open_wall[$name]} ms" "cat ${cat_ms[$name]} ms" \
+      "$(ratio "${open_wall[$name]}" "${cat_ms[$name]}") x cat" "-" "-"
+  if [ "$peers" = 1 ]; then
+    rx=$(ratio "${xlrd_ms[$name]}" "$o")
+    row "open $name" "$o ms" "xlrd ${xlrd_ms[$name]} ms" "$rx x faster" ">= 25 x faster than xlrd" \
+        "$([ "$name" = largest ] && meets "$rx" ">=" 25 || echo "-")"
+    row "open $name" "$o ms" "ssconvert ${ss_ms[$name]} ms" "$(ratio "${ss_ms[$name]}" "$o") x faster" "-" "-"
+    row "open $name" "$o ms" "soffice ${so_ms[$name]} ms" "$(ratio "${so_ms[$name]}" "$o") x faster" "-" "-"
+  fi
+done
+
+# ---- save ----------------------------------------------------------------------------
+
+save_ms=$("$drv" save "$largest" "$tmp/out.xls" "$runs" | field save_ms | median)
+bytes=$(stat -c %s "$largest")
+dd_ms=$(walls "$runs" dd if="$largest" of="$tmp/dd.xls" bs=1M conv=fsync | median)
+r=$(ratio "$save_ms" "$dd_ms")
+row "save largest ($bytes bytes)" "$save_ms ms" "dd conv=fsync $dd_ms ms" "$r x dd" "<= 3 x dd" "$(meets "$r" "<=" 3)"
+cmp -s "$largest" "$tmp/out.xls" || { echo "the saved file differs from the file opened" >&2; exit 1; }
+
+# ---- memory --------------------------------------------------------------------------
+
+mem_empty=$(for ((i = 0; i < 3; i++)); do peak_kib "$drv" open "$empty"; done | median)
+mem_largest=$(for ((i = 0; i < 3; i++)); do peak_kib "$drv" open "$largest"; done | median)
+above=$((mem_largest - mem_empty))
+row "peak memory, largest open" "$(mib "$mem_largest") MiB ($(mib "$above") above empty)" \
+    "empty catalogue $(mib "$mem_empty") MiB" "+$(mib "$above") MiB" "<= 100 MiB above empty" "$(meets "$above" "<=" 102400)"
+if [ "$peers" = 1 ]; then
+  mem_xlrd=$(peak_kib /usr/bin/python3 "$tmp/xlrd_read.py" "$largest")
+  r=$(ratio "$mem_xlrd" "$mem_largest")
+  row "peak memory, largest open" "$(mib "$mem_largest") MiB" "xlrd $(mib "$mem_xlrd") MiB" "$r x leaner" ">= 4 x leaner than xlrd" "$(meets "$r" ">=" 4)"
+fi
+
+# ---- search --------------------------------------------------------------------------
+
+cat "$tmp/suurin.tsv" >/dev/null
+for needle in helsinki '#ei ole#'; do
+  out=$("$drv" search "$largest" "$needle" "$runs")
+  s_ms=$(echo "$out" | field search_ms | median)
+  found=$(echo "$out" | field rows_found | head -1)
+  lines=$(LC_ALL=C grep -c -i -- "$needle" "$tmp/suurin.tsv" || true)
+  [ "$found" = "$lines" ] || { echo "search found $found rows, grep $lines lines for $needle" >&2; exit 1; }
+  g_ms=$(walls "$runs" env LC_ALL=C grep -c -i -- "$needle" "$tmp/suurin.tsv" | median)
+  r=$(ratio "$s_ms" "$g_ms")
+  row "all-at-once search \"$needle\" ($found rows)" "$s_ms ms" "grep -c -i $g_ms ms" "$r x grep" "<= 2 x grep" "$(meets "$r" "<=" 2)"
+done
+
+# ---- repaint -------------------------------------------------------------------------
+
+out=$("$drv" paint $((runs * 10)))
+plain=$(echo "$out" | field paint_plain_ms | median)
+sums=$(echo "$out" | field paint_sums_ms | median)
+edit=$(echo "$out" | field paint_edit_ms | median)
+r=$(ratio "$sums" "$plain")
+row "repaint a screenful with a \"#sum#\" row" "$sums ms" "without sums $plain ms" "$r x" "<= 1.5 x" "$(meets "$r" "<=" 1.5)"
+row "the same after an edit above the sums" "$edit ms" "without sums $plain ms" "$(ratio "$edit" "$plain") x" "-" "-"
+
+# ---- picture -------------------------------------------------------------------------
+
+out=$("$drv" jpeg "$runs")
+panel=$(echo "$out" | field panel_ms | median)
+full=$(echo "$out" | field full_ms | median)
+r=$(ratio "$panel" "$full")
+row "picture panel, 6000 x 4000 JPEG" "$panel ms" "full libjpeg decode $full ms" "$r" "<= 1/5 (0.20)" "$(meets "$r" "<=" 0.2)"
+
+# ---- start-up ------------------------------------------------------------------------
+
+wall "$minimal" >/dev/null
+wall env KOKOELMO_QUIT_AFTER_SHOW=1 "$prog" >/dev/null
+min_ms=$(walls $((runs * 2)) "$minimal" | median)
+prog_ms=$(walls $((runs * 2)) env KOKOELMO_QUIT_AFTER_SHOW=1 "$prog" | median)
+r=$(ratio "$prog_ms" "$min_ms")
+row "start to main window shown" "$prog_ms ms" "minimal Qt window $min_ms ms" "$r x" "<= 2 x" "$(meets "$r" "<=" 2)"
+
+# ---- table ---------------------------------------------------------------------------
+
+echo
+echo "| Work | Kokoelmo | Baseline (same run) | Ratio | Target | Met |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"

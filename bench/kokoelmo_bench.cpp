@@ -1,0 +1,402 @@
+// kokoelmo-bench: the program's side of the comparisons in bench/compare.sh, built from
+// the same library as the program. Every timing is printed as "name value" lines, in
+// milliseconds, so that a script can take them apart.
+//
+//   kokoelmo-bench generate largest|finnish|empty FILE
+//       writes a catalogue as a worksheet: the largest (16,381 rows x 254 columns of
+//       8-character texts), a realistic one (2,000 x 12 Finnish texts), or an empty one
+//   kokoelmo-bench tsv FILE OUT
+//       the worksheet's data rows (1..) as TAB-separated lines, LF ends (for grep)
+//   kokoelmo-bench open FILE [N]
+//       reads the worksheet into a grid N times (default 1) in this process: open_ms for
+//       each, the first one in a fresh process; then cells, rows, cols and peak_rss_kib
+//   kokoelmo-bench save FILE OUT [N]
+//       reads FILE, then writes it to OUT N times as Save does (save_ms each)
+//   kokoelmo-bench search FILE NEEDLE [N]
+//       reads FILE, then the all-at-once search N times (search_ms each, rows found)
+//   kokoelmo-bench paint [N]
+//       the real main window (offscreen, 1024 x 768) with the largest catalogue of
+//       numbers, at its end: paint_plain_ms without sums, paint_sums_ms with a "#sum#"
+//       row at the bottom, paint_edit_ms with sums after an edit above them (one
+//       column's sum computed again), N each
+//   kokoelmo-bench jpeg [N]
+//       a 6000 x 4000 photo: panel_ms (decoded for the 400 x 200 picture box) against
+//       full_ms (the whole picture straight through libjpeg), N each
+//
+// Medians are the script's business: each run prints every sample.
+
+#include "app/trahat.h"
+#include "files/worksheet.h"
+#include "files/worksheetreader.h"
+#include "pictures/jpegimage.h"
+#include "pictures/picturebox.h"
+#include "platform/dialogs.h"
+#include "platform/gridmodel.h"
+#include "search/matcher.h"
+#include "settings/appfolder.h"
+
+#include "../tests/pictures/testjpeg.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+constexpr int kLargestRows = 16381;
+constexpr int kLargestCols = 254;
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+double timeMs(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return msSince(start);
+}
+
+long peakRssKib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A small xorshift generator: the same catalogue on every run.
+class Random {
+public:
+    uint64_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+
+private:
+    uint64_t state_ = 88172645463325252ull;
+};
+
+// Row r holds "R" and r in seven digits in column 1, "Helsinki" in column 100 of every
+// 500th row, and letters and digits everywhere else; the titles are "S" and the column.
+void fillLargest(GridModel& g) {
+    GridModel::BulkUpdate bulk(g);
+    g.setCols(kLargestCols);
+    g.setRows(kLargestRows);
+    static const char kAlnum[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    Random random;
+    char text[9] = {};
+    for (int c = 1; c < kLargestCols; ++c) {
+        std::snprintf(text, sizeof text, "S%07d", c);
+        g.setCell(c, 0, text);
+    }
+    for (int r = 1; r < kLargestRows; ++r) {
+        std::snprintf(text, sizeof text, "R%07d", r);
+        g.setCell(1, r, text);
+        for (int c = 2; c < kLargestCols; ++c) {
+            if (c == 100 && r % 500 == 0) {
+                g.setCell(c, r, "Helsinki");
+                continue;
+            }
+            for (char& ch : std::span(text, 8))
+                ch = kAlnum[random.below(62)];
+            g.setCell(c, r, std::string_view(text, 8));
+        }
+    }
+}
+
+// A coin and stamp collection as a collector keeps it: names, countries, years, values,
+// conditions, notes and picture names, in Windows-1252 with the Finnish letters.
+void fillFinnish(GridModel& g) {
+    static const char* const kTitles[] = {"Nimike", "Maa",      "Vuosi",     "Nimellisarvo",
+                                          "Kunto",  "Hankittu", "Hinta",     "Arvio",
+                                          "Paino",  "Sijainti", "Huomautus", "Kuvat"};
+    static const char* const kNames[] = {"Markka",      "Penni",     "Kruunu", "\xC4yri",
+                                         "Postimerkki", "Juhlaraha", "Mitali", "Sormus"};
+    static const char* const kCountries[] = {"Suomi", "Ruotsi",       "Norja", "Tanska",
+                                             "Viro",  "Ven\xE4j\xE4", "Saksa", "Islanti"};
+    static const char* const kConditions[] = {"kiilt\xE4v\xE4",   "erinomainen", "hyv\xE4",
+                                              "tyydytt\xE4v\xE4", "heikko",      "#ei tiedossa#"};
+    static const char* const kPlaces[] = {"kansio 1", "kansio 2", "laatikko A",
+                                          "lipas",    "kehys",    "p\xF6yt\xE4laatikko"};
+    static const char* const kNotes[] = {"",
+                                         "isois\xE4n kokoelmasta",
+                                         "ostettu huutokaupasta Helsingist\xE4",
+                                         "pieni naarmu k\xE4\xE4nt\xF6puolella",
+                                         "harvinainen ly\xF6nt\xF6vuosi",
+                                         "vaihdettu ker\xE4ilij\xE4tapaamisessa"};
+    constexpr int kRows = 2000;
+    constexpr int kCols = 12;
+    GridModel::BulkUpdate bulk(g);
+    g.setCols(kCols + 1);
+    g.setRows(kRows);
+    Random random;
+    for (int c = 1; c <= kCols; ++c)
+        g.setCell(c, 0, kTitles[c - 1]);
+    char buffer[64];
+    for (int r = 1; r < kRows; ++r) {
+        auto put = [&](int c, const std::string& s) { g.setCell(c, r, s); };
+        put(1, std::string(kNames[random.below(8)]) + " " + std::to_string(random.below(100)));
+        put(2, kCountries[random.below(8)]);
+        put(3, std::to_string(1860 + random.below(160)));
+        put(4, std::to_string(1 + random.below(100)) + " mk");
+        put(5, kConditions[random.below(6)]);
+        std::snprintf(buffer, sizeof buffer, "%d.%d.%d", 1 + random.below(28), 1 + random.below(12),
+                      1970 + random.below(50));
+        put(6, buffer);
+        std::snprintf(buffer, sizeof buffer, "%d.%02d", random.below(500), random.below(100));
+        put(7, buffer);
+        std::snprintf(buffer, sizeof buffer, "%d.%02d", random.below(2000), random.below(100));
+        put(8, buffer);
+        std::snprintf(buffer, sizeof buffer, "%d,%d g", 1 + random.below(30), random.below(10));
+        put(9, buffer);
+        put(10, kPlaces[random.below(6)]);
+        put(11, kNotes[random.below(6)]);
+        std::snprintf(buffer, sizeof buffer, "kuva%04d?kuva%04db", r, r);
+        put(12, buffer);
+    }
+    for (int c = 1; c <= kCols; ++c)
+        g.setColWidth(c, 60 + 10 * (c % 5));
+}
+
+int usage() {
+    std::fputs("usage: kokoelmo-bench generate largest|finnish|empty FILE\n"
+               "       kokoelmo-bench tsv FILE OUT\n"
+               "       kokoelmo-bench open FILE [N]\n"
+               "       kokoelmo-bench save FILE OUT [N]\n"
+               "       kokoelmo-bench search FILE NEEDLE [N]\n"
+               "       kokoelmo-bench paint [N]\n"
+               "       kokoelmo-bench jpeg [N]\n",
+               stderr);
+    return 2;
+}
+
+int count(int argc, char** argv, int at) {
+    return argc > at ? std::max(1, std::atoi(argv[at])) : 1;
+}
+
+void readInto(const char* path, GridModel& grid) {
+    const WorksheetReadResult r = readWorksheetFile(QString::fromLocal8Bit(path), grid);
+    if (r.cutShort || r.searched)
+        throw std::runtime_error(std::string(path) + " is not a catalogue written by Kokoelmo");
+}
+
+int generate(const std::string& kind, const char* path) {
+    GridModel grid;
+    if (kind == "largest")
+        fillLargest(grid);
+    else if (kind == "finnish")
+        fillFinnish(grid);
+    else if (kind == "empty") {
+        grid.setCols(2); // one empty data column: a catalogue as New leaves it, minus rows
+        grid.setRows(2);
+    } else {
+        return usage();
+    }
+    tallennaxls(grid, 10, QString::fromLocal8Bit(path));
+    std::printf("rows %d\ncols %d\n", grid.rows(), grid.cols());
+    return 0;
+}
+
+int exportTsv(const char* path, const char* out) {
+    GridModel grid;
+    readInto(path, grid);
+    std::ofstream file(out, std::ios::binary);
+    std::string line;
+    for (int r = 1; r < grid.rows(); ++r) {
+        line.clear();
+        for (int c = 1; c < grid.cols(); ++c) {
+            if (c > 1)
+                line += '\t';
+            line += grid.cell(c, r);
+        }
+        line += '\n';
+        file << line;
+    }
+    return file ? 0 : 1;
+}
+
+int open(const char* path, int n) {
+    GridModel grid;
+    for (int i = 0; i < n; ++i)
+        std::printf("open_ms %.2f\n", timeMs([&] { readInto(path, grid); }));
+    int64_t cells = 0;
+    for (int r = 0; r < grid.rows(); ++r)
+        for (int c = 1; c < grid.cols(); ++c)
+            cells += grid.cell(c, r).empty() ? 0 : 1;
+    std::printf("cells %lld\nrows %d\ncols %d\nstored_bytes %zu\npeak_rss_kib %ld\n",
+                static_cast<long long>(cells), grid.rows(), grid.cols(), grid.storedBytes(),
+                peakRssKib());
+    return 0;
+}
+
+int save(const char* path, const char* out, int n) {
+    GridModel grid;
+    readInto(path, grid);
+    for (int i = 0; i < n; ++i)
+        std::printf("save_ms %.2f\n",
+                    timeMs([&] { tallennaxls(grid, 10, QString::fromLocal8Bit(out)); }));
+    return 0;
+}
+
+int search(const char* path, const char* needle, int n) {
+    GridModel st;
+    readInto(path, st);
+    GridModel results;
+    int found = 0;
+    for (int i = 0; i < n; ++i)
+        std::printf("search_ms %.2f\n",
+                    timeMs([&] { found = collectAllAtOnce(st, needle, results); }));
+    std::printf("rows_found %d\n", found);
+    return 0;
+}
+
+class SilentDialogs : public Dialogs {
+public:
+    MsgButton message(const QString&, MsgType, MsgButtons) override { return MsgButton::OK; }
+    bool input(const QString&, const QString&, QString&) override { return false; }
+    void error(const QString&) override {}
+    MsgButton platformQuestion(const QString&) override { return MsgButton::No; }
+    std::optional<QString> openFile(const FileDialogSpec&) override { return {}; }
+    std::optional<QString> saveFile(const FileDialogSpec&) override { return {}; }
+    std::optional<QColor> pickColor(const QColor&) override { return {}; }
+};
+
+int paint(int argc, char** argv, int n) {
+    QApplication app(argc, argv);
+    // No settings or file list of the user's: the window starts as on a new machine.
+    QTemporaryDir settings;
+    setSettingsFolderOverride(settings.path() + "/");
+    SilentDialogs dialogs;
+    TRahat window(dialogs);
+    window.resize(1024, 768);
+    window.show();
+    QApplication::processEvents();
+    GridModel& m = *window.st->model();
+    {
+        GridModel::BulkUpdate bulk(m);
+        m.setCols(kLargestCols);
+        m.setRows(kLargestRows);
+        char text[9] = "12345.50";
+        for (int r = 1; r < kLargestRows; ++r) {
+            for (int c = 1; c < kLargestCols; ++c) {
+                text[0] = static_cast<char>('1' + (r + c) % 9);
+                m.setCell(c, r, text);
+            }
+        }
+    }
+    const int last = kLargestRows - 1;
+    auto setSums = [&](bool on) {
+        for (int c = 1; c < kLargestCols; ++c)
+            m.setCell(c, last, on ? "#sum#" : "12345.50");
+        window.st->scrollToBottom();
+        QApplication::processEvents();
+    };
+    QImage image(window.st->size(), QImage::Format_RGB32);
+    auto render = [&] {
+        QPainter p(&image);
+        window.st->render(&p);
+    };
+
+    setSums(false);
+    render();
+    for (int i = 0; i < n; ++i)
+        std::printf("paint_plain_ms %.3f\n", timeMs(render));
+    setSums(true);
+    render(); // the first paint computes the sums
+    for (int i = 0; i < n; ++i)
+        std::printf("paint_sums_ms %.3f\n", timeMs(render));
+    for (int i = 0; i < n; ++i) {
+        m.setCell(5, 100, (i % 2) ? "1" : "2");
+        std::printf("paint_edit_ms %.3f\n", timeMs(render));
+    }
+    return 0;
+}
+
+// The whole picture through libjpeg's own interface, as any viewer decodes it: the
+// baseline that the picture panel's reduced decoding is measured against.
+void decodeWithLibjpeg(const QString& path) {
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (file == nullptr)
+        throw std::runtime_error("cannot open " + path.toStdString());
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&cinfo);
+    // Not zeroed first: a viewer's image buffer is not either.
+    std::unique_ptr<uint8_t[]> pixels(
+        new uint8_t[size_t(cinfo.output_width) * cinfo.output_height * 4]);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels.get() + size_t(cinfo.output_scanline) * cinfo.output_width * 4;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+}
+
+int jpeg(int argc, char** argv, int n) {
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.jpg");
+    testjpeg::writeRgb(path, testjpeg::photoLike(6000, 4000), {90, false});
+    std::printf("file_bytes %lld\n", static_cast<long long>(QFileInfo(path).size()));
+    JpegPicture shown = decodeJpeg(path, kPictureBox);
+    std::printf("panel_decoded %d x %d\n", shown.image.width(), shown.image.height());
+    for (int i = 0; i < n; ++i) {
+        std::printf("panel_ms %.2f\n", timeMs([&] { shown = decodeJpeg(path, kPictureBox); }));
+        std::printf("full_ms %.2f\n", timeMs([&] { decodeWithLibjpeg(path); }));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    if (command == "paint" || command == "jpeg") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    try {
+        if (command == "generate" && argc >= 4)
+            return generate(argv[2], argv[3]);
+        if (command == "tsv" && argc >= 4)
+            return exportTsv(argv[2], argv[3]);
+        if (command == "open" && argc >= 3)
+            return open(argv[2], count(argc, argv, 3));
+        if (command == "save" && argc >= 4)
+            return save(argv[2], argv[3], count(argc, argv, 4));
+        if (command == "search" && argc >= 4)
+            return search(argv[2], argv[3], count(argc, argv, 4));
+        if (command == "paint")
+            return paint(argc, argv, count(argc, argv, 2));
+        if (command == "jpeg")
+            return jpeg(argc, argv, count(argc, argv, 2));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kokoelmo-bench: %s\n", e.what());
+        return 1;
+    }
+    return usage();
+}
