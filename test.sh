@@ -38,6 +38,7 @@ if [ "${SANITIZERS:-0}" != 0 ]; then
   # pauses, which the slower instrumented program does not keep to, and it runs no code
   # that the other tests do not.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizer/ubsan.supp \
     ctest --test-dir "$asan" --output-on-failure -j 2 -E '^e2e$' "$@"
 fi

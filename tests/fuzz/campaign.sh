@@ -1,27 +1,43 @@
 #!/usr/bin/env bash
-# A long fuzzing campaign: each target in turn for RUNS executions (default 10 million)
-# with the limits of the CI runs, one process at a time.
+# A long fuzzing campaign: each target in turn until it has run RUNS inputs (default 10
+# million), with the limits of the CI runs, one process at a time.
 #   tests/fuzz/campaign.sh BUILD_FUZZ_FOLDER LOG_FOLDER [target...]
-# New inputs go to LOG_FOLDER/new-<target>; an input that makes a target fail is left as
-# LOG_FOLDER/<target>-crash-*, -timeout-*, -oom-* or -leak-*: add it to
-# tests/fuzz-corpus/<target>/ once the fault is fixed. Each target's log ends with
-# libFuzzer's statistics (stat::number_of_executed_units).
+# The inputs found go to LOG_FOLDER/new-<target> and carry over from run to run. A
+# target runs in rounds of CHUNK inputs (default one million), each a fresh process: a
+# process that has run for hours gets slower. An input that makes a target fail stops
+# that target and stays as LOG_FOLDER/<target>-crash-*, -timeout-*, -oom-* or -leak-*:
+# add it to tests/fuzz-corpus/<target>/ once the fault is fixed. LOG_FOLDER/<target>.runs
+# holds the inputs run so far; the logs of the rounds are LOG_FOLDER/<target>-<n>.log.
 #
 # ASan keeps a smaller quarantine and shorter allocation stacks than its defaults: over
 # millions of inputs they cost more memory and time than they find faults.
 set -uo pipefail
-export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=10:quarantine_size_mb=64}
 build=$1
 logs=$2
 shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(settings filelist num worksheet_head worksheet)
 corpus="$(cd "$(dirname "$0")/.." && pwd)/fuzz-corpus"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=10:quarantine_size_mb=64}
+runs=${RUNS:-10000000}
+chunk=${CHUNK:-1000000}
 mkdir -p "$logs"
 for t in "${targets[@]}"; do
   mkdir -p "$logs/new-$t"
-  "$build/tests/fuzz_$t" -runs="${RUNS:-10000000}" -malloc_limit_mb=64 -max_len=1048576 -timeout=1 \
-      -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$logs/$t-" "$logs/new-$t" "$corpus/$t" \
-      >"$logs/$t.log" 2>&1
-  echo "$t: exit $?, $(grep -h 'stat::number_of_executed_units' "$logs/$t.log")"
+  done_runs=$(cat "$logs/$t.runs" 2>/dev/null || echo 0)
+  round=$(ls "$logs/$t"-*.log 2>/dev/null | wc -l)
+  while [ "$done_runs" -lt "$runs" ]; do
+    round=$((round + 1))
+    n=$((runs - done_runs < chunk ? runs - done_runs : chunk))
+    log="$logs/$t-$round.log"
+    "$build/tests/fuzz_$t" -runs="$n" -malloc_limit_mb=64 -max_len=1048576 -timeout=1 \
+        -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$logs/$t-" \
+        "$logs/new-$t" "$corpus/$t" >"$log" 2>&1
+    status=$?
+    ran=$(awk '/stat::number_of_executed_units/ { print $2 }' "$log")
+    done_runs=$((done_runs + ${ran:-0}))
+    echo "$done_runs" >"$logs/$t.runs"
+    echo "$t round $round: exit $status, $ran inputs, $done_runs in all"
+    [ "$status" -eq 0 ] || break
+  done
 done
