@@ -23,8 +23,8 @@ public:
     bool input(const QString&, const QString&, QString&) override { return false; }
     void error(const QString&) override {}
     MsgButton platformQuestion(const QString&) override { return MsgButton::No; }
-    std::optional<QString> openFile(const FileDialogSpec&) override { return {}; }
-    std::optional<QString> saveFile(const FileDialogSpec&) override { return {}; }
+    std::optional<QString> openFile(const FileDialogSetup&) override { return {}; }
+    std::optional<QString> saveFile(const FileDialogSetup&) override { return {}; }
     std::optional<QColor> pickColor(const QColor&) override { return {}; }
 };
 

@@ -177,8 +177,8 @@ public:
     void setTitle(const QString& title);
     // The file dialogs as the window sets them up; avaaFileName and tallennaFileName are
     // the file names the open and save dialogs hold between commands.
-    FileDialogSpec avaaSpec() const;
-    FileDialogSpec tallennaSpec() const;
+    FileDialogSetup avaaSetup() const;
+    FileDialogSetup tallennaSetup() const;
     QString avaaFileName;
     QString tallennaFileName = QStringLiteral("*.xls");
 

@@ -48,12 +48,12 @@ void TRahat::setTitle(const QString& title) {
     Label10->setText(title);
 }
 
-FileDialogSpec TRahat::avaaSpec() const {
+FileDialogSetup TRahat::avaaSetup() const {
     return {kWorksheetFilter + QStringLiteral("|Tiedosto [*.num]|*.num"), QStringLiteral("."),
             avaaFileName, QString()};
 }
 
-FileDialogSpec TRahat::tallennaSpec() const {
+FileDialogSetup TRahat::tallennaSetup() const {
     return {kWorksheetFilter, QStringLiteral("."), tallennaFileName, QStringLiteral("*.xls")};
 }
 
@@ -126,7 +126,7 @@ void TRahat::avaaxls(const QString& path) {
 
 void TRahat::auki() {
     avaaFileName.clear();
-    std::optional<QString> path = dialogs_.openFile(avaaSpec());
+    std::optional<QString> path = dialogs_.openFile(avaaSetup());
     if (!path)
         return;
     avaaPolusta(*path);
@@ -186,7 +186,7 @@ void TRahat::tallenna1Click() {
 bool TRahat::saveAs() {
     if (!title().isEmpty())
         tallennaFileName = title() + QStringLiteral(".xls");
-    std::optional<QString> path = dialogs_.saveFile(tallennaSpec());
+    std::optional<QString> path = dialogs_.saveFile(tallennaSetup());
     if (!path) {
         tallennaFileName.clear();
         return false;

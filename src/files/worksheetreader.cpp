@@ -49,7 +49,8 @@ public:
     Input(QFile& file, size_t size)
         : file_(&file)
         , size_(size)
-        , buffer_(new char[kWindow]) {}
+        , capacity_(std::min(kWindow, size))
+        , buffer_(new char[capacity_]) {}
 
     // The size of the input, as far as it can be read.
     size_t size() const { return size_; }
@@ -76,7 +77,7 @@ private:
         windowLength_ = 0;
         if (offset >= size_)
             return;
-        const size_t want = std::min(kWindow, size_ - offset);
+        const size_t want = std::min(capacity_, size_ - offset);
         while (windowLength_ < want) {
             const ssize_t n = ::pread(file_->handle(), buffer_.get() + windowLength_,
                                       want - windowLength_, off_t(offset + windowLength_));
@@ -99,6 +100,7 @@ private:
     std::string_view whole_;
     QFile* file_ = nullptr;
     size_t size_;
+    size_t capacity_ = 0; // of buffer_
     std::unique_ptr<char[]> buffer_;
     size_t windowStart_ = 0;
     size_t windowLength_ = 0;

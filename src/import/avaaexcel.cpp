@@ -195,7 +195,7 @@ void TRahat::avaaexcel() {
     st->setRowCount(15);
 
     std::optional<QString> chosen = dialogs_.openFile(
-        FileDialogSpec{kExcelImportFilter, QStringLiteral("."), QString(), QString()});
+        FileDialogSetup{kExcelImportFilter, QStringLiteral("."), QString(), QString()});
     if (!chosen)
         return;
     const QString path = *chosen;

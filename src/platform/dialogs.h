@@ -32,7 +32,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(MsgButtons)
 // An open or save dialog as the program sets it up. The filter is written the way the
 // program's dialogs name their file types: "Excel 4.0 Worksheet [*.xls]|*.xls|..."
 // (pairs of caption and pattern separated by "|").
-struct FileDialogSpec {
+struct FileDialogSetup {
     QString filter;
     QString initialFolder; // empty: the dialog's own choice
     QString fileName;      // proposed file name ("*.xls" or a name)
@@ -58,8 +58,8 @@ public:
     virtual MsgButton platformQuestion(const QString& text) = 0;
 
     // File dialogs: the chosen path, or nothing when cancelled.
-    virtual std::optional<QString> openFile(const FileDialogSpec& spec) = 0;
-    virtual std::optional<QString> saveFile(const FileDialogSpec& spec) = 0;
+    virtual std::optional<QString> openFile(const FileDialogSetup& setup) = 0;
+    virtual std::optional<QString> saveFile(const FileDialogSetup& setup) = 0;
     // The colour dialog, opened with `initial`; nothing when cancelled.
     virtual std::optional<QColor> pickColor(const QColor& initial) = 0;
 };

@@ -14,8 +14,10 @@
 // and a page fault costs more than filling the page from the file. The arena hands out
 // the blocks from large chunks that it asks for in huge pages (2 MB), so that a
 // catalogue of 70 MB costs a few dozen faults. Freed blocks are kept by size and handed
-// out again; when a model holds no block at all (a new file is being read) the big
-// chunks go back to the system.
+// out again. When a model holds no block at all (a new file is being read) the chunks
+// are used again from the first; the big ones are offered back to the system
+// (MADV_FREE), which takes their pages only when it needs memory, so that reading the
+// next catalogue costs no faults while it can.
 //
 // Under AddressSanitizer every block comes from the heap, so that the sanitizer sees
 // (and checks) each one.
@@ -48,8 +50,8 @@ public:
             it->second.pop_back();
             return p;
         }
-        if (static_cast<size_t>(end_ - next_) < size)
-            addChunk(size);
+        while (static_cast<size_t>(end_ - next_) < size)
+            nextChunk(size);
         void* p = next_;
         next_ += size;
         return p;
@@ -91,6 +93,17 @@ private:
         return std::max(kAlign, (bytes + kAlign - 1) / kAlign * kAlign);
     }
 
+    // Moves on to the next chunk kept from before, or to a new one.
+    void nextChunk(size_t atLeast) {
+        if (current_ + 1 < chunks_.size()) {
+            ++current_;
+            next_ = chunks_[current_].base;
+            end_ = next_ + chunks_[current_].size;
+            return;
+        }
+        addChunk(atLeast);
+    }
+
     // Chunks double in size, so a small grid (the file list, a few search results)
     // takes 64 KB of address space and a large one a few dozen chunks.
     void addChunk(size_t atLeast) {
@@ -121,23 +134,26 @@ private:
             base = static_cast<char*>(raw);
         }
         chunks_.push_back(Chunk{base, size});
+        current_ = chunks_.size() - 1;
         next_ = base;
         end_ = base + size;
     }
 
-    // No block is in use: everything but the first chunk goes back to the system.
+    // No block is in use: the chunks are used again from the first.
     void reset() {
         free_.clear();
-        for (size_t i = 1; i < chunks_.size(); ++i)
-            munmap(chunks_[i].base, chunks_[i].size);
-        if (chunks_.size() > 1)
-            chunks_.resize(1);
+        for (const Chunk& chunk : chunks_) {
+            if (chunk.size >= 2 * kHugePage)
+                madvise(chunk.base, chunk.size, MADV_FREE);
+        }
+        current_ = 0;
         next_ = chunks_.empty() ? nullptr : chunks_.front().base;
         end_ = chunks_.empty() ? nullptr : chunks_.front().base + chunks_.front().size;
     }
 
     std::vector<Chunk> chunks_;
-    char* next_ = nullptr; // the free part of the last chunk
+    size_t current_ = 0;   // the chunk blocks are taken from
+    char* next_ = nullptr; // its free part
     char* end_ = nullptr;
     size_t live_ = 0; // bytes in blocks handed out and not given back
     std::unordered_map<size_t, std::vector<void*>> free_;

@@ -414,7 +414,7 @@ MsgButton QtDialogs::platformQuestion(const QString& text) {
     return MsgButton::Cancel;
 }
 
-std::optional<QString> QtDialogs::fileDialog(const FileDialogSpec& spec, bool save) {
+std::optional<QString> QtDialogs::fileDialog(const FileDialogSetup& setup, bool save) {
     FileDialog dialog(QApplication::activeWindow());
     // Qt's own dialog on every desktop, so that it behaves the same everywhere and
     // tests can reach its widgets.
@@ -423,14 +423,14 @@ std::optional<QString> QtDialogs::fileDialog(const FileDialogSpec& spec, bool sa
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    const QString filters = qtNameFilters(spec.filter);
+    const QString filters = qtNameFilters(setup.filter);
     if (!filters.isEmpty())
         dialog.setNameFilter(filters);
-    if (!spec.initialFolder.isEmpty())
-        dialog.setDirectory(QDir(spec.initialFolder).absolutePath());
-    dialog.setDefaultSuffix(qtDefaultSuffix(spec.defaultSuffix));
-    if (!spec.fileName.isEmpty())
-        dialog.selectFile(spec.fileName);
+    if (!setup.initialFolder.isEmpty())
+        dialog.setDirectory(QDir(setup.initialFolder).absolutePath());
+    dialog.setDefaultSuffix(qtDefaultSuffix(setup.defaultSuffix));
+    if (!setup.fileName.isEmpty())
+        dialog.selectFile(setup.fileName);
 
     if (execDialog(dialog) != QDialog::Accepted)
         return std::nullopt;
@@ -440,12 +440,12 @@ std::optional<QString> QtDialogs::fileDialog(const FileDialogSpec& spec, bool sa
     return files.first();
 }
 
-std::optional<QString> QtDialogs::openFile(const FileDialogSpec& spec) {
-    return fileDialog(spec, false);
+std::optional<QString> QtDialogs::openFile(const FileDialogSetup& setup) {
+    return fileDialog(setup, false);
 }
 
-std::optional<QString> QtDialogs::saveFile(const FileDialogSpec& spec) {
-    return fileDialog(spec, true);
+std::optional<QString> QtDialogs::saveFile(const FileDialogSetup& setup) {
+    return fileDialog(setup, true);
 }
 
 std::optional<QColor> QtDialogs::pickColor(const QColor& initial) {

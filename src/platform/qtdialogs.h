@@ -51,10 +51,10 @@ public:
     // pattern ("*.xls", as proposed at first) is never returned: pressing "Save" with a
     // pattern in the name box shows the files it matches, as the platform's dialogs do.
     // The save dialog asks nothing about overwriting: the program asks for itself.
-    std::optional<QString> openFile(const FileDialogSpec& spec) override;
-    std::optional<QString> saveFile(const FileDialogSpec& spec) override;
+    std::optional<QString> openFile(const FileDialogSetup& setup) override;
+    std::optional<QString> saveFile(const FileDialogSetup& setup) override;
     std::optional<QColor> pickColor(const QColor& initial) override;
 
 private:
-    std::optional<QString> fileDialog(const FileDialogSpec& spec, bool save);
+    std::optional<QString> fileDialog(const FileDialogSetup& setup, bool save);
 };

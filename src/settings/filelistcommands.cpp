@@ -45,7 +45,7 @@ void TRahat::readFileList() {
 
 void TRahat::lisaalistaan() {
     avaaFileName.clear();
-    std::optional<QString> path = dialogs_.openFile(avaaSpec());
+    std::optional<QString> path = dialogs_.openFile(avaaSetup());
     if (!path)
         return;
     avaaFileName = *path;

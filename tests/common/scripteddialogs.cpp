@@ -21,7 +21,7 @@ MsgButton safeAnswer(MsgButtons buttons) {
     return b == MsgButton::None ? MsgButton::Cancel : b;
 }
 
-bool sameSpec(const FileDialogSpec& a, const FileDialogSpec& b) {
+bool sameSetup(const FileDialogSetup& a, const FileDialogSetup& b) {
     return a.filter == b.filter && a.initialFolder == b.initialFolder && a.fileName == b.fileName &&
            a.defaultSuffix == b.defaultSuffix;
 }
@@ -109,9 +109,9 @@ std::string describe(MsgButtons buttons) {
     return out.empty() ? "no buttons" : out;
 }
 
-std::string describe(const FileDialogSpec& spec) {
-    return "filter " + quoted(spec.filter) + ", folder " + quoted(spec.initialFolder) +
-           ", file name " + quoted(spec.fileName) + ", extension " + quoted(spec.defaultSuffix);
+std::string describe(const FileDialogSetup& setup) {
+    return "filter " + quoted(setup.filter) + ", folder " + quoted(setup.initialFolder) +
+           ", file name " + quoted(setup.fileName) + ", extension " + quoted(setup.defaultSuffix);
 }
 
 namespace {
@@ -191,19 +191,19 @@ ScriptedDialogs& ScriptedDialogs::expectPlatformQuestion(const ExpectedText& tex
 }
 
 ScriptedDialogs& ScriptedDialogs::expectOpen(std::optional<QString> answer,
-                                             std::optional<FileDialogSpec> spec) {
+                                             std::optional<FileDialogSetup> setup) {
     Expected e{Kind::OpenFile};
     e.textAnswer = std::move(answer);
-    e.spec = std::move(spec);
+    e.setup = std::move(setup);
     m_expected.push_back(std::move(e));
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::expectSave(std::optional<QString> answer,
-                                             std::optional<FileDialogSpec> spec) {
+                                             std::optional<FileDialogSetup> setup) {
     Expected e{Kind::SaveFile};
     e.textAnswer = std::move(answer);
-    e.spec = std::move(spec);
+    e.setup = std::move(setup);
     m_expected.push_back(std::move(e));
     return *this;
 }
@@ -299,27 +299,27 @@ MsgButton ScriptedDialogs::platformQuestion(const QString& text) {
     return e->button;
 }
 
-std::optional<QString> ScriptedDialogs::openFile(const FileDialogSpec& spec) {
-    m_shown.push_back({Kind::OpenFile, spec.fileName, MsgType::None, {}, {}});
-    const std::string asked = "open dialog with " + describe(spec);
+std::optional<QString> ScriptedDialogs::openFile(const FileDialogSetup& setup) {
+    m_shown.push_back({Kind::OpenFile, setup.fileName, MsgType::None, {}, {}});
+    const std::string asked = "open dialog with " + describe(setup);
     const std::optional<Expected> e = take(Kind::OpenFile, asked);
     if (!e)
         return std::nullopt;
-    if (e->spec && !sameSpec(*e->spec, spec)) {
-        mismatch(asked, "open dialog with " + describe(*e->spec), "set-up");
+    if (e->setup && !sameSetup(*e->setup, setup)) {
+        mismatch(asked, "open dialog with " + describe(*e->setup), "set-up");
         return std::nullopt;
     }
     return e->textAnswer;
 }
 
-std::optional<QString> ScriptedDialogs::saveFile(const FileDialogSpec& spec) {
-    m_shown.push_back({Kind::SaveFile, spec.fileName, MsgType::None, {}, {}});
-    const std::string asked = "save dialog with " + describe(spec);
+std::optional<QString> ScriptedDialogs::saveFile(const FileDialogSetup& setup) {
+    m_shown.push_back({Kind::SaveFile, setup.fileName, MsgType::None, {}, {}});
+    const std::string asked = "save dialog with " + describe(setup);
     const std::optional<Expected> e = take(Kind::SaveFile, asked);
     if (!e)
         return std::nullopt;
-    if (e->spec && !sameSpec(*e->spec, spec)) {
-        mismatch(asked, "save dialog with " + describe(*e->spec), "set-up");
+    if (e->setup && !sameSetup(*e->setup, setup)) {
+        mismatch(asked, "save dialog with " + describe(*e->setup), "set-up");
         return std::nullopt;
     }
     return e->textAnswer;

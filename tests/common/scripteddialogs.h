@@ -68,12 +68,12 @@ public:
                                  const QString& initialText, std::optional<QString> answer);
     ScriptedDialogs& expectError(const ExpectedText& text);
     ScriptedDialogs& expectPlatformQuestion(const ExpectedText& text, MsgButton answer);
-    // File dialogs answered with a path, or nothing for a cancel. When `spec` is given,
+    // File dialogs answered with a path, or nothing for a cancel. When `setup` is given,
     // the dialog must be set up exactly so (filter, folder, file name, extension).
     ScriptedDialogs& expectOpen(std::optional<QString> answer,
-                                std::optional<FileDialogSpec> spec = std::nullopt);
+                                std::optional<FileDialogSetup> setup = std::nullopt);
     ScriptedDialogs& expectSave(std::optional<QString> answer,
-                                std::optional<FileDialogSpec> spec = std::nullopt);
+                                std::optional<FileDialogSetup> setup = std::nullopt);
     // The colour dialog, answered with a colour or nothing for a cancel. When `initial`
     // is given, the dialog must open with it.
     ScriptedDialogs& expectColor(std::optional<QColor> answer,
@@ -88,8 +88,8 @@ public:
     bool input(const QString& title, const QString& prompt, QString& value) override;
     void error(const QString& text) override;
     MsgButton platformQuestion(const QString& text) override;
-    std::optional<QString> openFile(const FileDialogSpec& spec) override;
-    std::optional<QString> saveFile(const FileDialogSpec& spec) override;
+    std::optional<QString> openFile(const FileDialogSetup& setup) override;
+    std::optional<QString> saveFile(const FileDialogSetup& setup) override;
     std::optional<QColor> pickColor(const QColor& initial) override;
 
 private:
@@ -99,7 +99,7 @@ private:
         MsgType type = MsgType::None;
         MsgButtons buttons;
         QString title, prompt, initialText;
-        std::optional<FileDialogSpec> spec;
+        std::optional<FileDialogSetup> setup;
         std::optional<QColor> initialColor;
         // answers
         MsgButton button = MsgButton::None;
@@ -121,4 +121,4 @@ private:
 std::string describe(ScriptedDialogs::Kind kind);
 std::string describe(MsgType type);
 std::string describe(MsgButtons buttons);
-std::string describe(const FileDialogSpec& spec);
+std::string describe(const FileDialogSetup& setup);

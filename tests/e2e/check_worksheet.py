@@ -29,8 +29,8 @@ if len(cells) != rows * n:
 if data[332:334] != b"\xc8\x00":
     print("font height is not 10 pt")
     ok = False
-for spec in sys.argv[4:]:
-    where, text = spec.split("=", 1)
+for setup in sys.argv[4:]:
+    where, text = setup.split("=", 1)
     c, r = (int(x) for x in where.split(","))
     if cells.get((c, r)) != text:
         print(f"cell ({c},{r}) is {cells.get((c, r))!r}, expected {text!r}")

@@ -16,8 +16,8 @@ namespace {
 
 const QString kExcel = QStringLiteral("Excel.Application");
 const QString kOffice = QStringLiteral("com.sun.star.ServiceManager");
-const FileDialogSpec kImportDialog{QStringLiteral("Excel [*.xls]|*.xls"), QStringLiteral("."),
-                                   QString(), QString()};
+const FileDialogSetup kImportDialog{QStringLiteral("Excel [*.xls]|*.xls"), QStringLiteral("."),
+                                    QString(), QString()};
 
 class ImportTest : public MainWindowTest {
 protected:

@@ -28,8 +28,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const FileDialogSpec kImportDialog{QStringLiteral("Excel [*.xls]|*.xls"), QStringLiteral("."),
-                                   QString(), QString()};
+const FileDialogSetup kImportDialog{QStringLiteral("Excel [*.xls]|*.xls"), QStringLiteral("."),
+                                    QString(), QString()};
 
 QString dataFile(const QString& name) {
     return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + name);

@@ -469,7 +469,7 @@ TEST_F(QtDialogsTest, DotAsInitialFolderIsTheCurrentFolder) {
 TEST_F(QtDialogsTest, SaveDialogProposesThePatternAddsTheSuffixAndAsksNoOverwrite) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const FileDialogSpec spec{"Excel 4.0 Worksheet [*.xls]|*.xls", dir.path(), "*.xls", "*.xls"};
+    const FileDialogSetup setup{"Excel 4.0 Worksheet [*.xls]|*.xls", dir.path(), "*.xls", "*.xls"};
     onShow([](QDialog* d) {
         auto* fd = qobject_cast<QFileDialog*>(d);
         ASSERT_NE(fd, nullptr);
@@ -492,7 +492,7 @@ TEST_F(QtDialogsTest, SaveDialogProposesThePatternAddsTheSuffixAndAsksNoOverwrit
         nameBox->setText("luettelo");
         d->accept();
     });
-    const auto chosen = dialogs.saveFile(spec);
+    const auto chosen = dialogs.saveFile(setup);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, QDir(dir.path()).absoluteFilePath("luettelo.xls"));
 
@@ -507,10 +507,10 @@ TEST_F(QtDialogsTest, SaveDialogProposesThePatternAddsTheSuffixAndAsksNoOverwrit
         fd->findChild<QLineEdit*>("fileNameEdit")->setText("vanha.xls");
         d->accept();
     });
-    EXPECT_EQ(dialogs.saveFile(spec), std::optional<QString>(existing));
+    EXPECT_EQ(dialogs.saveFile(setup), std::optional<QString>(existing));
 
     onShow([](QDialog* d) { press(d, Qt::Key_Escape); });
-    EXPECT_FALSE(dialogs.saveFile(spec).has_value());
+    EXPECT_FALSE(dialogs.saveFile(setup).has_value());
 }
 
 TEST_F(QtDialogsTest, SaveDialogProposesAGivenName) {

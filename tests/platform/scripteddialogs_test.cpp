@@ -7,8 +7,8 @@
 
 namespace {
 
-const FileDialogSpec openSpec{"Excel 4.0 Worksheet [*.xls]|*.xls|Tiedosto [*.num]|*.num", ".", "",
-                              ""};
+const FileDialogSetup openSetup{"Excel 4.0 Worksheet [*.xls]|*.xls|Tiedosto [*.num]|*.num", ".", "",
+                                ""};
 
 } // namespace
 
@@ -21,7 +21,7 @@ TEST(ScriptedDialogs, FullyConsumedScriptGivesTheScriptedAnswers) {
         .expectInput("Lisää sarake", "Anna sarakkeen otsikko?", "", std::nullopt)
         .expectError("File access denied")
         .expectPlatformQuestion("Tiedosto on jo olemassa, korvataanko /tmp/a.num", MsgButton::Yes)
-        .expectOpen(QString("/tmp/a.xls"), openSpec)
+        .expectOpen(QString("/tmp/a.xls"), openSetup)
         .expectSave(std::nullopt)
         .expectColor(QColor(Qt::red), QColor(Qt::black));
 
@@ -38,7 +38,7 @@ TEST(ScriptedDialogs, FullyConsumedScriptGivesTheScriptedAnswers) {
     d.error("File access denied");
     EXPECT_EQ(d.platformQuestion("Tiedosto on jo olemassa, korvataanko /tmp/a.num"),
               MsgButton::Yes);
-    EXPECT_EQ(d.openFile(openSpec), std::optional<QString>("/tmp/a.xls"));
+    EXPECT_EQ(d.openFile(openSetup), std::optional<QString>("/tmp/a.xls"));
     EXPECT_EQ(d.saveFile({"Excel 4.0 Worksheet [*.xls]|*.xls", ".", "*.xls", "*.xls"}),
               std::nullopt);
     EXPECT_EQ(d.pickColor(Qt::black), std::optional<QColor>(Qt::red));
@@ -69,7 +69,7 @@ TEST(ScriptedDialogs, UnexpectedDialogFailsAndIsCancelled) {
     EXPECT_EQ(value, "vanha");
 
     std::optional<QString> path = QString("x");
-    EXPECT_NONFATAL_FAILURE(path = d.openFile(openSpec), "open dialog");
+    EXPECT_NONFATAL_FAILURE(path = d.openFile(openSetup), "open dialog");
     EXPECT_FALSE(path.has_value());
     EXPECT_NONFATAL_FAILURE(d.error("Disk full"), "error box \"Disk full\"");
     EXPECT_EQ(d.shown().size(), 4u);
@@ -128,7 +128,7 @@ TEST(ScriptedDialogs, DifferingInputAndFileDialogsFail) {
     {
         ScriptedDialogs d;
         d.expectSave(QString("/tmp/b.xls"),
-                     FileDialogSpec{"Excel 4.0 Worksheet [*.xls]|*.xls", ".", "*.xls", "*.xls"});
+                     FileDialogSetup{"Excel 4.0 Worksheet [*.xls]|*.xls", ".", "*.xls", "*.xls"});
         std::optional<QString> path;
         EXPECT_NONFATAL_FAILURE(
             path = d.saveFile({"Excel 4.0 Worksheet [*.xls]|*.xls", ".", "kokoelma.xls", "*.xls"}),

@@ -138,7 +138,7 @@ TEST_F(FileCommands, OpenThenCancelAtThePromptKeepsTheCatalogue) {
     edit("mine");
     window->setTitle("oma");
     window->FileName = path("oma.xls");
-    dialogs.expectOpen(file, window->avaaSpec());
+    dialogs.expectOpen(file, window->avaaSetup());
     dialogs.expectMessage("Tiedostoa oma" + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::Cancel);
     window->auki();
@@ -206,9 +206,9 @@ TEST_F(FileCommands, SaveAsOverAnExistingFileAsksAndNoWritesNothing) {
     edit("new");
     window->setTitle("nyt");
     window->FileName = path("nyt.xls");
-    FileDialogSpec spec = window->tallennaSpec();
-    spec.fileName = "nyt.xls";
-    dialogs.expectSave(file, spec);
+    FileDialogSetup setup = window->tallennaSetup();
+    setup.fileName = "nyt.xls";
+    dialogs.expectSave(file, setup);
     dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + file, MsgType::Confirmation,
                           kYesNoCancel, MsgButton::No);
     window->tallenna1Click();

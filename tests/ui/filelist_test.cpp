@@ -16,7 +16,8 @@ namespace {
 
 // The open dialog as "Lisää listaan" shows it: the window's open dialog, its file name
 // cleared.
-const FileDialogSpec kAvaa{"Excel 4.0 Worksheet [*.xls]|*.xls|Tiedosto [*.num]|*.num", ".", "", ""};
+const FileDialogSetup kAvaa{"Excel 4.0 Worksheet [*.xls]|*.xls|Tiedosto [*.num]|*.num", ".", "",
+                            ""};
 
 class FileList : public MainWindowTest {
 protected:

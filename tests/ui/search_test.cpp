@@ -375,7 +375,7 @@ class SaveResults : public Search {
 protected:
     QString path(const QString& name) { return dir.filePath(name); }
     void expectSaveDialog(const QString& answer) {
-        watch.expectSave(answer, FileDialogSpec{"Tiedosto [*.num]|*.num", "", "*.num", ""});
+        watch.expectSave(answer, FileDialogSetup{"Tiedosto [*.num]|*.num", "", "*.num", ""});
     }
     void save() { results().tallennaAction->trigger(); }
     QTemporaryDir dir;
