@@ -240,7 +240,7 @@ void TRahat::buildHiddenPanels(QWidget* client) {
 }
 
 void TRahat::buildMenus() {
-    auto add = [this](QMenu* menu, const QString& text, QKeySequence key = {}) {
+    auto add = [](QMenu* menu, const QString& text, QKeySequence key = {}) {
         QAction* a = menu->addAction(text);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);

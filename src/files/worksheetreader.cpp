@@ -159,6 +159,19 @@ public:
         return part;
     }
 
+    // Moves past the next byte equal to b. False, at the end, when there is none.
+    bool passByte(char b) {
+        while (!atEnd()) {
+            // Parts much smaller than the window: the input reads anew only near its end.
+            const std::string_view part = upTo(4096);
+            if (const void* hit = std::memchr(part.data(), b, part.size())) {
+                pos_ -= part.size() - size_t(static_cast<const char*>(hit) - part.data()) - 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
 private:
     // At least n bytes at the position.
     const char* need(size_t n, const char* what) {
@@ -333,9 +346,7 @@ void readByPosition(Input& bytes, GridModel& grid, CellTexts& texts, WorksheetRe
 // match its text length is skipped (after its fields have been read).
 void searchLabels(Input& bytes, GridModel& grid, CellTexts& texts, WorksheetReadResult& result) {
     Cursor in(bytes, 0);
-    while (!in.atEnd()) {
-        if (in.byte("text cell search") != 0x04)
-            continue;
+    while (in.passByte(0x04)) {
         // A byte that is not 0x02 is not looked at again, even if it is 0x04.
         if (in.byte("text cell search") != 0x02)
             continue;
@@ -357,9 +368,7 @@ void searchLabels(Input& bytes, GridModel& grid, CellTexts& texts, WorksheetRead
 // column record (the type 0x007D and the low byte of body length 12).
 void searchColInfos(Input& bytes, GridModel& grid) {
     Cursor in(bytes, 0);
-    while (!in.atEnd()) {
-        if (in.byte("column search") != 0x7D)
-            continue;
+    while (in.passByte(0x7D)) {
         if (in.word("column search") != 0x0C00)
             continue;
         in.byte("column search"); // high byte of the body length

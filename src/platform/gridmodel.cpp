@@ -44,6 +44,10 @@ public:
         const size_t size = rounded(bytes);
         if (size > kLargestBlock)
             return ::operator new(size);
+        if (chunks_.empty() && heapLive_ + size <= kHeapBudget) {
+            heapLive_ += size;
+            return ::operator new(size);
+        }
         live_ += size;
         if (auto it = free_.find(size); it != free_.end() && !it->second.empty()) {
             void* p = it->second.back();
@@ -60,6 +64,11 @@ public:
     void deallocate(void* p, size_t bytes) noexcept {
         const size_t size = rounded(bytes);
         if (size > kLargestBlock) {
+            ::operator delete(p);
+            return;
+        }
+        if (!inChunks(p)) {
+            heapLive_ -= size;
             ::operator delete(p);
             return;
         }
@@ -85,9 +94,19 @@ private:
     static constexpr size_t kAlign = 16;
     // Bigger blocks (a row of more than 256 KB of text) come from the heap directly.
     static constexpr size_t kLargestBlock = size_t{256} << 10;
-    static constexpr size_t kFirstChunk = size_t{64} << 10;
+    // A grid keeps its first blocks on the heap, as any small container does: the file
+    // list or a few search results need no arena. Past this, the chunks begin.
+    static constexpr size_t kHeapBudget = size_t{4} << 20;
+    static constexpr size_t kFirstChunk = size_t{4} << 20;
     static constexpr size_t kLargestChunk = size_t{64} << 20;
     static constexpr size_t kHugePage = size_t{2} << 20;
+
+    bool inChunks(const void* p) const {
+        const auto* c = static_cast<const char*>(p);
+        return std::any_of(chunks_.begin(), chunks_.end(), [c](const Chunk& chunk) {
+            return c >= chunk.base && c < chunk.base + chunk.size;
+        });
+    }
 
     static size_t rounded(size_t bytes) {
         return std::max(kAlign, (bytes + kAlign - 1) / kAlign * kAlign);
@@ -104,35 +123,24 @@ private:
         addChunk(atLeast);
     }
 
-    // Chunks double in size, so a small grid (the file list, a few search results)
-    // takes 64 KB of address space and a large one a few dozen chunks.
+    // Chunks double in size from 4 MB to 64 MB: a large catalogue takes a few of them.
+    // Each is aligned to a huge page, so that all of it can be backed by them.
     void addChunk(size_t atLeast) {
         size_t size =
             chunks_.empty() ? kFirstChunk : std::min(chunks_.back().size * 2, kLargestChunk);
-        size = std::max(size, atLeast);
-        char* base = nullptr;
-        if (size >= 2 * kHugePage) {
-            // Aligned to a huge page, so that the whole chunk can be backed by them.
-            size = (size + kHugePage - 1) / kHugePage * kHugePage;
-            void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (raw == MAP_FAILED)
-                throw std::bad_alloc();
-            auto start = reinterpret_cast<uintptr_t>(raw);
-            uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-            if (aligned > start)
-                munmap(raw, aligned - start);
-            if (uintptr_t tail = start + size + kHugePage - (aligned + size); tail > 0)
-                munmap(reinterpret_cast<void*>(aligned + size), tail);
-            base = reinterpret_cast<char*>(aligned);
-            madvise(base, size, MADV_HUGEPAGE);
-        } else {
-            void* raw =
-                mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (raw == MAP_FAILED)
-                throw std::bad_alloc();
-            base = static_cast<char*>(raw);
-        }
+        size = (std::max(size, atLeast) + kHugePage - 1) / kHugePage * kHugePage;
+        void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+        if (aligned > start)
+            munmap(raw, aligned - start);
+        if (const uintptr_t tail = start + size + kHugePage - (aligned + size); tail > 0)
+            munmap(reinterpret_cast<void*>(aligned + size), tail);
+        char* base = reinterpret_cast<char*>(aligned);
+        madvise(base, size, MADV_HUGEPAGE);
         chunks_.push_back(Chunk{base, size});
         current_ = chunks_.size() - 1;
         next_ = base;
@@ -142,10 +150,8 @@ private:
     // No block is in use: the chunks are used again from the first.
     void reset() {
         free_.clear();
-        for (const Chunk& chunk : chunks_) {
-            if (chunk.size >= 2 * kHugePage)
-                madvise(chunk.base, chunk.size, MADV_FREE);
-        }
+        for (const Chunk& chunk : chunks_)
+            madvise(chunk.base, chunk.size, MADV_FREE);
         current_ = 0;
         next_ = chunks_.empty() ? nullptr : chunks_.front().base;
         end_ = chunks_.empty() ? nullptr : chunks_.front().base + chunks_.front().size;
@@ -155,7 +161,8 @@ private:
     size_t current_ = 0;   // the chunk blocks are taken from
     char* next_ = nullptr; // its free part
     char* end_ = nullptr;
-    size_t live_ = 0; // bytes in blocks handed out and not given back
+    size_t live_ = 0;     // bytes in the chunks' blocks handed out and not given back
+    size_t heapLive_ = 0; // bytes in blocks taken from the heap
     std::unordered_map<size_t, std::vector<void*>> free_;
 };
 

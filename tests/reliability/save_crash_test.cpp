@@ -114,7 +114,8 @@ TEST(SaveCrash, KilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
 
         QProcess helper;
         startSave(helper, path, kNew);
-        const qint64 delayNs = saveNs * 11 / 10 * i / (kKills - 1);
+        // The last kill comes long after a save's usual end: it finds the new file.
+        const qint64 delayNs = i == kKills - 1 ? saveNs * 4 : saveNs * 11 / 10 * i / (kKills - 2);
         QThread::usleep(static_cast<unsigned long>(delayNs / 1000));
         const bool partWritten = writingPartFile(helper.processId(), dir.path(), newBytes.size());
         helper.kill(); // SIGKILL
