@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds Kokoelmo and runs every test; two further stages are switched on by variables:
+# Builds Kokoelmo and runs every test, in three stages (the last two can be left out
+# with SANITIZERS=0 and FUZZ=0):
 #   1. the normal build (BUILD_DIR, default build): every test;
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-#      (ASAN_BUILD_DIR, default build-asan; on with SANITIZERS=1);
+#      (ASAN_BUILD_DIR, default build-asan);
 #   3. the fuzz targets built with clang and libFuzzer (FUZZ_BUILD_DIR, default
-#      build-fuzz; on with FUZZ=1), each run over its kept corpus and then for ten
+#      build-fuzz), each run over its kept corpus and then for ten
 #      seconds on new inputs.
 # Installs the missing Debian packages first. Arguments go to the first two ctest runs
 # (e.g. ./test.sh -R files).
@@ -20,7 +21,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOKOELMO_WER
 cmake --build "$build" -j 2
 ctest --test-dir "$build" --output-on-failure -j 2 "$@"
 
-if [ "${SANITIZERS:-0}" != 0 ]; then
+if [ "${SANITIZERS:-1}" != 0 ]; then
   stage "sanitizer build"
   asan=${ASAN_BUILD_DIR:-build-asan}
   # The vptr check can be told to pass over LibreOffice's headers (tests/sanitizer/
@@ -43,7 +44,7 @@ if [ "${SANITIZERS:-0}" != 0 ]; then
     ctest --test-dir "$asan" --output-on-failure -j 2 -E '^e2e$' "$@"
 fi
 
-if [ "${FUZZ:-0}" != 0 ]; then
+if [ "${FUZZ:-1}" != 0 ]; then
   stage "fuzz targets"
   fuzz=${FUZZ_BUILD_DIR:-build-fuzz}
   CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -20,6 +20,14 @@ if(TARGET test_reliability)
     KOKOELMO_SAVE_HELPER="$<TARGET_FILE:save_helper>")
 endif()
 
+# In the sanitizer build, the leak check at the end of the import tests now and then
+# crashes its own tracer ("Tracer caught signal 11") while the office bridge's threads
+# wind down; the other sanitizers stay on there, and every other test checks leaks.
+if(TEST import)
+  set_tests_properties(import PROPERTIES
+    ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+endif()
+
 # libFuzzer targets for the readers of outside bytes, one per reader; what each must hold
 # for any input is in fuzz/checks.h. Configure a separate build folder with
 # CC=clang CXX=clang++ -DKOKOELMO_FUZZ=ON and build the fuzz_* targets; test.sh does, and

@@ -9,6 +9,10 @@
 # add it to tests/fuzz-corpus/<target>/ once the fault is fixed. LOG_FOLDER/<target>.runs
 # holds the inputs run so far; the logs of the rounds are LOG_FOLDER/<target>-<n>.log.
 #
+# libFuzzer's timeout is wall-clock time, so a busy machine can stall a quick input past
+# it. An input reported as a timeout is therefore run again alone: if it then finishes
+# within the limit, it goes to LOG_FOLDER/unreproduced/ and the target goes on.
+#
 # ASan keeps a smaller quarantine and shorter allocation stacks than its defaults: over
 # millions of inputs they cost more memory and time than they find faults.
 set -uo pipefail
@@ -38,6 +42,18 @@ for t in "${targets[@]}"; do
     done_runs=$((done_runs + ${ran:-0}))
     echo "$done_runs" >"$logs/$t.runs"
     echo "$t round $round: exit $status, $ran inputs, $done_runs in all"
-    [ "$status" -eq 0 ] || break
+    if [ "$status" -ne 0 ]; then
+      stalled=""
+      grep -q "ERROR: libFuzzer: timeout" "$log" &&
+        stalled=$(ls -t "$logs/$t"-timeout-* 2>/dev/null | head -1)
+      if [ -n "$stalled" ] && "$build/tests/fuzz_$t" -timeout=1 -rss_limit_mb=4096 \
+             "$stalled" >>"$log" 2>&1; then
+        mkdir -p "$logs/unreproduced"
+        mv "$stalled" "$logs/unreproduced/"
+        echo "$t: the timeout of $(basename "$stalled") does not come again alone; going on"
+        continue
+      fi
+      break
+    fi
   done
 done
