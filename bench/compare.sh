@@ -166,7 +166,7 @@ fi
 # ---- search --------------------------------------------------------------------------
 
 cat "$tmp/suurin.tsv" >/dev/null
-for needle in helsinki '#ei ole#'; do
+for needle in helsinki '#ei ole#' a; do
   out=$("$drv" search "$largest" "$needle" "$runs")
   s_ms=$(echo "$out" | field search_ms | median)
   found=$(echo "$out" | field rows_found | head -1)

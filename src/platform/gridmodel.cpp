@@ -413,6 +413,36 @@ std::string_view GridModel::lookUp(const Row& row, uint32_t col) const {
     return textOf(row, static_cast<size_t>(it - row.entries.begin()));
 }
 
+GridModel::RowTexts GridModel::rowTexts(int r, int firstCol) const {
+    RowTexts texts;
+    const Row* held = r < rows_ ? rowAt(r) : nullptr;
+    if (held == nullptr || held->entries.empty())
+        return texts;
+    const Entries& entries = held->entries;
+    const auto first = static_cast<uint32_t>(std::max(firstCol, 0));
+    const auto it = std::lower_bound(entries.begin(), entries.end(), first,
+                                     [](const Entry& e, uint32_t k) { return e.col < k; });
+    if (it == entries.end())
+        return texts;
+    texts.base_ = it == entries.begin() ? 0 : std::prev(it)->end;
+    texts.bytes_ =
+        std::string_view(held->blob.data() + texts.base_, entries.back().end - texts.base_);
+    texts.cells_ = &*it;
+    texts.count_ = static_cast<size_t>(entries.end() - it);
+    return texts;
+}
+
+bool GridModel::RowTexts::insideOneCell(size_t from, size_t n) const {
+    if (from > bytes_.size() || bytes_.size() - from < n)
+        return false;
+    // The cell that holds the byte at `from` is the first to end after it.
+    const size_t at = base_ + from;
+    const Entry* end = cells_ + count_;
+    const Entry* cell = std::upper_bound(
+        cells_, end, at, [](size_t offset, const Entry& e) { return offset < e.end; });
+    return cell != end && at + n <= cell->end;
+}
+
 QString GridModel::text(int c, int r) const {
     return fromCp1252(cell(c, r));
 }

@@ -110,6 +110,28 @@ public:
     // Bytes held for cell texts and their index, for the memory figures.
     size_t storedBytes() const;
 
+private:
+    struct Entry;
+
+public:
+    // The texts of a row's cells from one column on, one after another with nothing
+    // between them, as the row holds them: the way a search reads a whole row at once.
+    class RowTexts {
+    public:
+        std::string_view bytes() const { return bytes_; }
+        // Whether bytes()[from, from + n) lies inside the text of one cell.
+        bool insideOneCell(size_t from, size_t n) const;
+
+    private:
+        friend class GridModel;
+        std::string_view bytes_;
+        const Entry* cells_ = nullptr; // the cells in bytes(), in column order
+        size_t count_ = 0;
+        uint32_t base_ = 0; // where bytes() begins in the row
+    };
+    // Row r from column firstCol on; valid until the next change of the model.
+    RowTexts rowTexts(int r, int firstCol) const;
+
     // QAbstractTableModel: model row = grid row, model column = grid column.
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

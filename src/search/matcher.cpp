@@ -3,6 +3,7 @@
 #include "platform/gridmodel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -124,6 +125,96 @@ private:
     std::vector<std::string_view> cells_;
 };
 
+// Finding a folded needle in a run of bytes, sixteen bytes a step: the positions where
+// both the needle's first and its last byte fit are the only ones compared in full.
+// The vectors are the compiler's own (SSE2 on x86-64, NEON on ARM).
+class FoldedFinder {
+public:
+    // `needle` is folded and not empty.
+    explicit FoldedFinder(std::string_view needle)
+        : needle_(needle)
+        , first_(static_cast<unsigned char>(needle.front()))
+        , last_(static_cast<unsigned char>(needle.back())) {}
+
+    // The first offset from `from` on where the needle matches `text`, or npos.
+    size_t find(std::string_view text, size_t from) const {
+        const size_t n = needle_.size();
+        if (text.size() < n)
+            return std::string_view::npos;
+        const size_t lastStart = text.size() - n; // the last offset a match can start at
+        size_t p = from;
+        if constexpr (std::endian::native == std::endian::little) {
+            const char* data = text.data();
+            for (; p + 15 <= lastStart; p += 16) {
+                const Bytes hits = equal(folded(load(data + p)), first_) &
+                                   equal(folded(load(data + p + n - 1)), last_);
+                uint64_t halves[2];
+                std::memcpy(halves, &hits, sizeof halves);
+                for (int h = 0; h < 2; ++h) {
+                    // A hit is a byte of ones: one bit of each is enough.
+                    for (uint64_t w = halves[h] & 0x0101010101010101; w != 0; w &= w - 1) {
+                        const size_t at = p + size_t(8 * h) + size_t(std::countr_zero(w) / 8);
+                        if (matchesAt(data + at))
+                            return at;
+                    }
+                }
+            }
+        }
+        for (; p <= lastStart; ++p) {
+            if (fold(static_cast<unsigned char>(text[p])) == first_ && matchesAt(text.data() + p))
+                return p;
+        }
+        return std::string_view::npos;
+    }
+
+private:
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+
+    static Bytes load(const char* p) {
+        Bytes v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    // 'A' .. 'Z' become 'a' .. 'z'; every other byte stays.
+    static Bytes folded(Bytes v) {
+        const Bytes upper = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 'A') < 26);
+        return v | (upper & 0x20);
+    }
+    static Bytes equal(Bytes v, unsigned char b) { return reinterpret_cast<Bytes>(v == b); }
+
+    bool matchesAt(const char* p) const {
+        for (size_t m = 0; m < needle_.size(); ++m) {
+            if (fold(static_cast<unsigned char>(p[m])) != static_cast<unsigned char>(needle_[m]))
+                return false;
+        }
+        return true;
+    }
+
+    std::string_view needle_;
+    unsigned char first_;
+    unsigned char last_;
+};
+
+std::string foldedText(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out)
+        ch = static_cast<char>(fold(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+// Whether a row's cells from column 1 on hold the needle inside one of them. With no
+// separator in the needle, that is a match in the joined text: a match that reaches
+// over a separator would have to hold it.
+bool someCellHolds(const GridModel& g, int row, const FoldedFinder& finder, size_t n) {
+    const GridModel::RowTexts texts = g.rowTexts(row, 1);
+    for (size_t at = finder.find(texts.bytes(), 0); at != std::string_view::npos;
+         at = finder.find(texts.bytes(), at + 1)) {
+        if (texts.insideOneCell(at, n))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<int> matchPositions(const GridModel& g, int row, std::string_view needle,
@@ -154,14 +245,21 @@ int collectAllAtOnce(const GridModel& st, std::string_view needle, GridModel& re
     results.setCols(8);
 
     RowMatcher matcher(needle, kAllAtOnceSeparator);
+    const std::string folded = foldedText(needle);
+    const FoldedFinder finder(folded);
+    const bool withinCells = folded.find(kAllAtOnceSeparator) == std::string::npos;
     const int cols = st.cols();
     int r = 0;
     for (int row = 1; row < st.rows(); ++row) {
         bool found = false;
-        matcher.scan(st, row, [&](int) {
-            found = true;
-            return false;
-        });
+        if (withinCells) {
+            found = someCellHolds(st, row, finder, folded.size());
+        } else {
+            matcher.scan(st, row, [&](int) {
+                found = true;
+                return false;
+            });
+        }
         if (!found)
             continue;
         ++r;

@@ -154,3 +154,29 @@ TEST(GridModel, CopyRowTakesTheSourceCellsFromAColumnOn) {
     EXPECT_EQ(target.cell(3, 1), "3,2");
     EXPECT_EQ(source.cell(2, 2), "2,2");
 }
+
+TEST(GridModel, RowTextsRunTheCellsFromAColumnOnAndTellCellBoundaries) {
+    GridModel m;
+    m.setCols(6);
+    m.setRows(3);
+    m.setCell(0, 1, "t0"); // before the first column asked for
+    m.setCell(1, 1, "ab");
+    m.setCell(3, 1, "cde"); // column 2 empty: no bytes of its own
+    m.setCell(5, 1, "f");
+    const GridModel::RowTexts texts = m.rowTexts(1, 1);
+    EXPECT_EQ(texts.bytes(), "abcdef");
+    struct Case {
+        size_t from;
+        size_t n;
+        bool inside;
+    };
+    for (const Case& k : {Case{0, 2, true}, Case{1, 2, false}, Case{2, 3, true}, Case{2, 4, false},
+                          Case{4, 1, true}, Case{5, 1, true}, Case{5, 2, false}, Case{6, 1, false}})
+        EXPECT_EQ(texts.insideOneCell(k.from, k.n), k.inside) << k.from << "+" << k.n;
+
+    EXPECT_EQ(m.rowTexts(1, 4).bytes(), "f");
+    EXPECT_EQ(m.rowTexts(1, 0).bytes(), "t0abcdef");
+    EXPECT_TRUE(m.rowTexts(2, 1).bytes().empty()); // a row without texts
+    EXPECT_TRUE(m.rowTexts(7, 1).bytes().empty()); // outside the grid
+    EXPECT_FALSE(m.rowTexts(2, 1).insideOneCell(0, 1));
+}

@@ -313,4 +313,42 @@ TEST(AllAtOnce, ViewsHearOfTheNewResultsOnce) {
     EXPECT_EQ(changed.count(), 1);
 }
 
+// Random catalogues over the bytes that matter (letters of both cases, the neighbours
+// of the letter ranges, TAB and blank, a-umlaut in both cases), with rows long enough
+// for matches to fall anywhere in a run of sixteen bytes and across cell boundaries:
+// the rows found are those whose joined text holds the needle by the spelled-out rule.
+TEST(AllAtOnce, FindsTheRowsOfTheJoinedTextRuleOnRandomCatalogues) {
+    const std::string alphabet = std::string("aAzZbB \t@`[{") + "\xE4\xC4";
+    std::mt19937 rng(20261217);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Cells> rows(size_t(1 + pick(30)));
+        for (Cells& cells : rows) {
+            cells.resize(size_t(1 + pick(6)));
+            for (std::string& c : cells) {
+                const int len = pick(3) == 0 ? 0 : pick(40);
+                for (int k = 0; k < len; ++k)
+                    c += alphabet[size_t(pick(int(alphabet.size())))];
+            }
+        }
+        std::string needle;
+        for (int k = 0, n = 1 + pick(5); k < n; ++k)
+            needle += alphabet[size_t(pick(int(alphabet.size())))];
+        GridModel st, res;
+        fill(st, rows);
+        std::vector<Cells> expected;
+        for (Cells cells : rows) {
+            cells.resize(size_t(st.cols() - 1));
+            if (!naivePositions(cells, needle, '\t').empty())
+                expected.push_back(cells);
+        }
+        ASSERT_EQ(collectAllAtOnce(st, needle, res), int(expected.size())) << "round " << round;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            for (int c = 1; c < st.cols(); ++c)
+                ASSERT_EQ(res.cell(c, int(i) + 1), expected[i][size_t(c - 1)])
+                    << "round " << round << ", result " << i + 1;
+        }
+    }
+}
+
 } // namespace
