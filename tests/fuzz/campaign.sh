@@ -11,7 +11,8 @@
 #
 # libFuzzer's timeout is wall-clock time, so a busy machine can stall a quick input past
 # it. An input reported as a timeout is therefore run again alone: if it then finishes
-# within the limit, it goes to LOG_FOLDER/unreproduced/ and the target goes on.
+# within the limit (in one of three tries), it goes to LOG_FOLDER/unreproduced/ and the
+# target goes on.
 #
 # ASan keeps a smaller quarantine and shorter allocation stacks than its defaults: over
 # millions of inputs they cost more memory and time than they find faults.
@@ -26,6 +27,15 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=10:quarantine_size_mb=64
 runs=${RUNS:-10000000}
 chunk=${CHUNK:-1000000}
 mkdir -p "$logs"
+
+# Whether an input reported as a timeout finishes within the limit when run alone, in
+# one of three tries (a stall can come again; a slow input is slow every time).
+fast_alone() {
+  for _ in 1 2 3; do
+    "$1" -timeout=1 -rss_limit_mb=4096 "$2" >>"$3" 2>&1 && return 0
+  done
+  return 1
+}
 for t in "${targets[@]}"; do
   mkdir -p "$logs/new-$t"
   done_runs=$(cat "$logs/$t.runs" 2>/dev/null || echo 0)
@@ -46,8 +56,7 @@ for t in "${targets[@]}"; do
       stalled=""
       grep -q "ERROR: libFuzzer: timeout" "$log" &&
         stalled=$(ls -t "$logs/$t"-timeout-* 2>/dev/null | head -1)
-      if [ -n "$stalled" ] && "$build/tests/fuzz_$t" -timeout=1 -rss_limit_mb=4096 \
-             "$stalled" >>"$log" 2>&1; then
+      if [ -n "$stalled" ] && fast_alone "$build/tests/fuzz_$t" "$stalled" "$log"; then
         mkdir -p "$logs/unreproduced"
         mv "$stalled" "$logs/unreproduced/"
         echo "$t: the timeout of $(basename "$stalled") does not come again alone; going on"
