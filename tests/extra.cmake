@@ -31,9 +31,9 @@ endif()
 # libFuzzer targets for the readers of outside bytes, one per reader; what each must hold
 # for any input is in fuzz/checks.h. Configure a separate build folder with
 # CC=clang CXX=clang++ -DKOKOELMO_FUZZ=ON and build the fuzz_* targets; test.sh does, and
-# runs each briefly over its corpus as the CTest fuzz_<name>. A long campaign:
-#   build-fuzz/tests/fuzz_num -malloc_limit_mb=64 -max_len=1048576 -timeout=1 \
-#       -jobs=1 -workers=1 NEW_DIR tests/fuzz-corpus/num
+# runs each briefly over its corpus as the CTest fuzz_<name>. A long campaign, which
+# keeps its counts and the inputs it finds from run to run:
+#   tests/fuzz/campaign.sh build-fuzz LOG_FOLDER [target...]
 # The readers and the grid are compiled again here with the sanitizers, so that the
 # fuzzer sees (and checks) the code it feeds.
 if(KOKOELMO_FUZZ)

@@ -12,7 +12,9 @@
 //
 // The joined text is never built: the matcher walks the row's cells in place and
 // looks for the needle's first byte inside each cell, so a search over the largest
-// catalogue reads each byte about once.
+// catalogue reads each byte about once. The all-at-once search, when the needle holds
+// no TAB (so that no match can reach over a separator), reads each row's texts as one
+// run instead, sixteen bytes a step.
 //
 // The needle is Windows-1252 bytes; the search box's text becomes that through
 // toCp1252(). An empty needle matches nothing here: callers do nothing at all for an
