@@ -6,7 +6,7 @@
 // a row in the middle, inserting a column.
 
 #include "app/trahat.h"
-#include "platform/dialogs.h"
+#include "silentdialogs.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -16,17 +16,6 @@
 #include <memory>
 
 namespace {
-
-class SilentDialogs : public Dialogs {
-public:
-    MsgButton message(const QString&, MsgType, MsgButtons) override { return MsgButton::OK; }
-    bool input(const QString&, const QString&, QString&) override { return false; }
-    void error(const QString&) override {}
-    MsgButton platformQuestion(const QString&) override { return MsgButton::No; }
-    std::optional<QString> openFile(const FileDialogSetup&) override { return {}; }
-    std::optional<QString> saveFile(const FileDialogSetup&) override { return {}; }
-    std::optional<QColor> pickColor(const QColor&) override { return {}; }
-};
 
 constexpr int kRows = 16381;
 constexpr int kCols = 254;

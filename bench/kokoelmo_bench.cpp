@@ -30,10 +30,10 @@
 #include "files/worksheetreader.h"
 #include "pictures/jpegimage.h"
 #include "pictures/picturebox.h"
-#include "platform/dialogs.h"
 #include "platform/gridmodel.h"
 #include "search/matcher.h"
 #include "settings/appfolder.h"
+#include "silentdialogs.h"
 
 #include "../tests/pictures/testjpeg.h"
 
@@ -265,17 +265,6 @@ int search(const char* path, const char* needle, int n) {
     std::printf("rows_found %d\n", found);
     return 0;
 }
-
-class SilentDialogs : public Dialogs {
-public:
-    MsgButton message(const QString&, MsgType, MsgButtons) override { return MsgButton::OK; }
-    bool input(const QString&, const QString&, QString&) override { return false; }
-    void error(const QString&) override {}
-    MsgButton platformQuestion(const QString&) override { return MsgButton::No; }
-    std::optional<QString> openFile(const FileDialogSetup&) override { return {}; }
-    std::optional<QString> saveFile(const FileDialogSetup&) override { return {}; }
-    std::optional<QColor> pickColor(const QColor&) override { return {}; }
-};
 
 int paint(int argc, char** argv, int n) {
     QApplication app(argc, argv);

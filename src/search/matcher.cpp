@@ -70,6 +70,9 @@ public:
         }
     }
 
+    // The search text with its letters folded.
+    const std::string& foldedNeedle() const { return needle_; }
+
     // The cells of columns 1 .. cols()-1 of the row last scanned, as views into the grid.
     const std::vector<std::string_view>& cells() const { return cells_; }
 
@@ -195,13 +198,6 @@ private:
     unsigned char last_;
 };
 
-std::string foldedText(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out)
-        ch = static_cast<char>(fold(static_cast<unsigned char>(ch)));
-    return out;
-}
-
 // Whether a row's cells from column 1 on hold the needle inside one of them. With no
 // separator in the needle, that is a match in the joined text: a match that reaches
 // over a separator would have to hold it.
@@ -245,7 +241,7 @@ int collectAllAtOnce(const GridModel& st, std::string_view needle, GridModel& re
     results.setCols(8);
 
     RowMatcher matcher(needle, kAllAtOnceSeparator);
-    const std::string folded = foldedText(needle);
+    const std::string& folded = matcher.foldedNeedle();
     const FoldedFinder finder(folded);
     const bool withinCells = folded.find(kAllAtOnceSeparator) == std::string::npos;
     const int cols = st.cols();
