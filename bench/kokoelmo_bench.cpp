@@ -208,7 +208,7 @@ int generate(const std::string& kind, const char* path) {
     } else {
         return usage();
     }
-    tallennaxls(grid, 10, QString::fromLocal8Bit(path));
+    saveWorksheetFile(grid, 10, QString::fromLocal8Bit(path));
     std::printf("rows %d\ncols %d\n", grid.rows(), grid.cols());
     return 0;
 }
@@ -250,7 +250,7 @@ int save(const char* path, const char* out, int n) {
     readInto(path, grid);
     for (int i = 0; i < n; ++i)
         std::printf("save_ms %.2f\n",
-                    timeMs([&] { tallennaxls(grid, 10, QString::fromLocal8Bit(out)); }));
+                    timeMs([&] { saveWorksheetFile(grid, 10, QString::fromLocal8Bit(out)); }));
     return 0;
 }
 

@@ -1,18 +1,11 @@
 # Included by tests/CMakeLists.txt.
 
-# The file tests read their fixtures (spreadsheets saved by other programs, inputs that
-# once made a reader fail) from the source tree.
-if(TARGET test_files)
-  target_compile_definitions(test_files PRIVATE
-    KOKOELMO_FILES_DATA="${CMAKE_CURRENT_SOURCE_DIR}/files/data")
-endif()
-
 # The reliability tests replay every input kept in fuzz-corpus/ (the fuzzers' seeds and
 # every input that once found a fault) through the fuzz checks, in every build; they
 # save through a helper process that they kill (reliability/helper/).
 if(TARGET test_reliability)
   add_executable(save_helper ${CMAKE_CURRENT_SOURCE_DIR}/reliability/helper/save_helper.cpp)
-  target_link_libraries(save_helper PRIVATE kokoelmo_lib)
+  target_link_libraries(save_helper PRIVATE kokoelmo_rules)
   target_include_directories(save_helper PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/reliability)
   add_dependencies(test_reliability save_helper)
   target_compile_definitions(test_reliability PRIVATE

@@ -1,8 +1,12 @@
 #include "app/trahat.h"
 
-#include "pictures/jpgimage.h"
+#include "app/formparts.h"
+#include "app/panels/newpanel.h"
+#include "app/panels/picturepanel.h"
+#include "app/panels/settingspanel.h"
 #include "pictures/tnayta.h"
 #include "platform/convert.h"
+#include "platform/eventhook.h"
 #include "platform/handler.h"
 #include "platform/xiwidgets.h"
 #include "search/thakulomake.h"
@@ -17,43 +21,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QFont pixelFont(int pixels) {
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(pixels);
-    return f;
-}
-
-// A label in a font `pixels` high. When `room` is given, the label must end before the
-// control beside it: with a font wider than the one the layout was drawn for, its font is
-// made smaller until the text fits.
-QLabel* label(const QString& text, QWidget* parent, int x, int y, int pixels, int room = 0) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(pixelFont(pixels));
-    while (room > 0 && pixels > 8 && l->fontMetrics().horizontalAdvance(text) > room)
-        l->setFont(pixelFont(--pixels));
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-
-QLineEdit* edit(QWidget* parent, const QRect& geometry, const QString& text = {}) {
-    auto* e = new QLineEdit(text, parent);
-    e->setGeometry(geometry);
-    return e;
-}
-
-TXiButton* button(const QString& caption, XiScheme scheme, QWidget* parent, const QRect& geometry) {
-    auto* b = new TXiButton(caption, scheme, parent);
-    b->setGeometry(geometry);
-    return b;
-}
-
-} // namespace
 
 TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent)
@@ -122,25 +90,28 @@ TRahat::~TRahat() = default;
 void TRahat::buildTopBar(QWidget* client) {
     XiPanel3 = new TXiPanel(XiScheme::Rose, client);
     XiPanel3->setFixedHeight(41);
-    Label10 = label({}, XiPanel3, 9, 4, 19);
+    Label10 = addLabel({}, XiPanel3, 9, 4, 19);
     Label10->setFixedWidth(320);
-    hae = edit(XiPanel3, {333, 8, 89, 21});
-    XiButton1 = button(QStringLiteral("Etsi"), XiScheme::NeoSilver, XiPanel3, {429, 8, 57, 20});
+    hae = addEdit(XiPanel3, {333, 8, 89, 21});
+    XiButton1 = addButton(QStringLiteral("Etsi"), XiScheme::NeoSilver, XiPanel3, {429, 8, 57, 20});
     yk = new QCheckBox(XiPanel3);
     yk->setGeometry(493, 12, 13, 13);
-    Label2 = label(QStringLiteral("Kaikki kerralla"), XiPanel3, 514, 10, 13, 605 - 514 - 4);
+    QLabel* Label2 =
+        addLabel(QStringLiteral("Kaikki kerralla"), XiPanel3, 514, 10, 13, 605 - 514 - 4);
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setBuddy(yk);
-    Label1 = label(QStringLiteral("Fontti:"), XiPanel3, 605, 8, 16);
-    fontti = edit(XiPanel3, {659, 8, 33, 21}, QStringLiteral("10"));
+    addLabel(QStringLiteral("Fontti:"), XiPanel3, 605, 8, 16)
+        ->setObjectName(QStringLiteral("Label1"));
+    fontti = addEdit(XiPanel3, {659, 8, 33, 21}, QStringLiteral("10"));
 }
 
 void TRahat::buildBottomPanel(QWidget* client) {
     XiPanel1 = new TXiPanel(XiScheme::Desert, client);
     XiPanel1->setFixedHeight(204);
     XiButton2 =
-        button(QStringLiteral("Lisää listaan"), XiScheme::NeoRose, XiPanel1, {16, 8, 75, 25});
+        addButton(QStringLiteral("Lisää listaan"), XiScheme::NeoRose, XiPanel1, {16, 8, 75, 25});
     XiButton3 =
-        button(QStringLiteral("Poista listasta"), XiScheme::NeoSky, XiPanel1, {112, 8, 75, 25});
+        addButton(QStringLiteral("Poista listasta"), XiScheme::NeoSky, XiPanel1, {112, 8, 75, 25});
 
     // The file list: two columns, one empty row at start. As in the catalogue grid, a
     // section is one pixel larger than the row or column it shows (the grid line).
@@ -168,30 +139,7 @@ void TRahat::buildBottomPanel(QWidget* client) {
     // The current entry is always shown selected, with or without the focus.
     lista->setCurrentIndex(listaModel->index(0, 0));
 
-    Button2 = new QToolButton(XiPanel1);
-    Button2->setGeometry(200, 59, 25, 33);
-    Button2->setIcon(arrowGlyph(true));
-    Button2->setIconSize({32, 24});
-    Button2->setAutoRaise(true);
-    Button1 = new QToolButton(XiPanel1);
-    Button1->setGeometry(200, 107, 25, 33);
-    Button1->setIcon(arrowGlyph(false));
-    Button1->setIconSize({32, 24});
-    Button1->setAutoRaise(true);
-    Label3 = label({}, XiPanel1, 200, 152, 16);
-    Label3->setFixedWidth(38);
-    Button1->hide();
-    Button2->hide();
-    Label3->hide();
-
-    panel1 = new TXiPanel(XiScheme::Sky, XiPanel1);
-    panel1->setObjectName(QStringLiteral("panel1"));
-    panel1->setGeometry(239, 2, 402, 202);
-    panel1->setFont(pixelFont(24));
-    panel1->setCaption(QStringLiteral("Kuva"));
-    panel1->setToolTip(QStringLiteral("Isompi kuva klikkaamalla!"));
-    JPGImage1 = new JpgImage(panel1);
-    JPGImage1->setGeometry(1, 1, 400, 200);
+    picturePanel = new PicturePanel(XiPanel1);
 }
 
 void TRahat::buildHiddenPanels(QWidget* client) {
@@ -202,35 +150,8 @@ void TRahat::buildHiddenPanels(QWidget* client) {
     prog->setGeometry(16, 32, 193, 25);
     prog->setRange(0, 100);
 
-    uusi = new TXiPanel(XiScheme::Silver, client);
-    uusi->setObjectName(QStringLiteral("uusi"));
-    uusi->resize(225, 113);
-    label(QStringLiteral("Rivejä:"), uusi, 16, 10, 13);
-    le1 = edit(uusi, {16, 28, 89, 21}, QStringLiteral("30"));
-    label(QStringLiteral("Sarakkeita:"), uusi, 120, 10, 13);
-    le2 = edit(uusi, {120, 28, 89, 21}, QStringLiteral("10"));
-    XiButton4 = button(QStringLiteral("Ok"), XiScheme::NeoRose, uusi, {75, 72, 75, 25});
-
-    asetukset = new TXiPanel(XiScheme::Desert, client);
-    asetukset->setObjectName(QStringLiteral("asetukset"));
-    asetukset->resize(385, 177);
-    QLabel* l6 = label(QStringLiteral("Kuvien kansio:"), asetukset, 16, 16, 16, 128 - 16 - 4);
-    l6->setToolTip(QStringLiteral("Esim. C:\\kokoelmo\\kuvat\\"));
-    Edit1 = edit(asetukset, {128, 16, 185, 21});
-    Edit1->setToolTip(QStringLiteral("Esim. c:\\kokoelmo\\kuvat\\"));
-    label(QStringLiteral("Tausta1:"), asetukset, 16, 56, 16, 88 - 16 - 4);
-    vari1 = edit(asetukset, {88, 56, 89, 21});
-    label(QStringLiteral("Tausta2:"), asetukset, 200, 56, 16, 272 - 200 - 4);
-    vari2 = edit(asetukset, {272, 56, 89, 21});
-    label(QStringLiteral("Kursori1:"), asetukset, 16, 96, 16, 88 - 16 - 4);
-    kursori1 = edit(asetukset, {88, 96, 89, 21});
-    label(QStringLiteral("Kursori2:"), asetukset, 200, 96, 16, 272 - 200 - 4);
-    Kursori2 = edit(asetukset, {272, 96, 89, 21});
-    XiButton5 = button(QStringLiteral("Tallenna"), XiScheme::NeoRose, asetukset, {32, 136, 75, 25});
-    XiButton6 = button(QStringLiteral("Palauta oletukset"), XiScheme::Grass, asetukset,
-                       {136, 136, 105, 25});
-    XiButton7 =
-        button(QStringLiteral("Poistu"), XiScheme::NeoSilver, asetukset, {272, 136, 75, 25});
+    uusi = new NewPanel(client);
+    asetukset = new SettingsPanel(client);
 
     for (QWidget* panel : {static_cast<QWidget*>(progress), static_cast<QWidget*>(uusi),
                            static_cast<QWidget*>(asetukset)}) {
@@ -315,39 +236,7 @@ void TRahat::connectEditing() {
     // the focus.
     connect(fontti, &QLineEdit::returnPressed, this,
             [this] { command([this] { vaihdafontti(); }); });
-    fontti->installEventFilter(this);
-}
-
-bool TRahat::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == fontti && event->type() == QEvent::FocusOut)
-        command([this] { vaihdafontti(); });
-    if (watched == lista->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        // The press before it has made the row under the pointer current; a double-click
-        // that comes alone does the same.
-        QModelIndex under = lista->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (under.isValid())
-            lista->setCurrentIndex(under);
-        command([this] { avaalista(); });
-    }
-    // A click on a colour field: the left button pressed and released on it. The field
-    // still gets the click itself (the caret, the focus).
-    bool colourField =
-        watched == vari1 || watched == vari2 || watched == kursori1 || watched == Kursori2;
-    if (colourField && (event->type() == QEvent::MouseButtonPress ||
-                        event->type() == QEvent::MouseButtonRelease)) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* field = static_cast<QLineEdit*>(watched);
-        if (mouse->button() == Qt::LeftButton) {
-            if (event->type() == QEvent::MouseButtonPress) {
-                pressedColourField_ = watched;
-            } else if (pressedColourField_ == watched) {
-                pressedColourField_ = nullptr;
-                if (field->rect().contains(mouse->position().toPoint()))
-                    command([this, field] { muutavari(field); });
-            }
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+    onEvent(fontti, QEvent::FocusOut, [this](QEvent*) { command([this] { vaihdafontti(); }); });
 }
 
 void TRahat::runCommandHere(const std::function<void()>& handler) {
@@ -399,11 +288,7 @@ void TRahat::showCentred(QWidget* panel) {
 // ---- start-up and selection ---------------------------------------------------------
 
 void TRahat::luo() {
-    BackColor1 = 16711422;
-    BackColor2 = 16774380;
-    CursorColor1 = 255;
-    CursorColor2 = 16711680;
-    HighlightRow = false;
+    look = CellLook{};
     lista->setColumnHidden(1, true);
     QRect screen = QGuiApplication::primaryScreen()->geometry();
     resize(std::max(screen.width() - 200, 700), std::max(screen.height() - 200, 600));
@@ -440,19 +325,18 @@ void TRahat::repaintGrid() {
 }
 
 void TRahat::aseta(int c, int r) {
-    int before = SelectedRow;
-    SelectedRow = r;
-    SelectedCol = c;
+    int before = look.SelectedRow;
+    look.SelectedRow = r;
+    look.SelectedCol = c;
     st->setShowHint(c == st->colCount() - 1);
     // The fixed column marks the selected row.
     st->verticalHeader()->viewport()->update();
-    if (before != r && HighlightRow)
+    if (before != r && look.HighlightRow)
         st->viewport()->update();
-    naytaRivinKuvat(r);
+    // The pictures of the row, named in its last cell.
+    picturePanel->showRow(PictureFolder, st->model()->cell(st->colCount() - 1, r));
 }
 
 void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect) {
-    CellLook look{BackColor1,  BackColor2,  CursorColor1, CursorColor2,
-                  SelectedRow, SelectedCol, HighlightRow};
     paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect);
 }

@@ -1,20 +1,20 @@
 #pragma once
 // The main window: the catalogue grid `st` between the top bar and the bottom panel,
-// the menus, the three panels shown on demand, and the state every command shares.
-// Its handlers are short: they gather what the user gave, call a rule, and show the
-// result. The handlers of each subsystem are defined beside that subsystem's rules
-// (files/, pictures/, search/, settings/, help/, import/).
+// the menus, the panels shown on demand, and the state every command shares. Its
+// handlers are short: they gather what the user gave, call a rule, and show the
+// result. They are defined by subject in app/commands/ (files, editing, search,
+// settings, filelist, pictures, import, help); the layout and the shared rules of the
+// window are in trahat.cpp.
 
-#include "app/cellpaint.h"
-#include "app/sums.h"
+#include "catalogue/cellpaint.h"
+#include "catalogue/sums.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "platform/stringgrid.h"
-#include "settings/settingsfile.h"
 
-#include <QColor>
 #include <QMainWindow>
-#include <QStringList>
+#include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,11 +24,12 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QTableView;
-class QToolButton;
 class TXiButton;
 class TXiPanel;
 class TXiProgressBar;
-class JpgImage;
+class NewPanel;
+class PicturePanel;
+class SettingsPanel;
 class Tnayta;
 class Thakulomake;
 
@@ -45,22 +46,15 @@ public:
     void setShell(Shell* shell) { shell_ = shell ? shell : ownShell_.get(); }
 
     // ---- state --------------------------------------------------------------------
-    bool HighlightRow = false;
     bool Modified = false;
     bool CellsLoaded = false;
-    int BackColor1 = 0;
-    int BackColor2 = 0;
-    int CursorColor1 = 0;
-    int CursorColor2 = 0;
-    int SelectedRow = 0;
-    int SelectedCol = 0;
     int ListRow = 0;
-    int PictureIndex = 0;
     QString FontSize;
     QString PictureFolder;
-    QString CurrentPicture;
     QString FileName;
-    QStringList PictureFiles;
+    // The colours, the cursor (SelectedRow, SelectedCol) and HighlightRow, as the
+    // painting of the grid reads them.
+    CellLook look;
 
     // ---- components ---------------------------------------------------------------
     TXiPanel* XiPanel3 = nullptr; // top bar
@@ -68,8 +62,6 @@ public:
     QLineEdit* hae = nullptr;     // search text
     TXiButton* XiButton1 = nullptr;
     QCheckBox* yk = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label1 = nullptr;
     QLineEdit* fontti = nullptr;
     StringGrid* st = nullptr;
     TXiPanel* XiPanel1 = nullptr; // bottom panel
@@ -78,26 +70,11 @@ public:
     // The file list: column 0 the display name, column 1 (hidden) the full path.
     QTableView* lista = nullptr;
     GridModel* listaModel = nullptr;
-    QToolButton* Button2 = nullptr; // next picture
-    QToolButton* Button1 = nullptr; // previous picture
-    QLabel* Label3 = nullptr;
-    TXiPanel* panel1 = nullptr;
-    JpgImage* JPGImage1 = nullptr;
+    PicturePanel* picturePanel = nullptr; // panel1 with its step buttons and counter
     TXiPanel* progress = nullptr;
     TXiProgressBar* prog = nullptr;
-    TXiPanel* uusi = nullptr;
-    QLineEdit* le1 = nullptr;
-    QLineEdit* le2 = nullptr;
-    TXiButton* XiButton4 = nullptr;
-    TXiPanel* asetukset = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLineEdit* vari1 = nullptr;
-    QLineEdit* vari2 = nullptr;
-    QLineEdit* kursori1 = nullptr;
-    QLineEdit* Kursori2 = nullptr;
-    TXiButton* XiButton5 = nullptr;
-    TXiButton* XiButton6 = nullptr;
-    TXiButton* XiButton7 = nullptr;
+    NewPanel* uusi = nullptr;
+    SettingsPanel* asetukset = nullptr;
     QMenu* pop = nullptr;  // the grid's context menu
     QMenu* pop2 = nullptr; // the file list's context menu
     Tnayta* nayta = nullptr;
@@ -122,7 +99,6 @@ public:
     // The window's outer (frame) size, which the geometry rules work on.
     int outerWidth() const;
     int outerHeight() const;
-    void setOuterWidth(int width);
     // Fit-window-width rule: the window's outer width := the sum of the widths of the
     // data columns + ColCount + 60 (at least 700).
     void vaihdakoko();
@@ -133,32 +109,20 @@ public:
     void showCentred(QWidget* panel);
 
     // ---- start-up and selection ---------------------------------------------------
-    void luo();
     void lataa();
     void aseta(int c, int r);
-    void laskesumma(QPainter& painter, int c, int r, const QRect& rect);
 
-    // ---- editing --------------------------------------------------------------------
+    // ---- editing (commands/editing.cpp) -------------------------------------------
     void lisaarivi();
     void poistarivi();
     void lisaasarake();
     void poistasarake();
-    void tarkis(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
-                QPoint pos);
-    void AutoSizeCol(int c);
     void tasoita();
     void vaihdafontti();
-    void muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& text);
-    void onsiirretty();
 
-    // ---- files ------------------------------------------------------------------------
-    enum class OpenOutcome { Stopped, Failed, Read };
+    // ---- files (commands/files.cpp) -----------------------------------------------
     // The save-changes prompt: true when the caller must stop (the user chose Cancel).
     bool tallennetaanko(bool modified);
-    // The open road: the prompt, then the reader the name selects, then the width fit.
-    OpenOutcome avaamista(const QString& path);
-    // Empties every cell and forgets the file: no title, no file name, no changes.
-    void emptyCatalogue();
     void uusitie();
     void XiButton4Click();
     void auki();
@@ -167,11 +131,8 @@ public:
     void avaaPolusta(const QString& path);
     void suoratallennus();
     void tallenna1Click();
-    // Save as; true when the worksheet was written.
-    bool saveAs();
     void lopeta1Click();
     void tallennaxls();
-    void avaaxls(const QString& path);
     // The title label: the catalogue's name without folder and extension.
     QString title() const;
     void setTitle(const QString& title);
@@ -182,51 +143,39 @@ public:
     QString avaaFileName;
     QString tallennaFileName = QStringLiteral("*.xls");
 
-    // ---- pictures ---------------------------------------------------------------------
-    // The pictures of row r (the rest of the selection handler).
-    void naytaRivinKuvat(int r);
-    void vaihdakuva(int step);
+    // ---- pictures (commands/pictures.cpp) -----------------------------------------
     void seuraavakuva();
     void edellinenkuva();
-    void SetJPGBoxBounds();
     void kuva();
 
-    // ---- office import ----------------------------------------------------------------
+    // ---- office import (commands/import.cpp) --------------------------------------
     void avaaexcel();
 
-    // ---- search -----------------------------------------------------------------------
+    // ---- search (commands/search.cpp) ---------------------------------------------
     void aloitahaku();
-    // Enter in the search box.
-    void onkoenter();
 
-    // ---- settings ---------------------------------------------------------------------
+    // ---- settings (commands/settings.cpp) -----------------------------------------
     void asetuksiin();
-    // Picks a colour into one of the four colour fields.
-    void muutavari(QLineEdit* field);
     void XiButton5Click(); // "Tallenna"
     void XiButton6Click(); // "Palauta oletukset"
     void XiButton7Click(); // "Poistu"
-    // The panel field and the state of a colour setting.
-    QLineEdit* colourField(SettingKey colour) const;
-    int& colourState(SettingKey colour);
 
-    // ---- file list --------------------------------------------------------------------
+    // ---- file list (commands/filelist.cpp) ----------------------------------------
     void lisaalistaan();
     void poistalistasta();
     void avaalista();
-    void aseta2(int c, int r);
 
-    // ---- help -------------------------------------------------------------------------
+    // ---- help (commands/help.cpp) -------------------------------------------------
     void lyhyesti();
     void about();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int fitWidth() const;
+    enum class OpenOutcome { Stopped, Failed, Read };
+
     void buildTopBar(QWidget* client);
     void buildBottomPanel(QWidget* client);
     void buildHiddenPanels(QWidget* client);
@@ -238,19 +187,42 @@ private:
     void connectSettings();
     void connectFileList();
     void connectHelp();
+    void luo();
+    int fitWidth() const;
+    void setOuterWidth(int width);
     // Repaints the catalogue grid with its fixed row and column.
     void repaintGrid();
-    void haeSeuraava(const std::string& needle);
-    void haeKaikki(const std::string& needle);
-    // The steps of the show sequence that read the two settings files.
+    void laskesumma(QPainter& painter, int c, int r, const QRect& rect);
+
+    // editing
+    void tarkis(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                QPoint pos);
+    void AutoSizeCol(int c);
+    void muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+    void onsiirretty();
+
+    // files
+    // The open road: the prompt, then the reader the name selects, then the width fit.
+    OpenOutcome avaamista(const QString& path);
+    // Empties every cell and forgets the file: no title, no file name, no changes.
+    void emptyCatalogue();
+    // Save as; true when the worksheet was written.
+    bool saveAs();
+    void avaaxls(const QString& path);
+
+    // search
+    void onkoenter();
+    void findNext(const std::string& needle);
+    void findAllAtOnce(const std::string& needle);
+
+    // settings: the steps of the show sequence that read the two settings files
     void readSettings();
     void readFileList();
     void applyPictureFolderFallback();
-    // A colour field shows its colour as text and as its background.
-    static void showColour(QLineEdit* field, int colour);
-    void hidePicturePanel();
-    void showPictureCounter();
-    void showPicture(const QString& path);
+    // Picks a colour into one of the four colour fields.
+    void muutavari(QLineEdit* field);
+    void aseta2(int c, int r);
+
     // Enables a menu item and runs `handler` through the standard error report on it.
     void bind(QAction* action, void (TRahat::*handler)());
     // Runs a handler through the application's standard error report.
@@ -261,8 +233,7 @@ private:
     std::unique_ptr<Shell> ownShell_ = std::make_unique<QtShell>();
     Shell* shell_ = ownShell_.get();
     ColumnSums sums_;
-    QColor lastPickedColour_ = Qt::black;   // the colour dialog opens with it
-    QObject* pressedColourField_ = nullptr; // a click is a press and a release on it
+    QColor lastPickedColour_ = Qt::black; // the colour dialog opens with it
     bool shownOnce_ = false;
     bool closing_ = false; // Exit has asked already
 };

@@ -75,7 +75,7 @@ void writeNum(const GridModel& grid, QIODevice& out) {
     flush(buffer, out);
 }
 
-void tallennanum(const GridModel& grid, const QString& path) {
+void saveNumFile(const GridModel& grid, const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         throw PlatformError(QStringLiteral("Cannot create file \"%1\". %2")
@@ -147,7 +147,7 @@ void readNum(std::string_view bytes, GridModel& grid) {
     }
 }
 
-void avaanum(const QString& path, GridModel& grid) {
+void readNumFile(const QString& path, GridModel& grid) {
     FileBytes bytes(path);
     readNum(bytes.view(), grid);
 }

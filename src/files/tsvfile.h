@@ -24,7 +24,7 @@ void writeNum(const GridModel& grid, QIODevice& out);
 
 // Writes the grid to path, replacing the file only once the whole new file is on disk;
 // on failure (PlatformError) the old file stays as it was. Changes nothing in the grid.
-void tallennanum(const GridModel& grid, const QString& path);
+void saveNumFile(const GridModel& grid, const QString& path);
 
 // Reads a file's bytes into the catalogue grid: every cell is emptied, the column count
 // comes from the widths line, the row count is the number of rows read but at least 10.
@@ -32,4 +32,4 @@ void readNum(std::string_view bytes, GridModel& grid);
 
 // readNum on the whole file at path. A file that cannot be opened or read throws
 // PlatformError and leaves the grid untouched.
-void avaanum(const QString& path, GridModel& grid);
+void readNumFile(const QString& path, GridModel& grid);

@@ -529,7 +529,7 @@ QByteArray writeWorksheet(const GridModel& grid, int fontSize) {
     return out;
 }
 
-void tallennaxls(const GridModel& grid, int fontSize, const QString& path) {
+void saveWorksheetFile(const GridModel& grid, int fontSize, const QString& path) {
     checkWorksheetLimits(grid); // before the file is touched
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -133,7 +133,7 @@ QByteArray writeWorksheet(const GridModel& grid, int fontSize);
 // Writes the worksheet to path, replacing the file only once the whole new file is
 // on disk: on any failure the old file stays as it was. Throws WorksheetLimitError
 // before anything is written, PlatformError when the file cannot be written.
-void tallennaxls(const GridModel& grid, int fontSize, const QString& path);
+void saveWorksheetFile(const GridModel& grid, int fontSize, const QString& path);
 
 // Where Save writes a catalogue: a name ending exactly in ".num" (lower case) gets
 // ".xls" in its place; every other name stays.

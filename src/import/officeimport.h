@@ -1,10 +1,21 @@
 #pragma once
-// The office import ("Muuta" > "Tuo Excel dokumentti..", TRahat::avaaexcel): replaces the
-// catalogue with one worksheet of any workbook, read by a spreadsheet application
-// driven through automation. Excel is asked first; where it cannot be used, the same
-// is done through the office suite's service manager.
+// The office import as a rule over the grid: one worksheet of any workbook, read by a
+// spreadsheet application driven through automation, replaces the grid's cells, counts
+// and widths. Excel is asked first; where it cannot be used, the same is done through
+// the office suite's service manager. Worksheet row i becomes grid row i - 1 (the first
+// row the titles), worksheet column j grid column j; the block copied always starts at
+// the sheet's first cell.
+//
+// The window's side (the save-changes prompt, the open dialog, the progress panel, the
+// font box) is the main window's "Tuo Excel dokumentti.." command.
+
+#include "platform/automation.h"
 
 #include <QString>
+#include <functional>
+#include <optional>
+
+class GridModel;
 
 // The open dialog of the import.
 inline const QString kExcelImportFilter = QStringLiteral("Excel [*.xls]|*.xls");
@@ -17,3 +28,41 @@ QString officeMissingMessage();
 // percent-encoded, so that any file name loads ("file:///" followed by the raw path is
 // cut short at a "#" and misread at a "%").
 QString officeFileUrl(const QString& path);
+
+// Told the progress in percent before each row is copied.
+using ImportProgress = std::function<void(int percent)>;
+
+// Excel with the workbook open: the application, and the size of the block to copy.
+struct ExcelBook {
+    AutomationValue excel;
+    int cols = 0; // the grid's column count: the fixed column and the sheet's columns
+    int rows = 0;
+};
+
+// Excel, started invisibly, opens the workbook and tells the size of its active sheet's
+// used range. Nothing when Excel cannot be used for this file; an Excel that did start
+// is then asked to end, so that it does not stay running unseen.
+std::optional<ExcelBook> openInExcel(const QString& path);
+
+// Copies the active sheet's block through Excel into the grid, then its widths, and
+// returns the font size of the title row's first cell right of the block, as it comes
+// (not held to the sizes the font box allows). On a failure the grid keeps what was
+// copied and the error goes to the caller, which then calls abandonExcel.
+int copyThroughExcel(GridModel& grid, const ExcelBook& book, const ImportProgress& progress);
+
+// Asks Excel to close the workbooks and end; false when it cannot.
+bool closeExcel(const ExcelBook& book);
+
+// Makes Excel visible, so that the user can close what it could not.
+void showExcel(const ExcelBook& book);
+
+// After a failed copy: Excel is asked to close what it has open and end, and made
+// visible when it does not.
+void abandonExcel(const ExcelBook& book);
+
+// The office suite opens the workbook hidden and copies the cells of its first sheet,
+// from the first cell to the end of the used area, and the column widths, into the
+// grid; the font size stays. Every object obtained lives in this call: when it returns
+// or fails, they are all released, which ends the office. A failure goes to the caller
+// with the grid holding what was copied.
+void copyThroughOffice(GridModel& grid, const QString& path, const ImportProgress& progress);

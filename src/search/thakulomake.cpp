@@ -1,10 +1,10 @@
 #include "search/thakulomake.h"
 
-#include "app/editing.h"
 #include "files/tsvfile.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/handler.h"
+#include "platform/stringgrid.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -105,7 +105,7 @@ void Thakulomake::tallennahaku() {
         dialogs_.platformQuestion(QStringLiteral("Tiedosto on jo olemassa, korvataanko ") +
                                   *path) != MsgButton::Yes)
         return;
-    tallennanum(*hakulista->model(), *path);
+    saveNumFile(*hakulista->model(), *path);
 }
 
 void Thakulomake::hakupois() {

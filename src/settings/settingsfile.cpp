@@ -1,5 +1,6 @@
 #include "settings/settingsfile.h"
 
+#include "catalogue/cellpaint.h"
 #include "platform/convert.h"
 #include "settings/appfolder.h"
 #include "settings/textfile.h"
@@ -80,20 +81,14 @@ QString colourText(const QColor& colour) {
     return colourText(colorRef(colour));
 }
 
+int colourIndex(SettingKey colour) {
+    return static_cast<int>(colour) - static_cast<int>(SettingKey::BackColor1);
+}
+
 int defaultColour(SettingKey colour) {
-    switch (colour) {
-    case SettingKey::BackColor1:
-        return 16711422;
-    case SettingKey::BackColor2:
-        return 16774380;
-    case SettingKey::CursorColor1:
-        return 255;
-    case SettingKey::CursorColor2:
-        return 16711680;
-    case SettingKey::PictureFolder:
-        break;
-    }
-    return 0;
+    constexpr std::array<int, kColourKeys.size()> defaults{
+        kDefaultBackColor1, kDefaultBackColor2, kDefaultCursorColor1, kDefaultCursorColor2};
+    return defaults.at(colourIndex(colour));
 }
 
 QByteArray settingsFileBytes(const SettingsTexts& t) {

@@ -19,9 +19,16 @@
 #include <QByteArray>
 #include <QColor>
 #include <QString>
+#include <array>
 #include <vector>
 
 enum class SettingKey { PictureFolder, BackColor1, BackColor2, CursorColor1, CursorColor2 };
+
+// The four colour settings, in the order of the file and of colourIndex().
+inline constexpr std::array kColourKeys{SettingKey::BackColor1, SettingKey::BackColor2,
+                                        SettingKey::CursorColor1, SettingKey::CursorColor2};
+// A colour setting's place in kColourKeys, 0 to 3.
+int colourIndex(SettingKey colour);
 
 // The key text of a setting ("Kuvienpolku:", "Vari1:", ...).
 QString settingKeyText(SettingKey key);
@@ -74,9 +81,8 @@ struct SettingsTexts {
     QString cursorColor2;  // Kursori2
 };
 
-// The start-up colour of a colour setting: 16711422 ($FEFEFE), 16774380 ($FFF4EC),
-// 255 ($0000FF, red), 16711680 ($FF0000, blue); "Palauta oletukset" puts
-// colourText(defaultColour(key)) into the fields.
+// The start-up colour of a colour setting (the catalogue's default colours, CellLook);
+// "Palauta oletukset" puts colourText(defaultColour(key)) into the fields.
 int defaultColour(SettingKey colour);
 
 // Exactly five lines, key and value, each ending in CR LF. A line break typed into a

@@ -2,6 +2,9 @@
 // The real main window on the offscreen 1024 x 768 screen, answered by scripted dialogs:
 // the fixture of every journey through the program.
 
+#include "app/panels/newpanel.h"
+#include "app/panels/picturepanel.h"
+#include "app/panels/settingspanel.h"
 #include "app/trahat.h"
 #include "common/scripteddialogs.h"
 #include "platform/xiwidgets.h"

@@ -96,7 +96,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         catalogue(grid);
         xls = dir.filePath("kirjat.xls");
-        tallennaxls(grid, 12, xls);
+        saveWorksheetFile(grid, 12, xls);
     }
 
     // The width relations between columns, which every program must keep whatever

@@ -244,10 +244,10 @@ TEST(NumFile, WriteThenReadGivesTheSameGrid) {
 
         QTemporaryDir dir;
         const QString path = dir.filePath("haku.num");
-        tallennanum(source, path);
+        saveNumFile(source, path);
         GridModel back;
         dirty(back);
-        avaanum(path, back);
+        readNumFile(path, back);
 
         EXPECT_EQ(back.cols(), 6);
         EXPECT_EQ(back.rows(), std::max(rows, 10));
@@ -266,9 +266,9 @@ TEST(NumFile, SeparatorsAndLineFeedsInsideCellsSplitThemOnReading) {
     source.setCell(1, 2, "c~d");
     source.setCell(1, 3, "e\nf");
     QTemporaryDir dir;
-    tallennanum(source, dir.filePath("x.num"));
+    saveNumFile(source, dir.filePath("x.num"));
     GridModel back;
-    avaanum(dir.filePath("x.num"), back);
+    readNumFile(dir.filePath("x.num"), back);
     std::map<std::pair<int, int>, std::string> expected = {
         {{1, 1}, "a"}, {{2, 1}, "b"}, {{1, 2}, "c"}, {{2, 2}, "d"}, {{1, 3}, "e"}, {{1, 4}, "f"}};
     EXPECT_EQ(cellsOf(back), expected);
@@ -281,7 +281,7 @@ TEST(NumFile, FileThatCannotBeOpenedLeavesTheGridUntouched) {
     dirty(grid);
     for (const QString& path : {dir.filePath("puuttuu.num"), dir.path()}) {
         try {
-            avaanum(path, grid);
+            readNumFile(path, grid);
             ADD_FAILURE() << "opened " << path.toStdString();
         } catch (const PlatformError& e) {
             EXPECT_TRUE(e.text().contains(path)) << e.what();
@@ -335,12 +335,12 @@ TEST(NumFile, FailedWriteRaisesThePlatformMessageAndKeepsTheOldFile) {
     QTemporaryDir dir;
     const QString folder = dir.filePath("tulokset.num");
     ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_THROW(tallennanum(grid, folder), PlatformError);
+    EXPECT_THROW(saveNumFile(grid, folder), PlatformError);
     EXPECT_TRUE(QFileInfo(folder).isDir());
 
     const QString longName = dir.filePath(QString(251, 'h') + ".num");
     writeFile(longName, "old bytes");
-    EXPECT_THROW(tallennanum(grid, longName), PlatformError);
+    EXPECT_THROW(saveNumFile(grid, longName), PlatformError);
     EXPECT_EQ(str(readFile(longName)), "old bytes");
 }
 
@@ -353,6 +353,6 @@ TEST(NumFile, SaveReplacesAnOlderLongerFile) {
     grid.setRows(1);
     grid.setColWidth(1, 5);
     grid.setCell(1, 0, "a");
-    tallennanum(grid, path);
+    saveNumFile(grid, path);
     EXPECT_EQ(str(readFile(path)), "5\r\na\r\n");
 }

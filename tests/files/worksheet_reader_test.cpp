@@ -365,7 +365,7 @@ TEST(WorksheetReader, ManyRecordsForFarAwayCellsStayCheapAndKeepFileOrder) {
 namespace {
 
 QString sample(const char* name) {
-    return QStringLiteral(KOKOELMO_FILES_DATA "/") + QString::fromLatin1(name);
+    return QStringLiteral(KOKOELMO_TEST_DATA "/") + QString::fromLatin1(name);
 }
 
 } // namespace

@@ -352,7 +352,7 @@ TEST(WorksheetWriter, RefusedCatalogueLeavesTheOldFileByteForByte) {
         writeFile(path, old);
         GridModel grid;
         shapeFor(grid, c);
-        EXPECT_THROW(tallennaxls(grid, 10, path), WorksheetLimitError) << c.name;
+        EXPECT_THROW(saveWorksheetFile(grid, 10, path), WorksheetLimitError) << c.name;
         EXPECT_EQ(str(readFile(path)), old) << c.name;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kirjat.xls"})
             << c.name << ": no temporary file left";
@@ -361,7 +361,7 @@ TEST(WorksheetWriter, RefusedCatalogueLeavesTheOldFileByteForByte) {
     big.setCols(2);
     big.setRows(65537);
     const QString fresh = dir.filePath("uusi.xls");
-    EXPECT_THROW(tallennaxls(big, 10, fresh), WorksheetLimitError);
+    EXPECT_THROW(saveWorksheetFile(big, 10, fresh), WorksheetLimitError);
     EXPECT_FALSE(QFile::exists(fresh)) << "no file is created for a refused catalogue";
 }
 
@@ -374,7 +374,7 @@ TEST(WorksheetWriter, SaveReplacesTheFileWithTheNewBytes) {
     GridModel grid;
     shape(grid, 3, 4);
     grid.setCell(2, 3, "uusi");
-    tallennaxls(grid, 11, path);
+    saveWorksheetFile(grid, 11, path);
     EXPECT_EQ(readFile(path), writeWorksheet(grid, 11));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kirjat.xls"});
 }
@@ -389,7 +389,7 @@ TEST(WorksheetWriter, FailedSaveRaisesAPlatformErrorAndKeepsTheOldFile) {
     ASSERT_TRUE(QDir().mkpath(folder));
     writeFile(folder + "/inside.txt", "keep");
     try {
-        tallennaxls(grid, 10, folder);
+        saveWorksheetFile(grid, 10, folder);
         ADD_FAILURE() << "wrote over a folder";
     } catch (const WorksheetLimitError&) {
         ADD_FAILURE() << "not a limit";
@@ -400,7 +400,7 @@ TEST(WorksheetWriter, FailedSaveRaisesAPlatformErrorAndKeepsTheOldFile) {
     EXPECT_EQ(str(readFile(folder + "/inside.txt")), "keep");
 
     // A folder that does not exist.
-    EXPECT_THROW(tallennaxls(grid, 10, dir.filePath("puuttuu/kirjat.xls")), PlatformError);
+    EXPECT_THROW(saveWorksheetFile(grid, 10, dir.filePath("puuttuu/kirjat.xls")), PlatformError);
     EXPECT_FALSE(QFile::exists(dir.filePath("puuttuu")));
 
     // An existing file whose name is as long as a name can be: the new file, written
@@ -408,7 +408,7 @@ TEST(WorksheetWriter, FailedSaveRaisesAPlatformErrorAndKeepsTheOldFile) {
     // must come through unchanged.
     const QString longName = dir.filePath(QString(251, 'k') + ".xls");
     writeFile(longName, "old bytes");
-    EXPECT_THROW(tallennaxls(grid, 10, longName), PlatformError);
+    EXPECT_THROW(saveWorksheetFile(grid, 10, longName), PlatformError);
     EXPECT_EQ(str(readFile(longName)), "old bytes");
 }
 
@@ -426,7 +426,7 @@ TEST(WorksheetWriter, LargeCatalogueIsWrittenWholeAcrossBlocks) {
 
     QTemporaryDir dir;
     const QString path = dir.filePath("iso.xls");
-    tallennaxls(grid, 9, path);
+    saveWorksheetFile(grid, 9, path);
     QByteArray onDisk = readFile(path);
     ASSERT_EQ(onDisk.size(), inMemory.size());
     EXPECT_TRUE(onDisk == inMemory);
@@ -448,6 +448,6 @@ TEST(WorksheetWriter, TextLongerThanTheWriteBufferIsWrittenWholeInItsPlace) {
                            label(2, 0, "after") + kTail;
     EXPECT_TRUE(str(writeWorksheet(grid, 10)) == expected);
     QTemporaryDir dir;
-    tallennaxls(grid, 10, dir.filePath("q.xls"));
+    saveWorksheetFile(grid, 10, dir.filePath("q.xls"));
     EXPECT_TRUE(str(readFile(dir.filePath("q.xls"))) == expected);
 }

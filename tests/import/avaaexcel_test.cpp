@@ -1,9 +1,9 @@
 // The office import against scripted doubles of Excel and of the office suite.
 
 #include "common/mainwindow.h"
-#include "import/officedoubles.h"
+#include "common/officedoubles.h"
+#include "common/qstringprint.h"
 #include "import/officeimport.h"
-#include "import/qstringprint.h"
 #include "platform/handler.h"
 #include "platform/xiwidgets.h"
 

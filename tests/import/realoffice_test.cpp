@@ -3,8 +3,8 @@
 // process is left behind.
 
 #include "common/mainwindow.h"
+#include "common/qstringprint.h"
 #include "import/officeimport.h"
-#include "import/qstringprint.h"
 #include "platform/automation.h"
 #include "platform/handler.h"
 #include "platform/xiwidgets.h"
@@ -32,7 +32,7 @@ const FileDialogSetup kImportDialog{QStringLiteral("Excel [*.xls]|*.xls"), QStri
                                     QString(), QString()};
 
 QString dataFile(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
+    return QStringLiteral(KOKOELMO_TEST_DATA "/") + name;
 }
 
 // The processes whose command line mentions `marker`.

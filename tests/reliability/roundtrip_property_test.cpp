@@ -140,7 +140,7 @@ TEST(RoundTrip, RandomCataloguesComeBackFromAWorksheetUnchanged) {
         if (i % 100 == 0) {
             // Now and then through a file, as Save and Open do.
             const QString path = dir.filePath("kokoelma.xls");
-            tallennaxls(grid, fontSize, path);
+            saveWorksheetFile(grid, fontSize, path);
             r = readWorksheetFile(path, back, [] { ADD_FAILURE() << "our own file searched"; });
         } else {
             const QByteArray file = writeWorksheet(grid, fontSize);
@@ -174,8 +174,8 @@ TEST(RoundTrip, RandomCataloguesComeBackFromANumFileUnchanged) {
         back.setCell(3, 20, "vanha");
         if (i % 100 == 0) {
             const QString path = dir.filePath("haku.num");
-            tallennanum(grid, path);
-            avaanum(path, back);
+            saveNumFile(grid, path);
+            readNumFile(path, back);
         } else {
             QBuffer out;
             out.open(QIODevice::WriteOnly);

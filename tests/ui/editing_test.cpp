@@ -20,8 +20,8 @@ protected:
     void moveTo(int c, int r) {
         grid().setCol(c);
         grid().setRow(r);
-        ASSERT_EQ(window->SelectedCol, c);
-        ASSERT_EQ(window->SelectedRow, r);
+        ASSERT_EQ(window->look.SelectedCol, c);
+        ASSERT_EQ(window->look.SelectedRow, r);
     }
     QPoint headerPoint(int c) {
         QRect rc = cellRect(c, 0);
@@ -90,7 +90,7 @@ TEST_F(Editing, DeleteLastRowMovesTheCursorUpThroughTheSelectEvent) {
     window->poistarivi();
     EXPECT_EQ(grid().rowCount(), 29);
     EXPECT_EQ(grid().row(), 28);
-    EXPECT_EQ(window->SelectedRow, 28) << "the select handler ran with the new counts";
+    EXPECT_EQ(window->look.SelectedRow, 28) << "the select handler ran with the new counts";
 }
 
 TEST_F(Editing, DeleteRowKeepsTheLastDataRow) {
@@ -199,7 +199,7 @@ TEST_F(Editing, DeleteLastColumnMovesTheCursorToTheNewLastColumn) {
                           MsgButton::OK | MsgButton::Cancel, MsgButton::OK);
     window->poistasarake();
     EXPECT_EQ(grid().col(), 9);
-    EXPECT_EQ(window->SelectedCol, 9);
+    EXPECT_EQ(window->look.SelectedCol, 9);
     EXPECT_TRUE(grid().showHint()) << "the new last column is the picture column";
 }
 
@@ -305,7 +305,7 @@ TEST_F(Editing, TypedTextIsStoredAndModifiedOnlyByCharacterKeys) {
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents(); // the editor commits after the key
     EXPECT_TRUE(window->Modified);
-    EXPECT_EQ(cells().cell(window->SelectedCol, window->SelectedRow), "ab");
+    EXPECT_EQ(cells().cell(window->look.SelectedCol, window->look.SelectedRow), "ab");
 }
 
 TEST(CharacterKeys, DecidedByKeyAndModifiers) {

@@ -114,8 +114,8 @@ TEST_F(FileCommands, SizePanelAcceptsOnlyItsRanges) {
         grid().setColCount(11);
         grid().setRowCount(30);
         window->showCentred(window->uusi);
-        window->le1->setText(c.rows);
-        window->le2->setText(c.cols);
+        window->uusi->le1->setText(c.rows);
+        window->uusi->le2->setText(c.cols);
         if (!c.accepted)
             dialogs.expectInformation("rivejä (5-16380)\rSarakkeita (5-254)");
         window->XiButton4Click();
@@ -164,7 +164,7 @@ TEST_F(FileCommands, OpenOurWorksheetShowsItsNameSizeAndFitsTheWidth) {
 }
 
 TEST_F(FileCommands, OpenAForeignWorksheetWarnsAndSearches) {
-    dialogs.expectOpen(QStringLiteral(KOKOELMO_SAMPLES "/gn_biff5.xls"));
+    dialogs.expectOpen(QStringLiteral(KOKOELMO_TEST_DATA "/gn_biff5.xls"));
     dialogs.expectInformation(ExpectedText::containing("aikaisemmalla versiolla"));
     window->auki();
     EXPECT_TRUE(window->CellsLoaded);

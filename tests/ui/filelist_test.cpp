@@ -295,7 +295,7 @@ TEST_F(FileList, SavingTheSettingsReadsTheSameListBack) {
     doubleClickRow(2);
     clickRow(1);
     window->asetuksetAction->trigger();
-    QTest::mouseClick(window->XiButton5, Qt::LeftButton);
+    QTest::mouseClick(window->asetukset->XiButton5, Qt::LeftButton);
     EXPECT_EQ(entries(), (std::vector<QString>{"/d/a.xls", "/d/b.xls", file}));
     EXPECT_EQ(shownNames(), (std::vector<QString>{"a", "b", "kirjat"}));
     EXPECT_EQ(window->ListRow, 0) << "the list's selection is back on its first row";

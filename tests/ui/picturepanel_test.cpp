@@ -1,5 +1,5 @@
 #include "common/mainwindow.h"
-#include "pictures/jpgimage.h"
+#include "pictures/pictureview.h"
 #include "pictures/testjpeg.h"
 #include "pictures/tnayta.h"
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-class PicturePanel : public MainWindowTest {
+class PicturePanelTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
@@ -35,94 +35,95 @@ protected:
 
 } // namespace
 
-TEST_F(PicturePanel, ASingleNameShowsItsPictureWithoutCounter) {
+TEST_F(PicturePanelTest, ASingleNameShowsItsPictureWithoutCounter) {
     picture("auto", 640, 480);
     selectRow(3, "auto");
-    EXPECT_EQ(window->CurrentPicture, folder + "auto.jpg");
-    EXPECT_TRUE(window->panel1->isVisible());
-    EXPECT_FALSE(window->Label3->isVisible());
-    EXPECT_FALSE(window->Button1->isVisible());
-    EXPECT_TRUE(window->JPGImage1->hasPicture());
-    EXPECT_EQ(window->JPGImage1->geometry(), QRect(66, 0, 267, 200));
-    EXPECT_EQ(window->panel1->toolTip(), "Isompi kuva klikkaamalla!");
+    EXPECT_EQ(window->picturePanel->CurrentPicture(), folder + "auto.jpg");
+    EXPECT_TRUE(window->picturePanel->panel1->isVisible());
+    EXPECT_FALSE(window->picturePanel->Label3->isVisible());
+    EXPECT_FALSE(window->picturePanel->Button1->isVisible());
+    EXPECT_TRUE(window->picturePanel->JPGImage1->hasPicture());
+    EXPECT_EQ(window->picturePanel->JPGImage1->geometry(), QRect(66, 0, 267, 200));
+    EXPECT_EQ(window->picturePanel->panel1->toolTip(), "Isompi kuva klikkaamalla!");
 }
 
-TEST_F(PicturePanel, StepButtonsWrapAroundBothWays) {
+TEST_F(PicturePanelTest, StepButtonsWrapAroundBothWays) {
     picture("a");
     picture("b");
     picture("c");
     selectRow(2, "a?b?c");
-    EXPECT_TRUE(window->Label3->isVisible());
-    EXPECT_TRUE(window->Button2->isVisible());
-    EXPECT_EQ(window->Label3->text(), "1/3");
-    window->Button1->click();
-    EXPECT_EQ(window->Label3->text(), "3/3");
-    EXPECT_EQ(window->CurrentPicture, folder + "c.jpg");
+    EXPECT_TRUE(window->picturePanel->Label3->isVisible());
+    EXPECT_TRUE(window->picturePanel->Button2->isVisible());
+    EXPECT_EQ(window->picturePanel->Label3->text(), "1/3");
+    window->picturePanel->Button1->click();
+    EXPECT_EQ(window->picturePanel->Label3->text(), "3/3");
+    EXPECT_EQ(window->picturePanel->CurrentPicture(), folder + "c.jpg");
     for (int i = 0; i < 3; ++i)
-        window->Button2->click();
-    EXPECT_EQ(window->Label3->text(), "3/3");
-    window->Button2->click();
-    EXPECT_EQ(window->Label3->text(), "1/3");
-    EXPECT_EQ(window->CurrentPicture, folder + "a.jpg");
+        window->picturePanel->Button2->click();
+    EXPECT_EQ(window->picturePanel->Label3->text(), "3/3");
+    window->picturePanel->Button2->click();
+    EXPECT_EQ(window->picturePanel->Label3->text(), "1/3");
+    EXPECT_EQ(window->picturePanel->CurrentPicture(), folder + "a.jpg");
 }
 
-TEST_F(PicturePanel, EmptyNamesStayInTheList) {
+TEST_F(PicturePanelTest, EmptyNamesStayInTheList) {
     // Split at every "?": two marks name three pictures, the middle one empty.
     picture("a");
     selectRow(2, "a??b");
-    ASSERT_EQ(window->PictureFiles.size(), 3);
-    EXPECT_EQ(window->PictureFiles.at(1), folder + ".jpg");
-    EXPECT_EQ(window->Label3->text(), "1/3");
+    ASSERT_EQ(window->picturePanel->PictureFiles().size(), 3);
+    EXPECT_EQ(window->picturePanel->PictureFiles().at(1), folder + ".jpg");
+    EXPECT_EQ(window->picturePanel->Label3->text(), "1/3");
     selectRow(3, "?a?");
-    ASSERT_EQ(window->PictureFiles.size(), 3);
-    EXPECT_FALSE(window->panel1->isVisible()) << "the first, empty name names no file";
+    ASSERT_EQ(window->picturePanel->PictureFiles().size(), 3);
+    EXPECT_FALSE(window->picturePanel->panel1->isVisible())
+        << "the first, empty name names no file";
 }
 
-TEST_F(PicturePanel, AMissingFirstPictureHidesThePanel) {
+TEST_F(PicturePanelTest, AMissingFirstPictureHidesThePanel) {
     picture("b");
     selectRow(2, "a?b");
-    EXPECT_FALSE(window->panel1->isVisible());
-    EXPECT_FALSE(window->Button2->isVisible());
+    EXPECT_FALSE(window->picturePanel->panel1->isVisible());
+    EXPECT_FALSE(window->picturePanel->Button2->isVisible());
     selectRow(4, "");
-    EXPECT_FALSE(window->panel1->isVisible());
+    EXPECT_FALSE(window->picturePanel->panel1->isVisible());
 }
 
-TEST_F(PicturePanel, AMissingPictureIsSkippedButTheIndexMoves) {
+TEST_F(PicturePanelTest, AMissingPictureIsSkippedButTheIndexMoves) {
     picture("a");
     picture("c");
     selectRow(2, "a?b?c");
-    window->Button2->click();
-    EXPECT_EQ(window->Label3->text(), "1/3");
-    EXPECT_EQ(window->CurrentPicture, folder + "a.jpg");
-    EXPECT_EQ(window->PictureIndex, 1);
-    window->Button2->click();
-    EXPECT_EQ(window->Label3->text(), "3/3");
+    window->picturePanel->Button2->click();
+    EXPECT_EQ(window->picturePanel->Label3->text(), "1/3");
+    EXPECT_EQ(window->picturePanel->CurrentPicture(), folder + "a.jpg");
+    EXPECT_EQ(window->picturePanel->PictureIndex(), 1);
+    window->picturePanel->Button2->click();
+    EXPECT_EQ(window->picturePanel->Label3->text(), "3/3");
 }
 
-TEST_F(PicturePanel, ADamagedPictureIsReportedAndThePreviousStays) {
+TEST_F(PicturePanelTest, ADamagedPictureIsReportedAndThePreviousStays) {
     picture("hyva", 800, 400);
     QFile bad(folder + "rikki.jpg");
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("\xFF\xD8\xFF\xE0 not really a picture");
     bad.close();
     selectRow(2, "hyva?rikki");
-    QRect box = window->JPGImage1->geometry();
+    QRect box = window->picturePanel->JPGImage1->geometry();
     dialogs.expectError(ExpectedText::matching(QRegularExpression("^JPEG error #\\d+$")));
-    window->Button2->click();
-    EXPECT_EQ(window->JPGImage1->pictureSize(), QSize(800, 400));
-    EXPECT_EQ(window->JPGImage1->geometry(), box);
+    window->picturePanel->Button2->click();
+    EXPECT_EQ(window->picturePanel->JPGImage1->pictureSize(), QSize(800, 400));
+    EXPECT_EQ(window->picturePanel->JPGImage1->geometry(), box);
 }
 
-TEST_F(PicturePanel, DoubleClickOpensTheViewerAtNaturalSize) {
+TEST_F(PicturePanelTest, DoubleClickOpensTheViewerAtNaturalSize) {
     picture("iso", 640, 480);
     selectRow(2, "iso");
-    QTest::mouseDClick(window->JPGImage1, Qt::LeftButton);
+    QTest::mouseDClick(window->picturePanel->JPGImage1, Qt::LeftButton);
     ASSERT_TRUE(window->nayta->isVisible());
     EXPECT_EQ(window->nayta->frameGeometry(), QRect(182, 124, 660, 520));
     EXPECT_EQ(window->nayta->windowTitle(), "Jpg 640 x 480");
     window->nayta->piilota();
     // A picture deleted meanwhile opens nothing.
     QFile::remove(folder + "iso.jpg");
-    QTest::mouseDClick(window->JPGImage1, Qt::LeftButton);
+    QTest::mouseDClick(window->picturePanel->JPGImage1, Qt::LeftButton);
     EXPECT_FALSE(window->nayta->isVisible());
 }

@@ -55,8 +55,9 @@ protected:
         watch.onMessage = [this](const QString& text) {
             if (!recording || text != kNext)
                 return;
-            prompts.push_back({grid().col(), grid().row(), window->SelectedRow,
-                               window->HighlightRow, cellColour(renderGrid(), 5, grid().row())});
+            prompts.push_back({grid().col(), grid().row(), window->look.SelectedRow,
+                               window->look.HighlightRow,
+                               cellColour(renderGrid(), 5, grid().row())});
         };
     }
 
@@ -76,7 +77,9 @@ protected:
         searchWithButton(text);
     }
 
-    Prompt highlighted(int row) { return {1, row, row, true, colorFromRef(window->CursorColor2)}; }
+    Prompt highlighted(int row) {
+        return {1, row, row, true, colorFromRef(window->look.CursorColor2)};
+    }
 
     Thakulomake& results() { return *window->hakulomake; }
     StringGrid& hakulista() { return *window->hakulomake->hakulista; }
@@ -136,7 +139,7 @@ TEST_F(Search, HeaderOnlyCatalogueFindsNothing) {
     watch.expectInformation("Ei löytynyt!");
     searchWithEnter("abc");
     EXPECT_TRUE(prompts.empty());
-    EXPECT_FALSE(window->HighlightRow);
+    EXPECT_FALSE(window->look.HighlightRow);
 }
 
 TEST_F(Search, EveryMatchIsShownHighlightedAndPassingAllEndsInNoMore) {
@@ -157,11 +160,11 @@ TEST_F(Search, EveryMatchIsShownHighlightedAndPassingAllEndsInNoMore) {
     recording = false;
     EXPECT_EQ(prompts, (std::vector<Prompt>{highlighted(2), highlighted(5), highlighted(5),
                                             highlighted(9)}));
-    EXPECT_FALSE(window->HighlightRow);
+    EXPECT_FALSE(window->look.HighlightRow);
     EXPECT_EQ(grid().col(), 1) << "the cursor stays on the last match";
     EXPECT_EQ(grid().row(), 9);
-    EXPECT_EQ(window->SelectedRow, 9);
-    EXPECT_NE(cellColour(renderGrid(), 5, 9), colorFromRef(window->CursorColor2))
+    EXPECT_EQ(window->look.SelectedRow, 9);
+    EXPECT_NE(cellColour(renderGrid(), 5, 9), colorFromRef(window->look.CursorColor2))
         << "the row is painted plain again";
     EXPECT_FALSE(window->Modified);
     EXPECT_EQ(cells().cell(1, 5), "abcabc");
@@ -176,9 +179,9 @@ TEST_F(Search, CancelAtTheFirstMatchEndsSilently) {
     searchWithButton("abc");
     recording = false;
     EXPECT_EQ(prompts, std::vector<Prompt>{highlighted(3)});
-    EXPECT_FALSE(window->HighlightRow);
+    EXPECT_FALSE(window->look.HighlightRow);
     EXPECT_EQ(grid().row(), 3);
-    EXPECT_NE(cellColour(renderGrid(), 5, 3), colorFromRef(window->CursorColor2));
+    EXPECT_NE(cellColour(renderGrid(), 5, 3), colorFromRef(window->look.CursorColor2));
 }
 
 TEST_F(Search, CancelAfterSomeMatchesEndsWithoutAMessage) {
@@ -190,7 +193,7 @@ TEST_F(Search, CancelAfterSomeMatchesEndsWithoutAMessage) {
     searchWithEnter("abc");
     EXPECT_EQ(prompts.size(), 2u);
     EXPECT_EQ(grid().row(), 6);
-    EXPECT_FALSE(window->HighlightRow);
+    EXPECT_FALSE(window->look.HighlightRow);
 }
 
 TEST_F(Search, SearchTextIsTakenAsTheCataloguesBytes) {
@@ -262,7 +265,7 @@ TEST_F(Search, AllAtOnceFillsTheResultsWindowInCatalogueOrder) {
 
     EXPECT_EQ(grid().col(), 6) << "the catalogue's cursor is not touched";
     EXPECT_EQ(grid().row(), 12);
-    EXPECT_FALSE(window->HighlightRow);
+    EXPECT_FALSE(window->look.HighlightRow);
     EXPECT_FALSE(window->Modified);
 
     // A second search empties what the first left.

@@ -28,7 +28,7 @@ protected:
 
     void openPanel() { window->asetuksetAction->trigger(); }
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    void tallenna() { click(window->XiButton5); }
+    void tallenna() { click(window->asetukset->XiButton5); }
 
     // The band colours of rows 4 (even) and 1 (odd), and the cursor cell at (2, 2).
     Painted painted() {
@@ -36,8 +36,8 @@ protected:
         return {cellColour(img, 3, 4), cellColour(img, 3, 1), cellColour(img, 2, 2)};
     }
     Painted expectedPaint() {
-        return {colorFromRef(window->BackColor1), colorFromRef(window->BackColor2),
-                colorFromRef(window->CursorColor2)};
+        return {colorFromRef(window->look.BackColor1), colorFromRef(window->look.BackColor2),
+                colorFromRef(window->look.CursorColor2)};
     }
 };
 
@@ -51,89 +51,89 @@ void PrintTo(const Painted& p, std::ostream* os) {
 TEST_F(Settings, F3OpensThePanelFilledFromTheState) {
     EXPECT_TRUE(window->asetuksetAction->isEnabled());
     EXPECT_EQ(window->asetuksetAction->shortcut(), QKeySequence(Qt::Key_F3));
-    window->BackColor2 = 0x00FF00;
+    window->look.BackColor2 = 0x00FF00;
     window->PictureFolder = "/kuvat/täällä/";
     openPanel();
     ASSERT_TRUE(window->asetukset->isVisible());
     EXPECT_EQ(window->asetukset->pos(), QPoint(824 / 2 - 385 / 2, 600 / 2 - 177 / 2 - 100));
-    EXPECT_EQ(window->Edit1->text(), "/kuvat/täällä/");
-    EXPECT_EQ(window->vari1->text(), "$FEFEFE");
-    EXPECT_EQ(window->vari2->text(), "$00FF00");
-    EXPECT_EQ(window->kursori1->text(), "$0000FF");
-    EXPECT_EQ(window->Kursori2->text(), "$FF0000");
-    EXPECT_EQ(base(window->vari1), QColor(0xFE, 0xFE, 0xFE));
-    EXPECT_EQ(base(window->vari2), QColor(0x00, 0xFF, 0x00));
-    EXPECT_EQ(base(window->kursori1), QColor(0xFF, 0x00, 0x00)) << "$0000FF is red";
-    EXPECT_EQ(base(window->Kursori2), QColor(0x00, 0x00, 0xFF)) << "$FF0000 is blue";
+    EXPECT_EQ(window->asetukset->Edit1->text(), "/kuvat/täällä/");
+    EXPECT_EQ(window->asetukset->vari1->text(), "$FEFEFE");
+    EXPECT_EQ(window->asetukset->vari2->text(), "$00FF00");
+    EXPECT_EQ(window->asetukset->kursori1->text(), "$0000FF");
+    EXPECT_EQ(window->asetukset->Kursori2->text(), "$FF0000");
+    EXPECT_EQ(base(window->asetukset->vari1), QColor(0xFE, 0xFE, 0xFE));
+    EXPECT_EQ(base(window->asetukset->vari2), QColor(0x00, 0xFF, 0x00));
+    EXPECT_EQ(base(window->asetukset->kursori1), QColor(0xFF, 0x00, 0x00)) << "$0000FF is red";
+    EXPECT_EQ(base(window->asetukset->Kursori2), QColor(0x00, 0x00, 0xFF)) << "$FF0000 is blue";
 
     // Opening it again discards what was typed and not saved.
-    window->vari2->setText("$123456");
-    window->Edit1->setText("muu");
+    window->asetukset->vari2->setText("$123456");
+    window->asetukset->Edit1->setText("muu");
     openPanel();
-    EXPECT_EQ(window->vari2->text(), "$00FF00");
-    EXPECT_EQ(window->Edit1->text(), "/kuvat/täällä/");
+    EXPECT_EQ(window->asetukset->vari2->text(), "$00FF00");
+    EXPECT_EQ(window->asetukset->Edit1->text(), "/kuvat/täällä/");
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(Settings, PickedColourShowsInItsFieldAndPoistuChangesNothing) {
     openPanel();
     dialogs.expectColor(QColor(0, 255, 0), QColor(Qt::black));
-    click(window->vari2);
-    EXPECT_EQ(window->vari2->text(), "$00FF00");
-    EXPECT_EQ(base(window->vari2), QColor(0, 255, 0));
-    EXPECT_EQ(window->BackColor2, 16774380) << "only Tallenna changes the colour";
+    click(window->asetukset->vari2);
+    EXPECT_EQ(window->asetukset->vari2->text(), "$00FF00");
+    EXPECT_EQ(base(window->asetukset->vari2), QColor(0, 255, 0));
+    EXPECT_EQ(window->look.BackColor2, 16774380) << "only Tallenna changes the colour";
 
-    click(window->XiButton7);
+    click(window->asetukset->XiButton7);
     EXPECT_FALSE(window->asetukset->isVisible());
-    EXPECT_EQ(window->BackColor2, 16774380);
+    EXPECT_EQ(window->look.BackColor2, 16774380);
     EXPECT_FALSE(QFile::exists(settingsFile()));
     openPanel();
-    EXPECT_EQ(window->vari2->text(), "$FFF4EC");
-    EXPECT_EQ(base(window->vari2), colorFromRef(16774380));
+    EXPECT_EQ(window->asetukset->vari2->text(), "$FFF4EC");
+    EXPECT_EQ(base(window->asetukset->vari2), colorFromRef(16774380));
 }
 
 TEST_F(Settings, ColourDialogOpensWithTheColourChosenInItLast) {
     openPanel();
     dialogs.expectColor(QColor(0x12, 0x34, 0x56), QColor(Qt::black));
-    click(window->kursori1);
-    EXPECT_EQ(window->kursori1->text(), "$563412") << "blue, green, red";
+    click(window->asetukset->kursori1);
+    EXPECT_EQ(window->asetukset->kursori1->text(), "$563412") << "blue, green, red";
     // Not the clicked field's colour; a cancel changes nothing, the field included.
     dialogs.expectColor(std::nullopt, QColor(0x12, 0x34, 0x56));
-    click(window->vari1);
-    EXPECT_EQ(window->vari1->text(), "$FEFEFE");
-    EXPECT_EQ(base(window->vari1), QColor(0xFE, 0xFE, 0xFE));
+    click(window->asetukset->vari1);
+    EXPECT_EQ(window->asetukset->vari1->text(), "$FEFEFE");
+    EXPECT_EQ(base(window->asetukset->vari1), QColor(0xFE, 0xFE, 0xFE));
     dialogs.expectColor(QColor(1, 2, 3), QColor(0x12, 0x34, 0x56));
-    click(window->Kursori2);
-    EXPECT_EQ(window->Kursori2->text(), "$030201");
-    EXPECT_EQ(window->CursorColor1, 255);
+    click(window->asetukset->Kursori2);
+    EXPECT_EQ(window->asetukset->Kursori2->text(), "$030201");
+    EXPECT_EQ(window->look.CursorColor1, 255);
 }
 
 TEST_F(Settings, ClickMeansPressAndReleaseOnTheField) {
     openPanel();
-    QPoint inside = window->vari1->rect().center();
-    QTest::mousePress(window->vari1, Qt::LeftButton, {}, inside);
-    QTest::mouseRelease(window->vari1, Qt::LeftButton, {}, inside + QPoint(0, 40));
-    QTest::mouseClick(window->vari1, Qt::RightButton, {}, inside);
-    QTest::keyClicks(window->vari1, "x");
+    QPoint inside = window->asetukset->vari1->rect().center();
+    QTest::mousePress(window->asetukset->vari1, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(window->asetukset->vari1, Qt::LeftButton, {}, inside + QPoint(0, 40));
+    QTest::mouseClick(window->asetukset->vari1, Qt::RightButton, {}, inside);
+    QTest::keyClicks(window->asetukset->vari1, "x");
     EXPECT_TRUE(dialogs.shown().empty()) << "no colour dialog";
 }
 
 TEST_F(Settings, DefaultsThenTallennaWritesThemAndRepaintsTheGrid) {
-    window->BackColor1 = 0x00FF00;
-    window->BackColor2 = 0x00FFFF;
-    window->CursorColor1 = 0x000000;
-    window->CursorColor2 = 0x808000;
+    window->look.BackColor1 = 0x00FF00;
+    window->look.BackColor2 = 0x00FFFF;
+    window->look.CursorColor1 = 0x000000;
+    window->look.CursorColor2 = 0x808000;
     ASSERT_EQ(painted(), expectedPaint());
     openPanel();
-    window->Edit1->setText("/ei/ole/kuvat/");
-    click(window->XiButton6);
-    EXPECT_EQ(window->vari1->text(), "$FEFEFE");
-    EXPECT_EQ(window->vari2->text(), "$FFF4EC");
-    EXPECT_EQ(window->kursori1->text(), "$0000FF");
-    EXPECT_EQ(window->Kursori2->text(), "$FF0000");
-    EXPECT_EQ(base(window->Kursori2), QColor(0, 0, 255));
-    EXPECT_EQ(window->Edit1->text(), "/ei/ole/kuvat/") << "the folder is not a default";
-    EXPECT_EQ(window->BackColor1, 0x00FF00) << "nothing changes before Tallenna";
+    window->asetukset->Edit1->setText("/ei/ole/kuvat/");
+    click(window->asetukset->XiButton6);
+    EXPECT_EQ(window->asetukset->vari1->text(), "$FEFEFE");
+    EXPECT_EQ(window->asetukset->vari2->text(), "$FFF4EC");
+    EXPECT_EQ(window->asetukset->kursori1->text(), "$0000FF");
+    EXPECT_EQ(window->asetukset->Kursori2->text(), "$FF0000");
+    EXPECT_EQ(base(window->asetukset->Kursori2), QColor(0, 0, 255));
+    EXPECT_EQ(window->asetukset->Edit1->text(), "/ei/ole/kuvat/") << "the folder is not a default";
+    EXPECT_EQ(window->look.BackColor1, 0x00FF00) << "nothing changes before Tallenna";
     EXPECT_FALSE(QFile::exists(settingsFile()));
 
     tallenna();
@@ -143,10 +143,10 @@ TEST_F(Settings, DefaultsThenTallennaWritesThemAndRepaintsTheGrid) {
                                          "Kursori1:$0000FF\r\n"
                                          "Kursori2:$FF0000\r\n");
     EXPECT_FALSE(window->asetukset->isVisible());
-    EXPECT_EQ(window->BackColor1, 16711422);
-    EXPECT_EQ(window->BackColor2, 16774380);
-    EXPECT_EQ(window->CursorColor1, 255);
-    EXPECT_EQ(window->CursorColor2, 16711680);
+    EXPECT_EQ(window->look.BackColor1, 16711422);
+    EXPECT_EQ(window->look.BackColor2, 16774380);
+    EXPECT_EQ(window->look.CursorColor1, 255);
+    EXPECT_EQ(window->look.CursorColor2, 16711680);
     EXPECT_EQ(painted(),
               (Painted{QColor(0xFE, 0xFE, 0xFE), QColor(0xEC, 0xF4, 0xFF), QColor(0, 0, 255)}));
     EXPECT_EQ(window->PictureFolder, fallback()) << "the folder does not exist";
@@ -155,14 +155,14 @@ TEST_F(Settings, DefaultsThenTallennaWritesThemAndRepaintsTheGrid) {
 
 TEST_F(Settings, TypedColoursTakeEffectThroughTallenna) {
     openPanel();
-    window->vari1->setText("$00FF00");
-    window->vari2->setText("65280"); // decimal is read too
-    window->kursori1->setText("0x0000ff");
-    EXPECT_EQ(window->BackColor1, 16711422);
+    window->asetukset->vari1->setText("$00FF00");
+    window->asetukset->vari2->setText("65280"); // decimal is read too
+    window->asetukset->kursori1->setText("0x0000ff");
+    EXPECT_EQ(window->look.BackColor1, 16711422);
     tallenna();
-    EXPECT_EQ(window->BackColor1, 0x00FF00);
-    EXPECT_EQ(window->BackColor2, 0x00FF00);
-    EXPECT_EQ(window->CursorColor1, 255);
+    EXPECT_EQ(window->look.BackColor1, 0x00FF00);
+    EXPECT_EQ(window->look.BackColor2, 0x00FF00);
+    EXPECT_EQ(window->look.CursorColor1, 255);
     EXPECT_TRUE(fileBytes(settingsFile()).contains("Vari2:65280\r\nKursori1:0x0000ff\r\n"))
         << "the file keeps the texts as typed";
     EXPECT_EQ(painted(), expectedPaint());
@@ -171,21 +171,21 @@ TEST_F(Settings, TypedColoursTakeEffectThroughTallenna) {
 TEST_F(Settings, BadColourIsReportedAndStopsTheRestOfTheRun) {
     writeBytes(listFile(), "/data/kirjat.xls\r\n");
     openPanel();
-    window->Edit1->setText("/ei/ole/");
-    window->vari1->setText("$FEFEFE "); // a trailing blank
-    window->vari2->setText("$00FF00");
+    window->asetukset->Edit1->setText("/ei/ole/");
+    window->asetukset->vari1->setText("$FEFEFE "); // a trailing blank
+    window->asetukset->vari2->setText("$00FF00");
     dialogs.expectError("'$FEFEFE ' is not a valid integer value");
     tallenna();
     EXPECT_FALSE(window->asetukset->isVisible());
     EXPECT_TRUE(fileBytes(settingsFile()).contains("Vari1:$FEFEFE \r\n"));
-    EXPECT_EQ(window->BackColor1, 16711422) << "the colour keeps its value";
-    EXPECT_EQ(window->BackColor2, 16774380) << "the lines after it are not applied";
+    EXPECT_EQ(window->look.BackColor1, 16711422) << "the colour keeps its value";
+    EXPECT_EQ(window->look.BackColor2, 16774380) << "the lines after it are not applied";
     EXPECT_EQ(listPath(*window->listaModel, 0), "") << "the file list is not read";
     EXPECT_EQ(window->PictureFolder, "/ei/ole/") << "nor the folder fallback applied";
 
     // Opening the panel and saving writes a valid file again.
     openPanel();
-    EXPECT_EQ(window->vari1->text(), "$FEFEFE");
+    EXPECT_EQ(window->asetukset->vari1->text(), "$FEFEFE");
     tallenna();
     EXPECT_EQ(listPath(*window->listaModel, 0), "/data/kirjat.xls");
     EXPECT_EQ(window->PictureFolder, fallback());
@@ -200,11 +200,11 @@ TEST_F(Settings, BadColourAtStartUpIsReportedAndTheWindowStillShows) {
     w.show();
     QApplication::processEvents();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.BackColor1, 16711422);
-    EXPECT_EQ(w.BackColor2, 16774380);
+    EXPECT_EQ(w.look.BackColor1, 16711422);
+    EXPECT_EQ(w.look.BackColor2, 16774380);
     EXPECT_EQ(listPath(*w.listaModel, 0), "");
-    EXPECT_EQ(w.SelectedCol, 2) << "the move to (2, 2) came before the settings";
-    EXPECT_EQ(w.SelectedRow, 2);
+    EXPECT_EQ(w.look.SelectedCol, 2) << "the move to (2, 2) came before the settings";
+    EXPECT_EQ(w.look.SelectedRow, 2);
 }
 
 TEST_F(Settings, SettingsFileIsReadWhenTheWindowIsShown) {
@@ -223,10 +223,10 @@ TEST_F(Settings, SettingsFileIsReadWhenTheWindowIsShown) {
     w.show();
     QApplication::processEvents();
     EXPECT_EQ(w.PictureFolder, folder);
-    EXPECT_EQ(w.BackColor1, 16711422);
-    EXPECT_EQ(w.BackColor2, 0x00FF00);
-    EXPECT_EQ(w.CursorColor1, 255);
-    EXPECT_EQ(w.CursorColor2, 0x00FFFF);
+    EXPECT_EQ(w.look.BackColor1, 16711422);
+    EXPECT_EQ(w.look.BackColor2, 0x00FF00);
+    EXPECT_EQ(w.look.CursorColor1, 255);
+    EXPECT_EQ(w.look.CursorColor2, 0x00FFFF);
 }
 
 TEST_F(Settings, PictureFolderFallsBackWhenItIsNoFolder) {
@@ -244,7 +244,7 @@ TEST_F(Settings, PictureFolderFallsBackWhenItIsNoFolder) {
                           {settingsDir.filePath("tiedosto"), fallback()}};
     for (const Case& c : cases) {
         openPanel();
-        window->Edit1->setText(c.typed);
+        window->asetukset->Edit1->setText(c.typed);
         tallenna();
         EXPECT_EQ(window->PictureFolder, c.expected) << c.typed.toStdString();
         EXPECT_TRUE(
@@ -260,11 +260,11 @@ TEST_F(Settings, SavingWithTwoColumnsSkipsTheMoveToColumnTwo) {
     ASSERT_EQ(grid().row(), 1);
     writeBytes(listFile(), "/data/kirjat.xls\r\n");
     openPanel();
-    window->vari2->setText("$00FF00");
+    window->asetukset->vari2->setText("$00FF00");
     tallenna();
     EXPECT_EQ(grid().col(), 1);
     EXPECT_EQ(grid().row(), 1);
-    EXPECT_EQ(window->BackColor2, 0x00FF00);
+    EXPECT_EQ(window->look.BackColor2, 0x00FF00);
     EXPECT_EQ(listPath(*window->listaModel, 0), "/data/kirjat.xls");
     EXPECT_EQ(window->PictureFolder, fallback());
     EXPECT_EQ(cellColour(renderGrid(), 1, 1), QColor(0, 0, 255)) << "the cursor cell";
@@ -275,17 +275,17 @@ TEST_F(Settings, SavingWithTwoColumnsSkipsTheMoveToColumnTwo) {
     tallenna();
     EXPECT_EQ(grid().col(), 1);
     EXPECT_EQ(grid().row(), 2);
-    EXPECT_EQ(window->SelectedRow, 2);
+    EXPECT_EQ(window->look.SelectedRow, 2);
 }
 
 TEST_F(Settings, FileThatCannotBeWrittenKeepsThePanelOpen) {
     QDir(settingsDir.path()).mkdir("asetukset.txt"); // a folder where the file should go
     openPanel();
-    window->Edit1->setText("/uusi/");
-    window->vari1->setText("$00FF00");
+    window->asetukset->Edit1->setText("/uusi/");
+    window->asetukset->vari1->setText("$00FF00");
     dialogs.expectError(ExpectedText::matching(QRegularExpression(".+")));
     tallenna();
     EXPECT_TRUE(window->asetukset->isVisible());
     EXPECT_EQ(window->PictureFolder, "/uusi/") << "taken before the write";
-    EXPECT_EQ(window->BackColor1, 16711422);
+    EXPECT_EQ(window->look.BackColor1, 16711422);
 }

@@ -1,4 +1,4 @@
-#include "app/cellpaint.h"
+#include "catalogue/cellpaint.h"
 #include "common/mainwindow.h"
 #include "platform/convert.h"
 #include "platform/xiwidgets.h"
@@ -35,8 +35,8 @@ TEST_F(Window, ShowSequenceMovesTheCursorToColumn2Row2ThroughTheSelectEvent) {
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(0), (QList<QVariant>{2, 1}));
     EXPECT_EQ(spy.at(1), (QList<QVariant>{2, 2}));
-    EXPECT_EQ(w.SelectedCol, 2);
-    EXPECT_EQ(w.SelectedRow, 2);
+    EXPECT_EQ(w.look.SelectedCol, 2);
+    EXPECT_EQ(w.look.SelectedRow, 2);
     EXPECT_FALSE(w.PictureFolder.isEmpty());
     EXPECT_TRUE(w.PictureFolder.endsWith("/kuvat/"));
 }
@@ -93,11 +93,14 @@ TEST_F(Window, LayoutHasTheNamedComponents) {
     EXPECT_EQ(window->XiPanel1->height(), 204);
     EXPECT_EQ(window->fontti->text(), "10");
     EXPECT_EQ(window->XiButton1->text(), "Etsi");
-    EXPECT_EQ(window->panel1->geometry(), QRect(239, 2, 402, 202));
-    EXPECT_FALSE(window->panel1->isVisible()) << "the first selection found no pictures";
-    EXPECT_FALSE(window->Button1->isVisible());
-    EXPECT_FALSE(window->Button2->isVisible());
-    EXPECT_FALSE(window->Label3->isVisible());
+    QWidget* panel1 = window->picturePanel->panel1;
+    EXPECT_EQ(QRect(panel1->mapTo(window->XiPanel1, QPoint(0, 0)), panel1->size()),
+              QRect(239, 2, 402, 202));
+    EXPECT_FALSE(window->picturePanel->panel1->isVisible())
+        << "the first selection found no pictures";
+    EXPECT_FALSE(window->picturePanel->Button1->isVisible());
+    EXPECT_FALSE(window->picturePanel->Button2->isVisible());
+    EXPECT_FALSE(window->picturePanel->Label3->isVisible());
     EXPECT_FALSE(window->progress->isVisible());
     EXPECT_FALSE(window->uusi->isVisible());
     EXPECT_FALSE(window->asetukset->isVisible());
@@ -127,18 +130,18 @@ TEST_F(Window, CellsShowBandsHeaderFixedColumnAndCursor) {
     EXPECT_EQ(img.pixelColor(cellRect(0, 5).center()), ref(kGrey)) << "fixed column";
     EXPECT_EQ(img.pixelColor(cellRect(0, 2).center()), ref(kHeaderColour))
         << "fixed column of the selected row";
-    EXPECT_EQ(cellColour(img, 2, 2), ref(window->CursorColor2)) << "cursor cell";
+    EXPECT_EQ(cellColour(img, 2, 2), ref(window->look.CursorColor2)) << "cursor cell";
     EXPECT_EQ(cellColour(img, 3, 2), ref(16711422)) << "rest of the selected row";
 }
 
 TEST_F(Window, HighlightedRowIsAllInCursorColours) {
-    window->HighlightRow = true;
+    window->look.HighlightRow = true;
     grid().viewport()->update();
     grid().verticalHeader()->viewport()->update();
     QImage img = renderGrid();
     for (int c : {1, 5, 7})
-        EXPECT_EQ(cellColour(img, c, 2), ref(window->CursorColor2)) << "column " << c;
-    EXPECT_EQ(img.pixelColor(cellRect(0, 2).center()), ref(window->CursorColor2));
+        EXPECT_EQ(cellColour(img, c, 2), ref(window->look.CursorColor2)) << "column " << c;
+    EXPECT_EQ(img.pixelColor(cellRect(0, 2).center()), ref(window->look.CursorColor2));
     EXPECT_EQ(cellColour(img, 5, 3), ref(16774380));
 }
 

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     try {
-        tallennaxls(grid, 10, QString::fromLocal8Bit(argv[1]));
+        saveWorksheetFile(grid, 10, QString::fromLocal8Bit(argv[1]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "save_helper: %s\n", e.what());
         return 1;

@@ -1,4 +1,4 @@
-#include "import/officedoubles.h"
+#include "common/officedoubles.h"
 
 #include <gtest/gtest.h>
 

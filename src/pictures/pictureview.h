@@ -11,10 +11,10 @@
 #include <QSize>
 #include <QWidget>
 
-class JpgImage : public QWidget {
+class PictureView : public QWidget {
     Q_OBJECT
 public:
-    explicit JpgImage(QWidget* parent = nullptr);
+    explicit PictureView(QWidget* parent = nullptr);
 
     // Decodes the file for a box of the given size (only as many pixels as the box
     // can show) and shows it. Throws PlatformError when the file cannot be read as a

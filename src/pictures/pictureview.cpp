@@ -1,30 +1,30 @@
-#include "pictures/jpgimage.h"
+#include "pictures/pictureview.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <utility>
 
-JpgImage::JpgImage(QWidget* parent)
+PictureView::PictureView(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("JPGImage1"));
 }
 
-void JpgImage::load(const QString& path, QSize box) {
+void PictureView::load(const QString& path, QSize box) {
     setPicture(decodeJpeg(path, box));
 }
 
-void JpgImage::setPicture(JpegPicture picture) {
+void PictureView::setPicture(JpegPicture picture) {
     picture_ = std::move(picture);
     scaled_ = QImage();
     update();
 }
 
-void JpgImage::clear() {
+void PictureView::clear() {
     setPicture({});
 }
 
-void JpgImage::paintEvent(QPaintEvent*) {
+void PictureView::paintEvent(QPaintEvent*) {
     if (!hasPicture() || width() <= 0 || height() <= 0)
         return;
     // Scaled once per size with a filter that averages the pixels it drops, rather than
@@ -42,7 +42,7 @@ void JpgImage::paintEvent(QPaintEvent*) {
     painter.drawImage(QPoint(0, 0), scaled_);
 }
 
-void JpgImage::mouseDoubleClickEvent(QMouseEvent* event) {
+void PictureView::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     emit doubleClicked();
 }

@@ -1,6 +1,7 @@
 // The file commands of the main window: New, Open, Save, Save as and Exit, the
 // save-changes prompt and the open road that Open, the file list and the import share.
 
+#include "app/panels/newpanel.h"
 #include "app/trahat.h"
 #include "files/tsvfile.h"
 #include "files/worksheet.h"
@@ -36,7 +37,7 @@ void TRahat::connectFiles() {
     bind(tallennaAction, &TRahat::suoratallennus);
     bind(tallennaNimellaAction, &TRahat::tallenna1Click);
     bind(lopetaAction, &TRahat::lopeta1Click);
-    connect(XiButton4, &QAbstractButton::clicked, this,
+    connect(uusi->XiButton4, &QAbstractButton::clicked, this,
             [this] { command([this] { XiButton4Click(); }); });
 }
 
@@ -83,7 +84,7 @@ TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
     Modified = false;
     if (isNumName(path)) {
         try {
-            avaanum(path, *st->model());
+            readNumFile(path, *st->model());
         } catch (...) {
             // A later Save must not write the partly read grid over the previous file.
             FileName.clear();
@@ -158,8 +159,8 @@ void TRahat::uusitie() {
 }
 
 void TRahat::XiButton4Click() {
-    std::optional<int> cols = strToInt(le2->text());
-    std::optional<int> rows = strToInt(le1->text());
+    std::optional<int> cols = strToInt(uusi->le2->text());
+    std::optional<int> rows = strToInt(uusi->le1->text());
     if (!cols || !rows || *cols < 5 || *cols > 254 || *rows < 5 || *rows > 16380) {
         dialogs_.information(QStringLiteral("rivejä (5-16380)\rSarakkeita (5-254)"));
         return;
@@ -210,7 +211,7 @@ void TRahat::tallennaxls() {
     // The font-size rule keeps the box a whole number; should it not be one, the grid's
     // own size is what the catalogue shows.
     int size = strToInt(fontti->text()).value_or(st->fontSize());
-    ::tallennaxls(*st->model(), size, FileName);
+    saveWorksheetFile(*st->model(), size, FileName);
     Modified = false;
 }
 

@@ -1,7 +1,7 @@
 // The late-bound automation layer: the registry of program identifiers, calls on
 // values, and the conversions of returned values.
 
-#include "import/officedoubles.h"
+#include "common/officedoubles.h"
 #include "platform/automation.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/cellpaint.h"
+#include "catalogue/cellpaint.h"
 
 #include "platform/convert.h"
 
@@ -25,20 +25,20 @@ void paintCatalogueCell(QPainter& painter, const GridModel& grid, ColumnSums& su
 
     // Band: the header colour for the fixed row and column, then odd and even rows.
     QColor fill = colorFromRef(c == 0 || r == 0 ? kHeaderColour
-                               : (r % 2 == 1)   ? look.backColor2
-                                                : look.backColor1);
+                               : (r % 2 == 1)   ? look.BackColor2
+                                                : look.BackColor1);
     write(painter, rect, fill, text);
 
     // Cursor: the selected cell, or its whole row while a search match is shown.
-    if (r == look.selectedRow && (c == look.selectedCol || look.highlightRow)) {
-        painter.setPen(colorFromRef(look.cursorColor1));
-        fill = colorFromRef(look.cursorColor2);
+    if (r == look.SelectedRow && (c == look.SelectedCol || look.HighlightRow)) {
+        painter.setPen(colorFromRef(look.CursorColor1));
+        fill = colorFromRef(look.CursorColor2);
         write(painter, rect, fill, text);
     }
 
     // Fixed column: grey, but the selected row keeps its colour as a marker.
     if (c == 0 && r != 0) {
-        if (r != look.selectedRow)
+        if (r != look.SelectedRow)
             fill = colorFromRef(kGrey);
         write(painter, rect, fill, QStringLiteral(" "));
     }

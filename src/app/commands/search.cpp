@@ -27,19 +27,19 @@ void TRahat::aloitahaku() {
     if (needle.empty())
         return;
     if (yk->isChecked())
-        haeKaikki(needle);
+        findAllAtOnce(needle);
     else
-        haeSeuraava(needle);
+        findNext(needle);
 }
 
-void TRahat::haeSeuraava(const std::string& needle) {
+void TRahat::findNext(const std::string& needle) {
     bool passed = false; // a match was shown and the user went on from it
     for (int r = 1; r < st->rowCount(); ++r) {
         const std::vector<int> matches =
             matchPositions(*st->model(), r, needle, kFindNextSeparator);
         // A row that holds the text several times is presented once for each.
         for (size_t i = 0; i < matches.size(); ++i) {
-            HighlightRow = true;
+            look.HighlightRow = true;
             st->setCol(1);
             st->setRow(r);
             repaintGrid();
@@ -47,7 +47,7 @@ void TRahat::haeSeuraava(const std::string& needle) {
                 dialogs_.message(QStringLiteral("Etsi seuraava?"), MsgType::Confirmation,
                                  MsgButton::OK | MsgButton::Cancel);
             if (answer != MsgButton::OK) {
-                HighlightRow = false;
+                look.HighlightRow = false;
                 repaintGrid();
                 return;
             }
@@ -56,11 +56,11 @@ void TRahat::haeSeuraava(const std::string& needle) {
     }
     dialogs_.information(passed ? QStringLiteral("Ei löytynyt enempää!")
                                 : QStringLiteral("Ei löytynyt!"));
-    HighlightRow = false;
+    look.HighlightRow = false;
     repaintGrid();
 }
 
-void TRahat::haeKaikki(const std::string& needle) {
+void TRahat::findAllAtOnce(const std::string& needle) {
     // The size last applied to the catalogue, or, before any, the size it shows.
     const int size = FontSize.isEmpty() ? st->fontSize() : strToIntOrThrow(FontSize);
     hakulomake->naytaHaku(size);

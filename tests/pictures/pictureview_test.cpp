@@ -1,4 +1,4 @@
-#include "pictures/jpgimage.h"
+#include "pictures/pictureview.h"
 
 #include "platform/handler.h"
 #include "testjpeg.h"
@@ -31,7 +31,7 @@ bool near(QColor a, QColor b) {
 } // namespace
 
 TEST_F(PanelPicture, LoadsReducedForTheBoxAndStretchesOverItsGeometry) {
-    JpgImage image;
+    PictureView image;
     EXPECT_FALSE(image.hasPicture());
     image.load(dir.filePath("q.jpg"));
     ASSERT_TRUE(image.hasPicture());
@@ -54,7 +54,7 @@ TEST_F(PanelPicture, LoadsReducedForTheBoxAndStretchesOverItsGeometry) {
 }
 
 TEST_F(PanelPicture, FailedLoadKeepsThePreviousPicture) {
-    JpgImage image;
+    PictureView image;
     image.load(dir.filePath("q.jpg"));
     const qint64 before = image.image().cacheKey();
     EXPECT_THROW(image.load(dir.filePath("bad.jpg")), PlatformError);
@@ -65,9 +65,9 @@ TEST_F(PanelPicture, FailedLoadKeepsThePreviousPicture) {
 }
 
 TEST_F(PanelPicture, DoubleClickIsSignalled) {
-    JpgImage image;
+    PictureView image;
     image.resize(400, 200);
-    QSignalSpy spy(&image, &JpgImage::doubleClicked);
+    QSignalSpy spy(&image, &PictureView::doubleClicked);
     QTest::mouseClick(&image, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(spy.count(), 0);
     QTest::mouseDClick(&image, Qt::LeftButton, {}, QPoint(10, 10));

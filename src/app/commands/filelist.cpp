@@ -2,14 +2,16 @@
 // dialog, removed by row, opened by a double-click through the open road, and kept in
 // their file, which is rewritten after every change.
 
-#include "app/trahat.h"
-#include "platform/xiwidgets.h"
 #include "settings/filelist.h"
+#include "app/trahat.h"
+#include "platform/eventhook.h"
+#include "platform/xiwidgets.h"
 #include "settings/textfile.h"
 
 #include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTableView>
 
 void TRahat::connectFileList() {
@@ -26,8 +28,14 @@ void TRahat::connectFileList() {
                     aseta2(current.column(), current.row());
             });
     // A double-click anywhere on the list opens the entry of the current row, as the
-    // list's own double-click does (see eventFilter).
-    lista->viewport()->installEventFilter(this);
+    // list's own double-click does. The press before it has made the row under the
+    // pointer current; a double-click that comes alone does the same.
+    onEvent(lista->viewport(), QEvent::MouseButtonDblClick, [this](QEvent* event) {
+        QModelIndex under = lista->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (under.isValid())
+            lista->setCurrentIndex(under);
+        command([this] { avaalista(); });
+    });
 }
 
 void TRahat::aseta2(int, int r) {

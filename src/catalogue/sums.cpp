@@ -1,4 +1,4 @@
-#include "app/sums.h"
+#include "catalogue/sums.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "app/sums.h"
+#include "catalogue/sums.h"
 
 #include <gtest/gtest.h>
 #include <memory>

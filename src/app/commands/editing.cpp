@@ -2,7 +2,6 @@
 // and the unsaved-changes flag.
 
 #include "app/editing.h"
-
 #include "app/trahat.h"
 #include "platform/convert.h"
 
@@ -11,48 +10,20 @@
 #include <QString>
 #include <unordered_set>
 
-int rowHeightForFontSize(int n) {
-    return n + roundHalfEven(n / 1.4);
-}
-
-bool isCharacterKey(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Backspace:
-    case Qt::Key_Escape:
-        return true;
-    case Qt::Key_Delete:
-        return false;
-    default:
-        break;
-    }
-    bool ctrl = modifiers.testFlag(Qt::ControlModifier);
-    bool alt = modifiers.testFlag(Qt::AltModifier);
-    if (ctrl && !alt)
-        return key >= Qt::Key_A && key <= Qt::Key_Z;
-    if (text.isEmpty())
-        return false;
-    QChar ch = text.at(0);
-    return ch.isPrint() || ch == QChar(0x20);
-}
-
 void TRahat::lisaarivi() {
     if (st->rowCount() > kMaxRowsForInsert) {
         dialogs_.information(QStringLiteral("Rivejä ei voi lisätä enempää"));
         return;
     }
-    st->model()->insertRow(SelectedRow + 1);
+    st->model()->insertRow(look.SelectedRow + 1);
     Modified = true;
 }
 
 void TRahat::poistarivi() {
-    if (SelectedRow == 0 || st->rowCount() == 2)
+    if (look.SelectedRow == 0 || st->rowCount() == 2)
         return;
     // The rows below move up; when the last row goes, the grid moves the cursor up.
-    st->model()->removeRow(SelectedRow);
+    st->model()->removeRow(look.SelectedRow);
     Modified = true;
 }
 
@@ -61,9 +32,9 @@ void TRahat::lisaasarake() {
         dialogs_.information(QStringLiteral("Sarakkeita ei voi lisätä enempää!"));
         return;
     }
-    if (SelectedCol == 0)
+    if (look.SelectedCol == 0)
         return;
-    int k = SelectedCol;
+    int k = look.SelectedCol;
     // The new column takes the cursor's place; the cursor stays, now in the new column.
     st->model()->insertColumn(k, kNewColumnWidth);
     Modified = true;
@@ -75,7 +46,7 @@ void TRahat::lisaasarake() {
 }
 
 void TRahat::poistasarake() {
-    int k = SelectedCol;
+    int k = look.SelectedCol;
     if (k == 0)
         return;
     QString question = QStringLiteral("Poista sarake? \r\r\"") + st->model()->text(k, 0) + '"';

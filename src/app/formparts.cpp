@@ -1,0 +1,33 @@
+#include "app/formparts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+QFont pixelFont(int pixels) {
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(pixels);
+    return f;
+}
+
+QLabel* addLabel(const QString& text, QWidget* parent, int x, int y, int pixels, int room) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(pixelFont(pixels));
+    while (room > 0 && pixels > 8 && l->fontMetrics().horizontalAdvance(text) > room)
+        l->setFont(pixelFont(--pixels));
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+QLineEdit* addEdit(QWidget* parent, const QRect& geometry, const QString& text) {
+    auto* e = new QLineEdit(text, parent);
+    e->setGeometry(geometry);
+    return e;
+}
+
+TXiButton* addButton(const QString& caption, XiScheme scheme, QWidget* parent,
+                     const QRect& geometry) {
+    auto* b = new TXiButton(caption, scheme, parent);
+    b->setGeometry(geometry);
+    return b;
+}

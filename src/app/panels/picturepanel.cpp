@@ -1,0 +1,114 @@
+#include "app/panels/picturepanel.h"
+
+#include "app/formparts.h"
+#include "pictures/picturebox.h"
+#include "pictures/picturenames.h"
+#include "pictures/pictureview.h"
+#include "platform/xiwidgets.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+
+// Where the panel sits in the bottom panel, and where its parts sit in it.
+constexpr QPoint kOrigin(200, 2);
+constexpr QPoint kPanel1(239, 2);
+
+} // namespace
+
+PicturePanel::PicturePanel(QWidget* parent)
+    : QWidget(parent) {
+    setGeometry(QRect(kOrigin, QSize(kPanel1.x() - kOrigin.x() + 402, 202)));
+    auto at = [](int x, int y) { return QPoint(x, y) - kOrigin; };
+
+    Button2 = new QToolButton(this);
+    Button2->setGeometry(QRect(at(200, 59), QSize(25, 33)));
+    Button2->setIcon(arrowGlyph(true));
+    Button2->setIconSize({32, 24});
+    Button2->setAutoRaise(true);
+    Button1 = new QToolButton(this);
+    Button1->setGeometry(QRect(at(200, 107), QSize(25, 33)));
+    Button1->setIcon(arrowGlyph(false));
+    Button1->setIconSize({32, 24});
+    Button1->setAutoRaise(true);
+    Label3 = addLabel({}, this, at(200, 152).x(), at(200, 152).y(), 16);
+    Label3->setFixedWidth(38);
+    Button1->hide();
+    Button2->hide();
+    Label3->hide();
+
+    panel1 = new TXiPanel(XiScheme::Sky, this);
+    panel1->setObjectName(QStringLiteral("panel1"));
+    panel1->setGeometry(QRect(kPanel1 - kOrigin, QSize(402, 202)));
+    panel1->setFont(pixelFont(24));
+    panel1->setCaption(QStringLiteral("Kuva"));
+    panel1->setToolTip(QStringLiteral("Isompi kuva klikkaamalla!"));
+    JPGImage1 = new PictureView(panel1);
+    JPGImage1->setGeometry(1, 1, 400, 200);
+
+    connect(JPGImage1, &PictureView::doubleClicked, this, &PicturePanel::viewRequested);
+}
+
+void PicturePanel::hidePictures() {
+    panel1->hide();
+    panel1->setToolTip(QString());
+    Button1->hide();
+    Button2->hide();
+    Label3->hide();
+}
+
+void PicturePanel::showCounter() {
+    Label3->setText(QStringLiteral("%1/%2").arg(pictureIndex_ + 1).arg(pictureFiles_.size()));
+}
+
+void PicturePanel::showPicture(const QString& path) {
+    panel1->show();
+    panel1->setToolTip(QStringLiteral("Isompi kuva klikkaamalla!"));
+    // A file that is no readable picture raises here: the previous picture stays and
+    // the box is not fitted again.
+    JPGImage1->load(path, kPictureBox);
+    JPGImage1->show();
+    SetJPGBoxBounds();
+}
+
+void PicturePanel::showRow(const QString& folder, std::string_view names) {
+    if (pictureFiles_.size() > 1)
+        pictureFiles_ = pictureFiles_.mid(0, 1);
+    if (names.empty()) {
+        hidePictures();
+        return;
+    }
+    pictureIndex_ = 0;
+    pictureFiles_ = picturePaths(folder, names);
+    if (!pictureFileExists(pictureFiles_.first())) {
+        hidePictures();
+        return;
+    }
+    currentPicture_ = pictureFiles_.first();
+    bool several = pictureFiles_.size() >= 2;
+    Label3->setVisible(several);
+    Button1->setVisible(several);
+    Button2->setVisible(several);
+    showCounter();
+    showPicture(currentPicture_);
+}
+
+void PicturePanel::vaihdakuva(int step) {
+    if (pictureFiles_.isEmpty())
+        return;
+    pictureIndex_ = stepPictureIndex(pictureIndex_, step, static_cast<int>(pictureFiles_.size()));
+    const QString& path = pictureFiles_.at(pictureIndex_);
+    // A missing picture is skipped silently; the next press goes on from here.
+    if (!pictureFileExists(path))
+        return;
+    showCounter();
+    currentPicture_ = path;
+    showPicture(path);
+}
+
+void PicturePanel::SetJPGBoxBounds() {
+    if (!JPGImage1->hasPicture())
+        return;
+    JPGImage1->setGeometry(pictureBoxBounds(JPGImage1->pictureSize()));
+}

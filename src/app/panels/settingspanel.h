@@ -1,0 +1,42 @@
+#pragma once
+// The settings panel (asetukset): the picture folder and the four colours, each colour
+// field showing its colour as text and as its background. A click on a colour field
+// (the left button pressed and released on it) is told by colourFieldClicked; the
+// window's handlers run "Tallenna" (XiButton5), "Palauta oletukset" (XiButton6) and
+// "Poistu" (XiButton7).
+
+#include "platform/xiwidgets.h"
+#include "settings/settingsfile.h"
+
+class QLineEdit;
+
+class SettingsPanel : public TXiPanel {
+    Q_OBJECT
+public:
+    explicit SettingsPanel(QWidget* parent);
+
+    QLineEdit* Edit1 = nullptr; // picture folder
+    QLineEdit* vari1 = nullptr;
+    QLineEdit* vari2 = nullptr;
+    QLineEdit* kursori1 = nullptr;
+    QLineEdit* Kursori2 = nullptr;
+    TXiButton* XiButton5 = nullptr; // "Tallenna"
+    TXiButton* XiButton6 = nullptr; // "Palauta oletukset"
+    TXiButton* XiButton7 = nullptr; // "Poistu"
+
+    // The field of a colour setting (never SettingKey::PictureFolder).
+    QLineEdit* colourField(SettingKey colour) const;
+    // Shows a colour in its field as text and as the field's background.
+    static void showColour(QLineEdit* field, int colour);
+    // The texts of the fields, as they are written to the settings file.
+    SettingsTexts texts() const;
+
+signals:
+    void colourFieldClicked(QLineEdit* field);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QObject* pressedColourField_ = nullptr; // a click is a press and a release on it
+};
