@@ -75,7 +75,7 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     connectSettings();
     connectFileList();
     connectHelp();
-    bind(tuoExcelAction, &TRahat::avaaexcel);
+    bind(importAction, &TRahat::avaaexcel);
 
     // The two other windows, both hidden until a command shows them.
     nayta = new Tnayta(this);
@@ -169,35 +169,35 @@ void TRahat::buildMenus() {
         return a;
     };
     QMenu* tiedosto = menuBar()->addMenu(QStringLiteral("Tiedosto"));
-    uusiAction = add(tiedosto, QStringLiteral("Uusi"), Qt::Key_F1);
-    avaaAction = add(tiedosto, QStringLiteral("Avaa.."), Qt::Key_F2);
-    tallennaAction = add(tiedosto, QStringLiteral("Tallenna"));
-    tallennaNimellaAction = add(tiedosto, QStringLiteral("Tallenna nimellä.."));
+    newAction = add(tiedosto, QStringLiteral("Uusi"), Qt::Key_F1);
+    openAction = add(tiedosto, QStringLiteral("Avaa.."), Qt::Key_F2);
+    saveAction = add(tiedosto, QStringLiteral("Tallenna"));
+    saveAsAction = add(tiedosto, QStringLiteral("Tallenna nimellä.."));
     tiedosto->addSeparator();
-    lopetaAction = add(tiedosto, QStringLiteral("Lopeta"));
+    exitAction = add(tiedosto, QStringLiteral("Lopeta"));
 
     QMenu* muokkaa = menuBar()->addMenu(QStringLiteral("Muokkaa"));
-    asetuksetAction = add(muokkaa, QStringLiteral("Asetukset"), Qt::Key_F3);
+    settingsAction = add(muokkaa, QStringLiteral("Asetukset"), Qt::Key_F3);
     muokkaa->addSeparator();
-    lisaaRiviAction = add(muokkaa, QStringLiteral("Lisää rivi"), Qt::Key_F4);
-    poistaRiviAction = add(muokkaa, QStringLiteral("Poista rivi"), Qt::Key_F5);
-    lisaaSarakeAction = add(muokkaa, QStringLiteral("Lisää sarake"), Qt::Key_F6);
-    poistaSarakeAction = add(muokkaa, QStringLiteral("Poista sarake"), Qt::Key_F7);
+    insertRowAction = add(muokkaa, QStringLiteral("Lisää rivi"), Qt::Key_F4);
+    deleteRowAction = add(muokkaa, QStringLiteral("Poista rivi"), Qt::Key_F5);
+    insertColumnAction = add(muokkaa, QStringLiteral("Lisää sarake"), Qt::Key_F6);
+    deleteColumnAction = add(muokkaa, QStringLiteral("Poista sarake"), Qt::Key_F7);
 
     QMenu* muuta = menuBar()->addMenu(QStringLiteral("Muuta"));
-    tuoExcelAction = add(muuta, QStringLiteral("Tuo Excel dokumentti.."));
+    importAction = add(muuta, QStringLiteral("Tuo Excel dokumentti.."));
 
     QMenu* ohje = menuBar()->addMenu(QStringLiteral("Ohje"));
-    lyhyestiAction = add(ohje, QStringLiteral("Lyhyesti"));
-    tiedotAction = add(ohje, QStringLiteral("Tiedot.."));
+    guideAction = add(ohje, QStringLiteral("Lyhyesti"));
+    aboutAction = add(ohje, QStringLiteral("Tiedot.."));
 
     pop = new QMenu(this);
     pop->setObjectName(QStringLiteral("pop"));
-    bind(pop->addAction(lisaaRiviAction->text()), &TRahat::lisaarivi);
+    bind(pop->addAction(insertRowAction->text()), &TRahat::lisaarivi);
     bind(pop->addAction(QStringLiteral("lisää sarake")), &TRahat::lisaasarake);
     pop->addSeparator();
-    bind(pop->addAction(poistaRiviAction->text()), &TRahat::poistarivi);
-    bind(pop->addAction(poistaSarakeAction->text()), &TRahat::poistasarake);
+    bind(pop->addAction(deleteRowAction->text()), &TRahat::poistarivi);
+    bind(pop->addAction(deleteColumnAction->text()), &TRahat::poistasarake);
     pop->addSeparator();
     bind(pop->addAction(QStringLiteral("Optimi leveys")), &TRahat::tasoita);
     st->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -224,10 +224,10 @@ void TRahat::bind(QAction* action, void (TRahat::*handler)()) {
 }
 
 void TRahat::connectEditing() {
-    bind(lisaaRiviAction, &TRahat::lisaarivi);
-    bind(poistaRiviAction, &TRahat::poistarivi);
-    bind(lisaaSarakeAction, &TRahat::lisaasarake);
-    bind(poistaSarakeAction, &TRahat::poistasarake);
+    bind(insertRowAction, &TRahat::lisaarivi);
+    bind(deleteRowAction, &TRahat::poistarivi);
+    bind(insertColumnAction, &TRahat::lisaasarake);
+    bind(deleteColumnAction, &TRahat::poistasarake);
     connect(st, &StringGrid::mousePressed, this, &TRahat::tarkis);
     connect(st, &StringGrid::keyTyped, this, &TRahat::muokattu);
     connect(st, &StringGrid::rowMoved, this, &TRahat::onsiirretty);

@@ -81,19 +81,19 @@ public:
     Thakulomake* hakulomake = nullptr;
 
     // Menu items, by the command each runs.
-    QAction* uusiAction = nullptr;
-    QAction* avaaAction = nullptr;
-    QAction* tallennaAction = nullptr;
-    QAction* tallennaNimellaAction = nullptr;
-    QAction* lopetaAction = nullptr;
-    QAction* asetuksetAction = nullptr;
-    QAction* lisaaRiviAction = nullptr;
-    QAction* poistaRiviAction = nullptr;
-    QAction* lisaaSarakeAction = nullptr;
-    QAction* poistaSarakeAction = nullptr;
-    QAction* tuoExcelAction = nullptr;
-    QAction* lyhyestiAction = nullptr;
-    QAction* tiedotAction = nullptr;
+    QAction* newAction = nullptr;
+    QAction* openAction = nullptr;
+    QAction* saveAction = nullptr;
+    QAction* saveAsAction = nullptr;
+    QAction* exitAction = nullptr;
+    QAction* settingsAction = nullptr;
+    QAction* insertRowAction = nullptr;
+    QAction* deleteRowAction = nullptr;
+    QAction* insertColumnAction = nullptr;
+    QAction* deleteColumnAction = nullptr;
+    QAction* importAction = nullptr;
+    QAction* guideAction = nullptr;
+    QAction* aboutAction = nullptr;
 
     // ---- shared rules -------------------------------------------------------------
     // The window's outer (frame) size, which the geometry rules work on.

@@ -43,11 +43,11 @@ Thakulomake::Thakulomake(Dialogs& dialogs, QWidget* parent)
     valikko = menuBar();
     valikko->setObjectName(QStringLiteral("valikko"));
     QMenu* tiedosto = valikko->addMenu(QStringLiteral("Tiedosto"));
-    tallennaAction = tiedosto->addAction(QStringLiteral("Tallenna nimellä.."));
-    suljeAction = tiedosto->addAction(QStringLiteral("Sulje"));
-    connect(tallennaAction, &QAction::triggered, this,
+    saveAction = tiedosto->addAction(QStringLiteral("Tallenna nimellä.."));
+    closeAction = tiedosto->addAction(QStringLiteral("Sulje"));
+    connect(saveAction, &QAction::triggered, this,
             [this] { runCommand(dialogs_, [this] { tallennahaku(); }); });
-    connect(suljeAction, &QAction::triggered, this,
+    connect(closeAction, &QAction::triggered, this,
             [this] { runCommand(dialogs_, [this] { hakupois(); }); });
 
     hakulista = new StringGrid(this);
@@ -79,7 +79,7 @@ void Thakulomake::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
-void Thakulomake::naytaHaku(int fontSize) {
+void Thakulomake::showResults(int fontSize) {
     show();
     raise();
     activateWindow();

@@ -24,13 +24,13 @@ public:
 
     StringGrid* hakulista = nullptr;
     QMenuBar* valikko = nullptr;
-    QAction* tallennaAction = nullptr; // "Tallenna nimellä.."
-    QAction* suljeAction = nullptr;    // "Sulje"
+    QAction* saveAction = nullptr;  // "Tallenna nimellä.."
+    QAction* closeAction = nullptr; // "Sulje"
 
     // What the search does with the window once the grid is emptied: shows it (and
     // brings it to the front) and gives the grid the font size s with the row height
     // that goes with it.
-    void naytaHaku(int fontSize);
+    void showResults(int fontSize);
 
     // "Tallenna nimellä..": the results as a tab-separated catalogue file.
     void tallennahaku();

@@ -201,7 +201,7 @@ protected:
     }
     // "Tallenna" from the menu, as the user chooses it.
     void save() {
-        window->tallennaAction->trigger();
+        window->saveAction->trigger();
         QApplication::processEvents();
     }
 };

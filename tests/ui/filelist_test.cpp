@@ -294,7 +294,7 @@ TEST_F(FileList, SavingTheSettingsReadsTheSameListBack) {
     add(file);
     doubleClickRow(2);
     clickRow(1);
-    window->asetuksetAction->trigger();
+    window->settingsAction->trigger();
     QTest::mouseClick(window->asetukset->XiButton5, Qt::LeftButton);
     EXPECT_EQ(entries(), (std::vector<QString>{"/d/a.xls", "/d/b.xls", file}));
     EXPECT_EQ(shownNames(), (std::vector<QString>{"a", "b", "kirjat"}));

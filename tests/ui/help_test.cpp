@@ -66,17 +66,17 @@ protected:
 } // namespace
 
 TEST_F(Help, MenuHoldsTheTwoItems) {
-    EXPECT_EQ(window->lyhyestiAction->text(), "Lyhyesti");
-    EXPECT_EQ(window->tiedotAction->text(), "Tiedot..");
-    EXPECT_TRUE(window->lyhyestiAction->isEnabled());
-    EXPECT_TRUE(window->tiedotAction->isEnabled());
+    EXPECT_EQ(window->guideAction->text(), "Lyhyesti");
+    EXPECT_EQ(window->aboutAction->text(), "Tiedot..");
+    EXPECT_TRUE(window->guideAction->isEnabled());
+    EXPECT_TRUE(window->aboutAction->isEnabled());
     window->setShell(nullptr);
     EXPECT_NE(dynamic_cast<QtShell*>(&window->shell()), nullptr) << "the window's own again";
 }
 
 TEST_F(Help, QuickGuideBesideTheProgramIsHandedToTheShell) {
     GuideBesideProgram guide(true);
-    window->lyhyestiAction->trigger();
+    window->guideAction->trigger();
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(QFileInfo(shell.opened[0]).absoluteFilePath(),
               QFileInfo(guide.path()).absoluteFilePath());
@@ -88,13 +88,13 @@ TEST_F(Help, QuickGuideBesideTheProgramIsHandedToTheShell) {
 TEST_F(Help, MissingQuickGuideIsReported) {
     GuideBesideProgram guide(false);
     dialogs.expectInformation("Lueminut.txt tiedostoa ei voinut avata!");
-    window->lyhyestiAction->trigger();
+    window->guideAction->trigger();
     EXPECT_TRUE(shell.opened.empty());
 }
 
 TEST_F(Help, AboutShowsTheVersionInAMessageOfNoTypeWithOk) {
     dialogs.expectMessage("Versio 2.2\r\rEmail: kokoelmo@example.org", MsgType::None, MsgButton::OK,
                           MsgButton::OK);
-    window->tiedotAction->trigger();
+    window->aboutAction->trigger();
     EXPECT_TRUE(shell.opened.empty());
 }

@@ -329,8 +329,8 @@ TEST_F(Search, ResultsWindowStartsHiddenWithItsDesign) {
     EXPECT_EQ(w.valikko->objectName(), "valikko");
     ASSERT_EQ(w.valikko->actions().size(), 1);
     EXPECT_EQ(w.valikko->actions().at(0)->text(), "Tiedosto");
-    EXPECT_EQ(w.tallennaAction->text(), "Tallenna nimellä..");
-    EXPECT_EQ(w.suljeAction->text(), "Sulje");
+    EXPECT_EQ(w.saveAction->text(), "Tallenna nimellä..");
+    EXPECT_EQ(w.closeAction->text(), "Sulje");
     EXPECT_EQ(found().cols(), 8);
     EXPECT_EQ(found().rows(), 14);
     const int widths[] = {8, 78, 76, 53, 296, 71, 57, 67};
@@ -358,7 +358,7 @@ TEST_F(Search, CloseOnlyHidesTheWindow) {
     cells().setCell(2, 2, "abc");
     allAtOnce("abc");
     ASSERT_TRUE(results().isVisible());
-    results().suljeAction->trigger();
+    results().closeAction->trigger();
     EXPECT_FALSE(results().isVisible());
     EXPECT_EQ(found().cell(2, 1), "abc") << "the results stay";
 
@@ -380,7 +380,7 @@ protected:
     void expectSaveDialog(const QString& answer) {
         watch.expectSave(answer, FileDialogSetup{"Tiedosto [*.num]|*.num", "", "*.num", ""});
     }
-    void save() { results().tallennaAction->trigger(); }
+    void save() { results().saveAction->trigger(); }
     QTemporaryDir dir;
 };
 

@@ -26,7 +26,7 @@ protected:
     QString listFile() { return settingsDir.filePath("asetukset2.txt"); }
     QString fallback() { return settingsDir.path() + "/kuvat/"; }
 
-    void openPanel() { window->asetuksetAction->trigger(); }
+    void openPanel() { window->settingsAction->trigger(); }
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     void tallenna() { click(window->asetukset->XiButton5); }
 
@@ -49,8 +49,8 @@ void PrintTo(const Painted& p, std::ostream* os) {
 } // namespace
 
 TEST_F(Settings, F3OpensThePanelFilledFromTheState) {
-    EXPECT_TRUE(window->asetuksetAction->isEnabled());
-    EXPECT_EQ(window->asetuksetAction->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_TRUE(window->settingsAction->isEnabled());
+    EXPECT_EQ(window->settingsAction->shortcut(), QKeySequence(Qt::Key_F3));
     window->look.BackColor2 = 0x00FF00;
     window->PictureFolder = "/kuvat/täällä/";
     openPanel();

@@ -32,11 +32,11 @@ QString titleOf(const QString& path) {
 } // namespace
 
 void TRahat::connectFiles() {
-    bind(uusiAction, &TRahat::uusitie);
-    bind(avaaAction, &TRahat::auki);
-    bind(tallennaAction, &TRahat::suoratallennus);
-    bind(tallennaNimellaAction, &TRahat::tallenna1Click);
-    bind(lopetaAction, &TRahat::lopeta1Click);
+    bind(newAction, &TRahat::uusitie);
+    bind(openAction, &TRahat::auki);
+    bind(saveAction, &TRahat::suoratallennus);
+    bind(saveAsAction, &TRahat::tallenna1Click);
+    bind(exitAction, &TRahat::lopeta1Click);
     connect(uusi->XiButton4, &QAbstractButton::clicked, this,
             [this] { command([this] { XiButton4Click(); }); });
 }

@@ -7,8 +7,8 @@
 #include <QAction>
 
 void TRahat::connectHelp() {
-    bind(lyhyestiAction, &TRahat::lyhyesti);
-    bind(tiedotAction, &TRahat::about);
+    bind(guideAction, &TRahat::lyhyesti);
+    bind(aboutAction, &TRahat::about);
 }
 
 void TRahat::lyhyesti() {

@@ -63,6 +63,6 @@ void TRahat::findNext(const std::string& needle) {
 void TRahat::findAllAtOnce(const std::string& needle) {
     // The size last applied to the catalogue, or, before any, the size it shows.
     const int size = FontSize.isEmpty() ? st->fontSize() : strToIntOrThrow(FontSize);
-    hakulomake->naytaHaku(size);
+    hakulomake->showResults(size);
     collectAllAtOnce(*st->model(), needle, *hakulomake->hakulista->model());
 }

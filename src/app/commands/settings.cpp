@@ -48,7 +48,7 @@ private:
 } // namespace
 
 void TRahat::connectSettings() {
-    bind(asetuksetAction, &TRahat::asetuksiin);
+    bind(settingsAction, &TRahat::asetuksiin);
     connect(asetukset->XiButton5, &QAbstractButton::clicked, this,
             [this] { command([this] { XiButton5Click(); }); });
     connect(asetukset->XiButton6, &QAbstractButton::clicked, this,
