@@ -310,12 +310,14 @@ void TRahat::showEvent(QShowEvent* event) {
 void TRahat::lataa() {
     st->setCol(2);
     st->setRow(2);
-    // A colour in the settings file that is no number raises here, and the rest of this
-    // run (the file list, the repaint, the folder fallback) is skipped.
-    readSettings();
+    // A colour in the settings file that is no number is skipped and reported at the
+    // end: the file list and the folder fallback load all the same.
+    std::optional<ConversionError> badColour = readSettings();
     readFileList();
     repaintGrid();
     applyPictureFolderFallback();
+    if (badColour)
+        throw *badColour;
 }
 
 void TRahat::repaintGrid() {

@@ -8,6 +8,7 @@
 
 #include "catalogue/cellpaint.h"
 #include "catalogue/sums.h"
+#include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "platform/stringgrid.h"
@@ -16,6 +17,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -132,7 +134,9 @@ public:
     void suoratallennus();
     void tallenna1Click();
     void lopeta1Click();
-    void tallennaxls();
+    // Writes the catalogue as a worksheet where Save writes it; false when the user
+    // declined to replace another file of that name.
+    bool tallennaxls();
     // The title label: the catalogue's name without folder and extension.
     QString title() const;
     void setTitle(const QString& title);
@@ -208,6 +212,8 @@ private:
     void emptyCatalogue();
     // Save as; true when the worksheet was written.
     bool saveAs();
+    // "Tiedosto on jo olemassa, korvataanko ...": true when the user answers Yes.
+    bool replaceConfirmed(const QString& path);
     void avaaxls(const QString& path);
 
     // search
@@ -216,7 +222,8 @@ private:
     void findAllAtOnce(const std::string& needle);
 
     // settings: the steps of the show sequence that read the two settings files
-    void readSettings();
+    // A colour that is no number is skipped; the first such error is returned.
+    std::optional<ConversionError> readSettings();
     void readFileList();
     void applyPictureFolderFallback();
     // Picks a colour into one of the four colour fields.

@@ -94,3 +94,8 @@ void reloadAfterRemove(GridModel& lista, const QByteArray& writtenBytes) {
     for (size_t i = 0; i < lines.size() && i < size_t(lista.rows()); ++i)
         putEntry(lista, int(i), lines[i]);
 }
+
+bool listCanHoldPath(const QString& path) {
+    return !path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r')) &&
+           !path.contains(QChar(0x1A));
+}

@@ -62,3 +62,8 @@ void clearListRow(GridModel& lista, int row);
 // Removing, after the file was written: empties every row, reduces the row count by
 // one (never below one), and puts line i of the written file into row i.
 void reloadAfterRemove(GridModel& lista, const QByteArray& writtenBytes);
+
+// Whether the list file can keep the path: one line a path, so a path holding a line
+// break (LF or CR) or the byte that ends a text file (0x1A) would split the file or cut
+// it short, and the entries after it would be lost at the next rewrite.
+bool listCanHoldPath(const QString& path);

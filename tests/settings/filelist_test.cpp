@@ -189,4 +189,13 @@ TEST_F(ListFixture, ListPathOutsideTheListIsEmpty) {
     EXPECT_EQ(listPath(lista, -1), "");
 }
 
+TEST(FileListRule, OnlyPathsWithoutLineBreaksOrEndOfFileFitTheList) {
+    EXPECT_TRUE(listCanHoldPath("/a/kirjat 1.xls"));
+    EXPECT_TRUE(listCanHoldPath(QString::fromUtf8("/kotona/äänilevyt\t.xls")));
+    for (const char* bad : {"/a/b\nc.xls", "/a/b\rc.xls", "/a/b\x1A.xls", "\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(listCanHoldPath(QString::fromLatin1(bad)));
+    }
+}
+
 } // namespace

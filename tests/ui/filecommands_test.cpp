@@ -23,6 +23,11 @@ protected:
         cells().setCell(3, 4, text);
         window->Modified = true;
     }
+    // For catalogues of two data columns, where (3, 4) lies outside the grid.
+    void editFirstCell(const char* text) {
+        cells().setCell(1, 1, text);
+        window->Modified = true;
+    }
     // A worksheet of our own: 3 data columns, 4 rows.
     QString makeWorksheet(const QString& name, int fontSize = 12) {
         GridModel m;
@@ -198,6 +203,84 @@ TEST_F(FileCommands, NumFileSavesAsAWorksheetBesideIt) {
     EXPECT_EQ(window->FileName, path("kirjat.xls"));
     EXPECT_TRUE(QFile::exists(path("kirjat.xls")));
     EXPECT_EQ(fileBytes(num), numBefore) << "the .num file is left untouched";
+}
+
+// A catalogue opened from "x.num" is saved as "x.xls". A worksheet already there is
+// another catalogue: it is replaced only on Yes, and the next save goes to the
+// catalogue's own worksheet without a question.
+TEST_F(FileCommands, SavingANumCatalogueOverAnotherWorksheetAsksFirst) {
+    struct Case {
+        const char* name;
+        MsgButton answer;
+        bool written;
+    };
+    const Case cases[] = {{"Yes writes", MsgButton::Yes, true},
+                          {"No writes nothing", MsgButton::No, false},
+                          {"Cancel writes nothing", MsgButton::Cancel, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString num = path("kirjat.num");
+        QString xls = path("kirjat.xls");
+        writeBytes(num, "100\t80\r\nNimi\tVuosi\r\nMarkka\t1952\r\n");
+        writeBytes(xls, "toinen kokoelma");
+        dialogs.expectOpen(num);
+        window->auki();
+        editFirstCell("uusi");
+        dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + xls, MsgType::Confirmation,
+                              kYesNoCancel, c.answer);
+        window->suoratallennus();
+        EXPECT_TRUE(dialogs.allConsumed());
+        EXPECT_EQ(fileBytes(xls) != "toinen kokoelma", c.written);
+        EXPECT_EQ(window->FileName, c.written ? xls : num);
+        EXPECT_EQ(window->Modified, !c.written);
+        if (c.written) {
+            editFirstCell("taas");
+            window->suoratallennus(); // its own worksheet now: no question
+            EXPECT_TRUE(fileBytes(xls).contains("taas"));
+        }
+        window->Modified = false;
+    }
+}
+
+// Save as with a ".num" name writes the ".xls" beside it: a worksheet there is asked
+// about too, and when the user keeps it the catalogue keeps its name and its changes.
+TEST_F(FileCommands, SaveAsANumNameAsksBeforeReplacingTheWorksheetBesideIt) {
+    QString xls = path("lista.xls");
+    writeBytes(xls, "toinen kokoelma");
+    editFirstCell("uusi");
+    window->setTitle("nyt");
+    window->FileName = path("nyt.xls");
+    dialogs.expectSave(path("lista.num"));
+    dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + xls, MsgType::Confirmation,
+                          kYesNoCancel, MsgButton::No);
+    window->tallenna1Click();
+    EXPECT_EQ(fileBytes(xls), "toinen kokoelma");
+    EXPECT_FALSE(QFile::exists(path("lista.num")));
+    EXPECT_EQ(window->FileName, path("nyt.xls"));
+    EXPECT_EQ(window->title(), "nyt");
+    EXPECT_TRUE(window->Modified);
+}
+
+// "Kyllä" at the save-changes prompt saves first; declining to replace another worksheet
+// then stops the command, so the unsaved catalogue is not thrown away.
+TEST_F(FileCommands, DecliningTheReplacementAtTheSaveChangesPromptStopsNew) {
+    QString num = path("kirjat.num");
+    QString xls = path("kirjat.xls");
+    writeBytes(num, "100\t80\r\nNimi\tVuosi\r\nMarkka\t1952\r\n");
+    writeBytes(xls, "toinen kokoelma");
+    dialogs.expectOpen(num);
+    window->auki();
+    editFirstCell("uusi");
+    dialogs.expectMessage("Tiedostoa kirjat" + kPrompt, MsgType::Confirmation, kYesNoCancel,
+                          MsgButton::Yes);
+    dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + xls, MsgType::Confirmation,
+                          kYesNoCancel, MsgButton::No);
+    window->uusitie();
+    EXPECT_TRUE(dialogs.allConsumed());
+    EXPECT_EQ(fileBytes(xls), "toinen kokoelma");
+    EXPECT_EQ(cells().text(1, 1), "uusi");
+    EXPECT_TRUE(window->Modified);
+    EXPECT_FALSE(window->uusi->isVisible());
 }
 
 TEST_F(FileCommands, SaveAsOverAnExistingFileAsksAndNoWritesNothing) {

@@ -74,6 +74,24 @@ protected:
     QTemporaryDir dir;
 };
 
+// A file name may hold a line break or 0x1A on Linux. The list file has a line a path,
+// so such a name would split it or cut it short, and the next rewrite would lose the
+// entries after it: the name is refused and the file is not touched.
+TEST_F(FileList, ANameWithALineBreakIsRefusedAndTheFileStaysAsItWas) {
+    add(path("eka.xls"));
+    const QByteArray before = fileBytes(listFile());
+    const std::vector<QString> listBefore = entries();
+    ASSERT_EQ(listBefore.front(), path("eka.xls"));
+    for (const char* name : {"rivi\nkaksi.xls", "rivi\rkaksi.xls", "loppu\x1A.xls"}) {
+        SCOPED_TRACE(name);
+        addRefused(path(QString::fromLatin1(name)),
+                   "Tiedostoa ei voi lisätä listaan, koska sen nimessä on rivinvaihto tai muu "
+                   "ohjausmerkki.");
+        EXPECT_EQ(fileBytes(listFile()), before);
+        EXPECT_EQ(entries(), listBefore);
+    }
+}
+
 } // namespace
 
 TEST_F(FileList, ListStartsWithOneEmptyRowItsPathsHidden) {

@@ -168,42 +168,50 @@ TEST_F(Settings, TypedColoursTakeEffectThroughTallenna) {
     EXPECT_EQ(painted(), expectedPaint());
 }
 
-TEST_F(Settings, BadColourIsReportedAndStopsTheRestOfTheRun) {
-    writeBytes(listFile(), "/data/kirjat.xls\r\n");
+// A colour that is no number would be refused at every later start: "Tallenna" refuses
+// it with the same message, writes nothing and changes nothing.
+TEST_F(Settings, BadColourIsRefusedByTallennaAndNothingIsWritten) {
+    writeBytes(settingsFile(), "Vari1:$00FF00\r\n");
     openPanel();
+    const QString folderBefore = window->PictureFolder;
     window->asetukset->Edit1->setText("/ei/ole/");
     window->asetukset->vari1->setText("$FEFEFE "); // a trailing blank
     window->asetukset->vari2->setText("$00FF00");
     dialogs.expectError("'$FEFEFE ' is not a valid integer value");
     tallenna();
-    EXPECT_FALSE(window->asetukset->isVisible());
-    EXPECT_TRUE(fileBytes(settingsFile()).contains("Vari1:$FEFEFE \r\n"));
-    EXPECT_EQ(window->look.BackColor1, 16711422) << "the colour keeps its value";
-    EXPECT_EQ(window->look.BackColor2, 16774380) << "the lines after it are not applied";
-    EXPECT_EQ(listPath(*window->listaModel, 0), "") << "the file list is not read";
-    EXPECT_EQ(window->PictureFolder, "/ei/ole/") << "nor the folder fallback applied";
+    EXPECT_TRUE(dialogs.allConsumed());
+    EXPECT_TRUE(window->asetukset->isVisible()) << "the user can mend the field";
+    EXPECT_EQ(fileBytes(settingsFile()), "Vari1:$00FF00\r\n") << "nothing is written";
+    EXPECT_EQ(window->PictureFolder, folderBefore);
+    EXPECT_EQ(window->look.BackColor2, 16774380);
 
-    // Opening the panel and saving writes a valid file again.
-    openPanel();
-    EXPECT_EQ(window->asetukset->vari1->text(), "$FEFEFE");
+    // Mended, it saves.
+    window->asetukset->vari1->setText("$FEFEFE");
     tallenna();
-    EXPECT_EQ(listPath(*window->listaModel, 0), "/data/kirjat.xls");
-    EXPECT_EQ(window->PictureFolder, fallback());
+    EXPECT_FALSE(window->asetukset->isVisible());
+    EXPECT_EQ(window->look.BackColor2, 0x00FF00);
+    EXPECT_TRUE(fileBytes(settingsFile()).contains("Vari1:$FEFEFE\r\n"));
 }
 
-TEST_F(Settings, BadColourAtStartUpIsReportedAndTheWindowStillShows) {
-    writeBytes(settingsFile(), "Vari1:\r\nVari2:$00FF00\r\n");
+// A settings file damaged before (by hand, or by an older version) skips only the bad
+// value: the later lines, the file list and the folder fallback still load, and the
+// error is shown.
+TEST_F(Settings, BadColourAtStartUpSkipsOnlyThatValue) {
+    writeBytes(settingsFile(), "Kuvienpolku:/ei/ole/\r\nVari1:\r\nVari2:$00FF00\r\nKursori1:x\r\n");
     writeBytes(listFile(), "/data/kirjat.xls\r\n");
     ScriptedDialogs d;
-    d.expectError("'' is not a valid integer value");
+    d.expectError("'' is not a valid integer value"); // the first bad value only
     TRahat w(d);
     w.show();
     QApplication::processEvents();
+    EXPECT_TRUE(d.allConsumed());
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.look.BackColor1, 16711422);
-    EXPECT_EQ(w.look.BackColor2, 16774380);
-    EXPECT_EQ(listPath(*w.listaModel, 0), "");
-    EXPECT_EQ(w.look.SelectedCol, 2) << "the move to (2, 2) came before the settings";
+    EXPECT_EQ(w.look.BackColor1, 16711422) << "the bad value is skipped";
+    EXPECT_EQ(w.look.BackColor2, 0x00FF00) << "the lines after it are applied";
+    EXPECT_EQ(w.look.CursorColor1, 255);
+    EXPECT_EQ(listPath(*w.listaModel, 0), "/data/kirjat.xls");
+    EXPECT_EQ(w.PictureFolder, fallback()) << "the folder fallback";
+    EXPECT_EQ(w.look.SelectedCol, 2);
     EXPECT_EQ(w.look.SelectedRow, 2);
 }
 

@@ -61,6 +61,11 @@ void TRahat::lisaalistaan() {
         dialogs_.information(QStringLiteral("Lisää listaan ainoastaan .xls päätteisiä!"));
         return;
     }
+    if (!listCanHoldPath(*path)) {
+        dialogs_.information(QStringLiteral("Tiedostoa ei voi lisätä listaan, koska sen nimessä on "
+                                            "rivinvaihto tai muu ohjausmerkki."));
+        return;
+    }
     if (listHasPath(*listaModel, *path)) {
         dialogs_.information(QStringLiteral("Tiedosto on jo listassa"));
         return;

@@ -69,10 +69,10 @@ bool TRahat::tallennetaanko(bool modified) {
         return true;
     if (answer != MsgButton::Yes)
         return false;
-    if (!FileName.isEmpty()) {
-        tallennaxls(); // a failed write raises and ends the caller's command: nothing is lost
-        return false;
-    }
+    // A failed write raises and ends the caller's command, and a declined replacement
+    // stops it: either way nothing is lost.
+    if (!FileName.isEmpty())
+        return !tallennaxls();
     // The user asked to save: when no file gets written (the save dialog cancelled, an
     // overwrite declined), the caller stops too, so the unsaved catalogue stays.
     return !saveAs();
@@ -184,6 +184,13 @@ void TRahat::tallenna1Click() {
     saveAs();
 }
 
+bool TRahat::replaceConfirmed(const QString& path) {
+    MsgButton answer =
+        dialogs_.message(QStringLiteral("Tiedosto on jo olemassa, korvataanko %1").arg(path),
+                         MsgType::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
+    return answer == MsgButton::Yes;
+}
+
 bool TRahat::saveAs() {
     if (!title().isEmpty())
         tallennaFileName = title() + QStringLiteral(".xls");
@@ -192,27 +199,33 @@ bool TRahat::saveAs() {
         tallennaFileName.clear();
         return false;
     }
-    if (QFileInfo::exists(*path)) {
-        MsgButton answer = dialogs_.message(
-            QStringLiteral("Tiedosto on jo olemassa, korvataanko %1").arg(*path),
-            MsgType::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
-        if (answer != MsgButton::Yes)
-            return false;
-    }
+    if (QFileInfo::exists(*path) && !replaceConfirmed(*path))
+        return false;
+    const QString previous = FileName;
     FileName = *path;
-    tallennaxls();
+    if (!tallennaxls()) {
+        FileName = previous;
+        return false;
+    }
     setTitle(titleOf(*path));
     tallennaFileName.clear();
     return true;
 }
 
-void TRahat::tallennaxls() {
-    FileName = worksheetPathFor(FileName);
+bool TRahat::tallennaxls() {
+    const QString target = worksheetPathFor(FileName);
+    // A catalogue from "x.num" is saved as "x.xls": a file of that name is another file
+    // than the one the catalogue came from, and is replaced only when the user agrees.
+    // The catalogue's own worksheet is written over without a question.
+    if (target != FileName && QFileInfo::exists(target) && !replaceConfirmed(target))
+        return false;
+    FileName = target;
     // The font-size rule keeps the box a whole number; should it not be one, the grid's
     // own size is what the catalogue shows.
     int size = strToInt(fontti->text()).value_or(st->fontSize());
     saveWorksheetFile(*st->model(), size, FileName);
     Modified = false;
+    return true;
 }
 
 void TRahat::lopeta1Click() {

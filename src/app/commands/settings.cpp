@@ -33,11 +33,20 @@ public:
     void setPictureFolder(const QString& folder) override { pictureFolder_ = folder; }
     void setColourText(SettingKey colour, const QString& text) override {
         // The field shows the text as read (its background stays); the colour takes it
-        // only when it is a number, else the error ends the reading here.
+        // only when it is a number. A damaged value is skipped, so that it cannot keep
+        // the rest of the file, the file list and the folder fallback from loading; the
+        // first such error is reported once the start-up steps are done.
         QLineEdit* field = panel_.colourField(colour);
         field->setText(text);
-        colourState(look_, colour) = colourValue(field->text());
+        try {
+            colourState(look_, colour) = colourValue(field->text());
+        } catch (const ConversionError& e) {
+            if (!firstError)
+                firstError = e;
+        }
     }
+
+    std::optional<ConversionError> firstError;
 
 private:
     QString& pictureFolder_;
@@ -59,12 +68,13 @@ void TRahat::connectSettings() {
             [this](QLineEdit* field) { command([this, field] { muutavari(field); }); });
 }
 
-void TRahat::readSettings() {
+std::optional<ConversionError> TRahat::readSettings() {
     std::optional<QByteArray> bytes = readFileIfExists(settingsFilePath());
     if (!bytes)
-        return; // the first run: the start-up values stay
+        return std::nullopt; // the first run: the start-up values stay
     WindowSettings sink(PictureFolder, *asetukset, look);
     applySettingsFile(*bytes, sink);
+    return sink.firstError;
 }
 
 void TRahat::applyPictureFolderFallback() {
@@ -89,6 +99,10 @@ void TRahat::muutavari(QLineEdit* field) {
 }
 
 void TRahat::XiButton5Click() {
+    // A colour that is no number would be refused at every later start: it is refused
+    // here with the same message, and nothing is written.
+    for (SettingKey key : kColourKeys)
+        colourValue(asetukset->colourField(key)->text());
     PictureFolder = asetukset->Edit1->text();
     writeWholeFile(settingsFilePath(), settingsFileBytes(asetukset->texts()));
     asetukset->hide();
