@@ -4,6 +4,9 @@
 #include "app/panels/newpanel.h"
 #include "app/panels/picturepanel.h"
 #include "app/panels/settingspanel.h"
+#include "catalogue/history.h"
+#include "catalogue/steps/columnsteps.h"
+#include "catalogue/steps/rowsteps.h"
 #include "pictures/tnayta.h"
 #include "platform/convert.h"
 #include "platform/eventhook.h"
@@ -30,6 +33,7 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     setWindowTitle(QStringLiteral("Kokoelmo"));
     setFont(pixelFont(11));
     setMinimumSize(700, 600);
+    history = new CatalogueHistory(this);
 
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
@@ -183,6 +187,11 @@ void TRahat::buildMenus() {
     deleteRowAction = add(muokkaa, QStringLiteral("Poista rivi"), Qt::Key_F5);
     insertColumnAction = add(muokkaa, QStringLiteral("Lisää sarake"), Qt::Key_F6);
     deleteColumnAction = add(muokkaa, QStringLiteral("Poista sarake"), Qt::Key_F7);
+    muokkaa->addSeparator();
+    undoAction = add(muokkaa, QStringLiteral("Kumoa"), QKeySequence::Undo);
+    redoAction = add(muokkaa, QStringLiteral("Tee uudelleen"));
+    redoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
 
     QMenu* muuta = menuBar()->addMenu(QStringLiteral("Muuta"));
     importAction = add(muuta, QStringLiteral("Tuo Excel dokumentti.."));
@@ -230,13 +239,41 @@ void TRahat::connectEditing() {
     bind(deleteColumnAction, &TRahat::poistasarake);
     connect(st, &StringGrid::mousePressed, this, &TRahat::tarkis);
     connect(st, &StringGrid::keyTyped, this, &TRahat::muokattu);
-    connect(st, &StringGrid::rowMoved, this, &TRahat::onsiirretty);
-    connect(st, &StringGrid::columnMoved, this, &TRahat::onsiirretty);
+    // What the grid changes itself (a text typed into a cell, a row or column dragged, a
+    // border dragged) is a step of the history like every other change.
+    st->setCommitCell([this](int c, int r, const QString& text) {
+        command([this, c, r, &text] { editCell(c, r, text, QStringLiteral("Muokkaa solua")); });
+    });
+    connect(st, &StringGrid::rowMoved, this, [this](int from, int to) {
+        history->record(new MoveRowStep(*st->model(), from, to));
+        onsiirretty();
+    });
+    connect(st, &StringGrid::columnMoved, this, [this](int from, int to) {
+        history->record(new MoveColumnStep(*st->model(), from, to));
+        onsiirretty();
+    });
+    connect(st, &StringGrid::columnResized, this, [this](int c, int, int width) {
+        history->record(
+            new ColumnWidthsStep(*st->model(), {{c, width}}, QStringLiteral("Sarakkeen leveys")));
+    });
+    connect(undoAction, &QAction::triggered, this, [this] { command([this] { undoStep(); }); });
+    connect(redoAction, &QAction::triggered, this, [this] { command([this] { redoStep(); }); });
+    connect(history, &CatalogueHistory::changed, this, &TRahat::showHistory);
+    showHistory();
     // The font size is applied when Enter is typed in its box and when the box loses
     // the focus.
     connect(fontti, &QLineEdit::returnPressed, this,
             [this] { command([this] { vaihdafontti(); }); });
     onEvent(fontti, QEvent::FocusOut, [this](QEvent*) { command([this] { vaihdafontti(); }); });
+}
+
+void TRahat::showHistory() {
+    undoAction->setEnabled(history->canUndo());
+    undoAction->setText(history->canUndo() ? QStringLiteral("Kumoa: ") + history->undoText()
+                                           : QStringLiteral("Kumoa"));
+    redoAction->setEnabled(history->canRedo());
+    redoAction->setText(history->canRedo() ? QStringLiteral("Tee uudelleen: ") + history->redoText()
+                                           : QStringLiteral("Tee uudelleen"));
 }
 
 void TRahat::runCommandHere(const std::function<void()>& handler) {

@@ -34,6 +34,7 @@ class PicturePanel;
 class SettingsPanel;
 class Tnayta;
 class Thakulomake;
+class CatalogueHistory;
 
 class TRahat : public QMainWindow {
     Q_OBJECT
@@ -96,6 +97,11 @@ public:
     QAction* importAction = nullptr;
     QAction* guideAction = nullptr;
     QAction* aboutAction = nullptr;
+    QAction* undoAction = nullptr; // "Kumoa: <step>"
+    QAction* redoAction = nullptr; // "Tee uudelleen: <step>"
+
+    // Every change to the catalogue, for undo and redo.
+    CatalogueHistory* history = nullptr;
 
     // ---- shared rules -------------------------------------------------------------
     // The window's outer (frame) size, which the geometry rules work on.
@@ -121,6 +127,9 @@ public:
     void poistasarake();
     void tasoita();
     void vaihdafontti();
+    // Undo and redo of the newest catalogue change.
+    void undoStep();
+    void redoStep();
 
     // ---- files (commands/files.cpp) -----------------------------------------------
     // The save-changes prompt: true when the caller must stop (the user chose Cancel).
@@ -201,7 +210,15 @@ private:
     // editing
     void tarkis(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                 QPoint pos);
-    void AutoSizeCol(int c);
+    // The width that fits the texts of column c.
+    int AutoSizeCol(int c) const;
+    // A cell's new text as one step named stepName, when it differs.
+    void editCell(int c, int r, const QString& text, const QString& stepName);
+    // The font-size rule's last part: the font box, FontSize, the row height and font.
+    void applyFontSize(int n);
+    // After undo or redo: the cursor to what the step changed, the window marked changed.
+    void followStep(std::optional<QPoint> where);
+    void showHistory();
     void muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& text);
     void onsiirretty();
 

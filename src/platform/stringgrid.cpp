@@ -49,9 +49,9 @@ public:
         static_cast<QLineEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
     }
 
-    void setModelData(QWidget* editor, QAbstractItemModel* model,
+    void setModelData(QWidget* editor, QAbstractItemModel*,
                       const QModelIndex& index) const override {
-        model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
+        grid_->commitCell(index.column(), index.row(), static_cast<QLineEdit*>(editor)->text());
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -123,6 +123,11 @@ void GridHeader::mouseDoubleClickEvent(QMouseEvent* event) {
     // A double-click on a border must not size the column to its contents: the grid
     // sizes columns only by dragging.
     grid_->reportDoubleClick(event, viewport());
+}
+
+void GridHeader::mouseReleaseEvent(QMouseEvent* event) {
+    QHeaderView::mouseReleaseEvent(event);
+    grid_->finishResize();
 }
 
 // ---- the grid ----------------------------------------------------------------------
@@ -415,13 +420,30 @@ void StringGrid::applyWidths() {
     viewport()->update();
 }
 
-void StringGrid::onSectionResized(int logical, int, int newSize) {
+void StringGrid::commitCell(int c, int r, const QString& text) {
+    if (commitCell_)
+        commitCell_(c, r, text);
+    else
+        model_->setData(model_->index(r, c), text, Qt::EditRole);
+}
+
+void StringGrid::onSectionResized(int logical, int oldSize, int newSize) {
     // Hiding section 0 reports it as resized to 0: never a width.
     if (applying_ || logical <= 0 || hheader_->isSectionHidden(logical))
         return;
+    resizedFrom_.try_emplace(logical, oldSize - 1);
     applying_ = true;
     model_->setColWidth(logical, newSize - 1);
     applying_ = false;
+}
+
+void StringGrid::finishResize() {
+    std::map<int, int> resized;
+    resized.swap(resizedFrom_);
+    for (const auto& [c, oldWidth] : resized) {
+        if (c < model_->cols() && model_->colWidth(c) != oldWidth)
+            emit columnResized(c, oldWidth, model_->colWidth(c));
+    }
 }
 
 void StringGrid::onSectionMoved(Qt::Orientation orientation, int logical, int oldVisual,

@@ -26,6 +26,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
+#include <map>
 
 class StringGrid;
 
@@ -51,6 +52,7 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     StringGrid* grid_;
@@ -90,6 +92,12 @@ public:
     int fixedWidth() const { return model_->colWidth(0) + 1; }
 
     void setDrawCell(DrawCellFn fn) { drawCell_ = std::move(fn); }
+    // Where a text committed from the in-place editor goes. Without a handler the grid
+    // writes it into its model; with one, the handler makes the change (so that the
+    // owner can record it) and the grid writes nothing itself.
+    using CommitCellFn = std::function<void(int c, int r, const QString& text)>;
+    void setCommitCell(CommitCellFn fn) { commitCell_ = std::move(fn); }
+    void commitCell(int c, int r, const QString& text);
     // The look used without a draw callback: plain cells and fixed cells in two colours.
     void setPlainColours(const QColor& cells, const QColor& fixedCells);
 
@@ -115,6 +123,9 @@ signals:
     void doubleClicked();
     void rowMoved(int from, int to);
     void columnMoved(int from, int to);
+    // A column's width changed by dragging its header border, told once when the mouse
+    // button is released (the width follows the mouse all along).
+    void columnResized(int c, int oldWidth, int newWidth);
 
 protected:
     bool event(QEvent* event) override;
@@ -133,6 +144,8 @@ private:
     void applyWidths();
     void applyWidth(int c, int width);
     void onSectionResized(int logical, int oldSize, int newSize);
+    // The header's mouse button went up: a border drag, if any, is complete.
+    void finishResize();
     void onSectionMoved(Qt::Orientation orientation, int logical, int oldVisual, int newVisual);
     void hideFixedSections();
     void structureAboutToChange();
@@ -143,6 +156,8 @@ private:
     GridHeader* vheader_;
     QWidget* corner_ = nullptr;
     DrawCellFn drawCell_;
+    CommitCellFn commitCell_;
+    std::map<int, int> resizedFrom_; // column -> width before the border drag
     QColor plainCells_ = Qt::white;
     QColor plainFixed_ = Qt::lightGray;
     QString hint_;

@@ -3,6 +3,11 @@
 
 #include "app/editing.h"
 #include "app/trahat.h"
+#include "catalogue/history.h"
+#include "catalogue/steps/cellstep.h"
+#include "catalogue/steps/columnsteps.h"
+#include "catalogue/steps/fontsizestep.h"
+#include "catalogue/steps/rowsteps.h"
 #include "platform/convert.h"
 
 #include <QFontMetrics>
@@ -15,7 +20,7 @@ void TRahat::lisaarivi() {
         dialogs_.information(QStringLiteral("Rivejä ei voi lisätä enempää"));
         return;
     }
-    st->model()->insertRow(look.SelectedRow + 1);
+    history->push(new InsertRowStep(*st->model(), look.SelectedRow + 1));
     Modified = true;
 }
 
@@ -23,7 +28,7 @@ void TRahat::poistarivi() {
     if (look.SelectedRow == 0 || st->rowCount() == 2)
         return;
     // The rows below move up; when the last row goes, the grid moves the cursor up.
-    st->model()->removeRow(look.SelectedRow);
+    history->push(new RemoveRowStep(*st->model(), look.SelectedRow));
     Modified = true;
 }
 
@@ -35,14 +40,21 @@ void TRahat::lisaasarake() {
     if (look.SelectedCol == 0)
         return;
     int k = look.SelectedCol;
+    // The column and its title are one step.
+    history->beginGroup(QStringLiteral("Lisää sarake"));
+    struct EndGroup {
+        CatalogueHistory* history;
+        ~EndGroup() { history->endGroup(); }
+    } endGroup{history};
     // The new column takes the cursor's place; the cursor stays, now in the new column.
-    st->model()->insertColumn(k, kNewColumnWidth);
+    history->push(new InsertColumnStep(*st->model(), k, kNewColumnWidth));
     Modified = true;
     widenToFit();
     QString title;
     if (dialogs_.input(QStringLiteral("Lisää sarake"), QStringLiteral("Anna sarakkeen otsikko?"),
                        title))
-        st->model()->setText(k, 0, title);
+        history->push(
+            new CellStep(*st->model(), k, 0, toCp1252(title), QStringLiteral("Lisää sarake")));
 }
 
 void TRahat::poistasarake() {
@@ -56,7 +68,7 @@ void TRahat::poistasarake() {
     if (st->colCount() < 3)
         return;
     setOuterWidth(outerWidth() - (st->colWidth(k) + 1));
-    st->model()->removeColumn(k);
+    history->push(new RemoveColumnStep(*st->model(), k));
     Modified = true;
 }
 
@@ -75,10 +87,16 @@ void TRahat::tarkis(Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModif
     QString title = st->model()->text(c, 0);
     if (dialogs_.input(QStringLiteral("Sarakkeen otsikko"), QStringLiteral("Sarake %1:").arg(c),
                        title))
-        st->model()->setText(c, 0, title);
+        editCell(c, 0, title, QStringLiteral("Muuta otsikko"));
 }
 
-void TRahat::AutoSizeCol(int c) {
+void TRahat::editCell(int c, int r, const QString& text, const QString& stepName) {
+    std::string bytes = toCp1252(text);
+    if (st->model()->cell(c, r) != bytes)
+        history->push(new CellStep(*st->model(), c, r, std::move(bytes), stepName));
+}
+
+int TRahat::AutoSizeCol(int c) const {
     QFontMetrics metrics(st->font());
     const GridModel& cells = *st->model();
     // A column repeats its texts (years, places, empty cells): each is measured once.
@@ -90,12 +108,15 @@ void TRahat::AutoSizeCol(int c) {
             continue;
         widest = std::max(widest, metrics.horizontalAdvance(fromCp1252(text)));
     }
-    st->setColWidth(c, widest + 5);
+    return widest + 5;
 }
 
 void TRahat::tasoita() {
+    std::vector<ColumnWidthsStep::Width> widths;
     for (int c = 1; c < st->colCount(); ++c)
-        AutoSizeCol(c);
+        widths.push_back({c, AutoSizeCol(c)});
+    history->push(
+        new ColumnWidthsStep(*st->model(), std::move(widths), QStringLiteral("Optimi leveys")));
 }
 
 void TRahat::vaihdafontti() {
@@ -107,6 +128,14 @@ void TRahat::vaihdafontti() {
         return;
     }
     int n = std::clamp(*size, kMinFontSize, kMaxFontSize);
+    if (n == st->fontSize())
+        applyFontSize(n);
+    else
+        history->push(
+            new FontSizeStep(st->fontSize(), n, [this](int size) { applyFontSize(size); }));
+}
+
+void TRahat::applyFontSize(int n) {
     fontti->setText(QString::number(n));
     FontSize = QString::number(n);
     st->setDefaultRowHeight(rowHeightForFontSize(n));
@@ -120,4 +149,29 @@ void TRahat::muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& t
 
 void TRahat::onsiirretty() {
     Modified = true;
+}
+
+void TRahat::undoStep() {
+    followStep(history->undo());
+}
+
+void TRahat::redoStep() {
+    followStep(history->redo());
+}
+
+void TRahat::followStep(std::optional<QPoint> where) {
+    if (!where)
+        return;
+    Modified = true;
+    // The cursor goes to what the step changed; the picture panel follows the row as it
+    // does for any selection, also when the cursor was there already.
+    const int c = where->x() >= 1 ? std::min(where->x(), st->colCount() - 1) : st->col();
+    const int r = where->y() >= 1 ? std::min(where->y(), st->rowCount() - 1) : st->row();
+    const int colBefore = st->col();
+    const int rowBefore = st->row();
+    st->setCol(c);
+    st->setRow(r);
+    if (st->col() == colBefore && st->row() == rowBefore)
+        aseta(st->col(), st->row());
+    repaintGrid();
 }

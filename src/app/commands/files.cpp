@@ -3,6 +3,7 @@
 
 #include "app/panels/newpanel.h"
 #include "app/trahat.h"
+#include "catalogue/history.h"
 #include "files/tsvfile.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
@@ -82,6 +83,12 @@ TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
     if (tallennetaanko(Modified))
         return OpenOutcome::Stopped;
     Modified = false;
+    // Another catalogue takes this one's place, also when the reading fails halfway:
+    // the steps of this one cannot be undone in it.
+    struct ClearHistory {
+        CatalogueHistory* history;
+        ~ClearHistory() { history->clear(); }
+    } clearHistory{history};
     if (isNumName(path)) {
         try {
             readNumFile(path, *st->model());
@@ -145,6 +152,7 @@ void TRahat::avaaPolusta(const QString& path) {
 
 void TRahat::emptyCatalogue() {
     Modified = false;
+    history->clear();
     st->model()->clearCells();
     setTitle(QString());
     FileName.clear();
@@ -170,6 +178,7 @@ void TRahat::XiButton4Click() {
     for (int c = 1; c <= *cols; ++c)
         st->setColWidth(c, 100);
     uusi->hide();
+    history->clear();
     vaihdakoko();
 }
 

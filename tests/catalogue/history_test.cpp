@@ -1,0 +1,281 @@
+// Undo and redo of every kind of catalogue change, against a bare grid.
+
+#include "catalogue/history.h"
+#include "catalogue/steps/cellstep.h"
+#include "catalogue/steps/columnsteps.h"
+#include "catalogue/steps/fontsizestep.h"
+#include "catalogue/steps/rowsteps.h"
+#include "platform/gridmodel.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Everything a saved file holds of the grid: counts, widths and every cell.
+struct Snapshot {
+    int cols = 0;
+    int rows = 0;
+    std::vector<int> widths;
+    std::map<std::pair<int, int>, std::string> cells;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const GridModel& grid) {
+    Snapshot s{grid.cols(), grid.rows(), {}, {}};
+    for (int c = 0; c < grid.cols(); ++c)
+        s.widths.push_back(grid.colWidth(c));
+    for (int r = 0; r < grid.rows(); ++r)
+        grid.forEachCell(r, [&](int c, std::string_view text) {
+            if (!text.empty())
+                s.cells[{c, r}] = std::string(text);
+        });
+    return s;
+}
+
+void PrintTo(const Snapshot& s, std::ostream* os) {
+    *os << s.cols << "x" << s.rows << " widths";
+    for (int w : s.widths)
+        *os << " " << w;
+    for (const auto& [at, text] : s.cells)
+        *os << " (" << at.first << "," << at.second << ")=" << text;
+}
+
+// A small catalogue: titles, three data rows, widths that differ.
+void fill(GridModel& grid) {
+    grid.setCols(5);
+    grid.setRows(5);
+    for (int c = 1; c < 5; ++c) {
+        grid.setColWidth(c, 40 + 10 * c);
+        grid.setCell(c, 0, "T" + std::to_string(c));
+        for (int r = 1; r < 4; ++r)
+            grid.setCell(c, r, std::to_string(c) + "/" + std::to_string(r));
+    }
+}
+
+class History : public testing::Test {
+protected:
+    void SetUp() override { fill(grid); }
+    GridModel grid;
+    CatalogueHistory history;
+};
+
+// Each kind of step: done, undone, redone, with the cursor's place after undo.
+TEST_F(History, EveryKindOfStepUndoesToTheGridBeforeAndRedoesToTheGridAfter) {
+    int fontSize = 10;
+    struct Case {
+        const char* name;
+        std::function<CatalogueStep*()> make;
+        QPoint whereAfterUndo;
+    };
+    const Case cases[] = {
+        {"cell", [&] { return new CellStep(grid, 2, 3, "uusi", "Muokkaa solua"); }, {2, 3}},
+        {"title", [&] { return new CellStep(grid, 3, 0, "Otsikko", "Muuta otsikko"); }, {3, 0}},
+        {"insert row", [&] { return new InsertRowStep(grid, 2); }, {-1, 2}},
+        {"insert row at the end", [&] { return new InsertRowStep(grid, 5); }, {-1, 5}},
+        {"remove row", [&] { return new RemoveRowStep(grid, 2); }, {-1, 2}},
+        {"remove the last row", [&] { return new RemoveRowStep(grid, 4); }, {-1, 4}},
+        {"insert column", [&] { return new InsertColumnStep(grid, 2, 50); }, {2, -1}},
+        {"remove column", [&] { return new RemoveColumnStep(grid, 2); }, {2, -1}},
+        {"remove the last column", [&] { return new RemoveColumnStep(grid, 4); }, {4, -1}},
+        {"move row down", [&] { return new MoveRowStep(grid, 1, 3); }, {-1, 1}},
+        {"move row up", [&] { return new MoveRowStep(grid, 3, 1); }, {-1, 3}},
+        {"move column", [&] { return new MoveColumnStep(grid, 4, 1); }, {4, -1}},
+        {"one width",
+         [&] {
+             return new ColumnWidthsStep(grid, {{3, 7}}, "Sarakkeen leveys");
+         },
+         {3, -1}},
+        {"all widths",
+         [&] {
+             return new ColumnWidthsStep(grid, {{1, 1}, {2, 2}, {4, 4}}, "Optimi leveys");
+         },
+         {-1, -1}},
+        {"font size",
+         [&] { return new FontSizeStep(fontSize, 14, [&](int n) { fontSize = n; }); },
+         {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Snapshot before = snapshot(grid);
+        const int fontBefore = fontSize;
+        history.push(c.make());
+        const Snapshot after = snapshot(grid);
+        const int fontAfter = fontSize;
+        EXPECT_TRUE(after != before || fontAfter != fontBefore) << "the step changes something";
+
+        std::optional<QPoint> where = history.undo();
+        ASSERT_TRUE(where);
+        EXPECT_EQ(*where, c.whereAfterUndo);
+        EXPECT_EQ(snapshot(grid), before);
+        EXPECT_EQ(fontSize, fontBefore);
+
+        ASSERT_TRUE(history.redo());
+        EXPECT_EQ(snapshot(grid), after);
+        EXPECT_EQ(fontSize, fontAfter);
+        history.undo();
+        history.clear();
+    }
+}
+
+TEST_F(History, ARemovedColumnComesBackWithItsTitleTextsAndWidth) {
+    grid.setColWidth(3, 123);
+    const Snapshot before = snapshot(grid);
+    history.push(new RemoveColumnStep(grid, 3));
+    EXPECT_EQ(grid.cols(), 4);
+    EXPECT_EQ(grid.cell(3, 0), "T4");
+    history.undo();
+    EXPECT_EQ(snapshot(grid), before);
+    EXPECT_EQ(grid.cell(3, 0), "T3");
+    EXPECT_EQ(grid.colWidth(3), 123);
+}
+
+// A drag has moved the row already: recording it must not move it again, and undo
+// moves it back.
+TEST_F(History, ARecordedStepIsNotDoneAgainButIsUndone) {
+    const Snapshot before = snapshot(grid);
+    grid.moveRow(1, 3);
+    const Snapshot moved = snapshot(grid);
+    history.record(new MoveRowStep(grid, 1, 3));
+    EXPECT_EQ(snapshot(grid), moved);
+    history.undo();
+    EXPECT_EQ(snapshot(grid), before);
+    history.redo();
+    EXPECT_EQ(snapshot(grid), moved);
+}
+
+TEST_F(History, AGroupIsOneStepWithItsName) {
+    const Snapshot before = snapshot(grid);
+    history.beginGroup("Lisää sarake");
+    history.push(new InsertColumnStep(grid, 2, 50));
+    history.push(new CellStep(grid, 2, 0, "Uusi", "Lisää sarake"));
+    history.endGroup();
+    EXPECT_EQ(history.undoText(), "Lisää sarake");
+    EXPECT_EQ(grid.cell(2, 0), "Uusi");
+    EXPECT_EQ(history.undo(), QPoint(2, -1));
+    EXPECT_EQ(snapshot(grid), before);
+    EXPECT_FALSE(history.canUndo()) << "both parts went in one undo";
+}
+
+TEST_F(History, NothingToUndoOrRedoGivesNothingAndChangesNothing) {
+    const Snapshot before = snapshot(grid);
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(history.undo());
+    EXPECT_FALSE(history.redo());
+    history.push(new InsertRowStep(grid, 1));
+    history.clear();
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(history.undo());
+    EXPECT_EQ(grid.rows(), before.rows + 1) << "clearing forgets, it does not undo";
+}
+
+TEST_F(History, ANewStepAfterAnUndoDropsWhatCouldBeRedone) {
+    history.push(new InsertRowStep(grid, 1));
+    history.undo();
+    EXPECT_TRUE(history.canRedo());
+    history.push(new CellStep(grid, 1, 1, "x", "Muokkaa solua"));
+    EXPECT_FALSE(history.canRedo());
+}
+
+// The history keeps at most its budget of texts: the oldest steps let go of theirs and
+// can no longer be undone; the newer ones still can.
+TEST_F(History, TheOldestStepsGoWhenTheTextsExceedTheBudget) {
+    // Six edits of rows 1, 2, 3, 1, 2, 3; each later one keeps about 600 bytes (the text
+    // before and after), so a budget of 1,300 holds the newest two.
+    history.setByteBudget(1300);
+    const std::string text(300, 'x');
+    for (int i = 0; i < 6; ++i)
+        history.push(new CellStep(grid, 1, 1 + i % 3, text + std::to_string(i), "Muokkaa solua"));
+    EXPECT_LE(history.bytes(), 1300u);
+    int undone = 0;
+    while (history.undo())
+        ++undone;
+    EXPECT_EQ(undone, 2) << "the oldest four cannot be undone";
+    EXPECT_EQ(grid.cell(1, 3), text + "2");
+    EXPECT_EQ(grid.cell(1, 2), text + "1");
+    EXPECT_EQ(grid.cell(1, 1), text + "3") << "an edit that went from the history stays";
+    EXPECT_FALSE(history.canUndo());
+    ASSERT_TRUE(history.redo());
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(grid.cell(1, 3), text + "5");
+}
+
+TEST_F(History, RemovingARowOfTheLargestCatalogueKeepsItsTexts) {
+    GridModel big;
+    big.setCols(255);
+    big.setRows(3);
+    for (int c = 1; c < 255; ++c)
+        big.setCell(c, 1, "12345678");
+    history.push(new RemoveRowStep(big, 1));
+    EXPECT_EQ(history.bytes(), 254u * 8);
+    history.undo();
+    EXPECT_EQ(big.cell(254, 1), "12345678");
+}
+
+// A random sequence of every kind of change, then undo all and redo all.
+TEST(HistoryProperty, UndoingEveryStepGivesTheOriginalAndRedoingGivesTheEditedGrid) {
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        GridModel grid;
+        fill(grid);
+        CatalogueHistory history;
+        const Snapshot original = snapshot(grid);
+        auto pick = [&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(random);
+        };
+        const int steps = pick(1, 25);
+        for (int i = 0; i < steps; ++i) {
+            const int rows = grid.rows();
+            const int cols = grid.cols();
+            switch (pick(0, 8)) {
+            case 0:
+                history.push(new CellStep(grid, pick(1, cols - 1), pick(0, rows - 1),
+                                          std::string(pick(0, 3), 'a' + i % 26), "Muokkaa"));
+                break;
+            case 1:
+                history.push(new InsertRowStep(grid, pick(1, rows)));
+                break;
+            case 2:
+                if (rows > 2)
+                    history.push(new RemoveRowStep(grid, pick(1, rows - 1)));
+                break;
+            case 3:
+                history.push(new InsertColumnStep(grid, pick(1, cols), pick(5, 90)));
+                break;
+            case 4:
+                if (cols > 2)
+                    history.push(new RemoveColumnStep(grid, pick(1, cols - 1)));
+                break;
+            case 5:
+                history.push(new MoveRowStep(grid, pick(1, rows - 1), pick(1, rows - 1)));
+                break;
+            case 6:
+                history.push(new MoveColumnStep(grid, pick(1, cols - 1), pick(1, cols - 1)));
+                break;
+            case 7:
+                history.push(new ColumnWidthsStep(grid, {{pick(1, cols - 1), pick(0, 200)}},
+                                                  "Sarakkeen leveys"));
+                break;
+            default:
+                history.beginGroup("Lisää sarake");
+                history.push(new InsertColumnStep(grid, pick(1, cols), 50));
+                history.push(new CellStep(grid, 1, 0, "Otsikko", "Lisää sarake"));
+                history.endGroup();
+                break;
+            }
+        }
+        const Snapshot edited = snapshot(grid);
+        while (history.undo()) {
+        }
+        EXPECT_EQ(snapshot(grid), original);
+        while (history.redo()) {
+        }
+        EXPECT_EQ(snapshot(grid), edited);
+    }
+}
+
+} // namespace
