@@ -1,24 +1,23 @@
-// The office import and the automation layer against the real LibreOffice, where it
-// and the office plugin are built and installed. Every test checks that no office
+// The office import's rule and the automation layer against the real LibreOffice, where
+// it and the office plugin are built and installed. Every test checks that no office
 // process is left behind.
 
-#include "common/mainwindow.h"
 #include "common/qstringprint.h"
 #include "import/officeimport.h"
 #include "platform/automation.h"
+#include "platform/gridmodel.h"
 #include "platform/handler.h"
-#include "platform/xiwidgets.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QUrl>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <signal.h>
 
@@ -27,9 +26,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-const FileDialogSetup kImportDialog{QStringLiteral("Excel [*.xls]|*.xls"), QStringLiteral("."),
-                                    QString(), QString()};
 
 QString dataFile(const QString& name) {
     return QStringLiteral(KOKOELMO_TEST_DATA "/") + name;
@@ -81,7 +77,7 @@ QByteArray flatSheet(const std::map<std::pair<int, int>, QString>& cells) {
 )" + rows + "</table:table></office:spreadsheet></office:body></office:document>\n";
 }
 
-class RealOfficeTest : public MainWindowTest {
+class RealOfficeTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!QFileInfo(QStringLiteral(KOKOELMO_OFFICE_PROGRAM "/soffice")).isExecutable())
@@ -96,11 +92,9 @@ protected:
         qputenv("LC_ALL", "C.UTF-8");
         automation::setUnoPluginPath(QStringLiteral(KOKOELMO_UNO_PLUGIN));
         automation::setOfficeProgramFolder(QStringLiteral(KOKOELMO_OFFICE_PROGRAM));
-        MainWindowTest::SetUp();
     }
 
     void TearDown() override {
-        MainWindowTest::TearDown();
         if (folder.isValid()) {
             EXPECT_EQ(processesWith(folder.path()), QList<int>()) << "an office was left running";
         }
@@ -118,15 +112,16 @@ protected:
             qputenv(name, value);
     }
 
+    // The import as the window runs it here, where there is no Excel.
     void import(const QString& path) {
-        dialogs.expectOpen(path, kImportDialog);
-        runCommand(window->dialogs(), [this] { window->avaaexcel(); });
+        EXPECT_FALSE(openInExcel(path).has_value()) << "there is no Excel here";
+        copyThroughOffice(grid, path, [this](int percent) { told.push_back(percent); });
     }
 
-    QStringList row(int r) {
+    QStringList row(int r) const {
         QStringList texts;
-        for (int c = 0; c < cells().cols(); ++c)
-            texts << cells().text(c, r);
+        for (int c = 0; c < grid.cols(); ++c)
+            texts << grid.text(c, r);
         return texts;
     }
 
@@ -170,6 +165,8 @@ protected:
     QTemporaryDir folder;
     QByteArray oldTmp;
     QByteArray oldLcAll;
+    GridModel grid;
+    std::vector<int> told; // the progress, as the rule told it
 };
 
 TEST_F(RealOfficeTest, ImportsAWorkbookFromAPathWithABlankAnUmlautAndAHash) {
@@ -180,9 +177,8 @@ TEST_F(RealOfficeTest, ImportsAWorkbookFromAPathWithABlankAnUmlautAndAHash) {
 
     import(path);
 
-    EXPECT_TRUE(dialogs.allConsumed());
-    ASSERT_EQ(grid().colCount(), 5);
-    ASSERT_EQ(grid().rowCount(), 4);
+    ASSERT_EQ(grid.cols(), 5);
+    ASSERT_EQ(grid.rows(), 4);
     EXPECT_EQ(row(0), QStringList({"", "Nimi", "Tekijä", "Vuosi", "Hinta €"}));
     EXPECT_EQ(row(1), QStringList({"", "Äänilevy", "Åsa Öberg", "1999", "12.5"}));
     EXPECT_EQ(row(2), QStringList({"", "Öljyväri", "ä ö å Ä Ö Å €", "01/31/24 12:00 AM", "25"}));
@@ -192,10 +188,8 @@ TEST_F(RealOfficeTest, ImportsAWorkbookFromAPathWithABlankAnUmlautAndAHash) {
     // the workbook's own width unit keeps them.
     const double inches[] = {1.0417, 1.5625, 0.5208, 0.8333};
     for (int c = 1; c <= 4; ++c)
-        EXPECT_NEAR(grid().colWidth(c), inches[c - 1] * 2540 / 26, 2) << "column " << c;
-    EXPECT_TRUE(window->Modified);
-    EXPECT_TRUE(window->FileName.isEmpty());
-    EXPECT_FALSE(window->progress->isVisible());
+        EXPECT_NEAR(grid.colWidth(c), inches[c - 1] * 2540 / 26, 2) << "column " << c;
+    EXPECT_EQ(told, std::vector<int>({25, 50, 75, 100}));
 }
 
 TEST_F(RealOfficeTest, AUsedAreaFromB3IsCopiedFromTheFirstCell) {
@@ -206,17 +200,15 @@ TEST_F(RealOfficeTest, AUsedAreaFromB3IsCopiedFromTheFirstCell) {
 
     import(path);
 
-    EXPECT_TRUE(dialogs.allConsumed());
-    ASSERT_EQ(grid().colCount(), 4);
-    ASSERT_EQ(grid().rowCount(), 4);
+    ASSERT_EQ(grid.cols(), 4);
+    ASSERT_EQ(grid.rows(), 4);
     EXPECT_EQ(row(0), QStringList({"", "", "", ""}));
     EXPECT_EQ(row(1), QStringList({"", "", "", ""}));
     EXPECT_EQ(row(2), QStringList({"", "", "B3 teksti", ""}));
     EXPECT_EQ(row(3), QStringList({"", "", "", "C4 ä"}));
-    EXPECT_TRUE(window->Modified);
 }
 
-TEST_F(RealOfficeTest, WithoutTheOfficeTheImportShowsItsMessageWithinASecond) {
+TEST_F(RealOfficeTest, WithoutTheOfficeTheImportFailsWithinASecondLeavingTheGrid) {
     QTemporaryDir empty;
     struct Case {
         const char* what;
@@ -231,19 +223,20 @@ TEST_F(RealOfficeTest, WithoutTheOfficeTheImportShowsItsMessageWithinASecond) {
     };
     QString path = folder.filePath(QStringLiteral("kokoelma.xls"));
     ASSERT_TRUE(QFile::copy(dataFile(QStringLiteral("lo_biff8.xls")), path));
+    grid.setCols(11);
+    grid.setRows(15);
+    grid.setText(3, 4, QStringLiteral("vanha"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.setUp();
-        dialogs.expectOpen(path, kImportDialog);
-        dialogs.expectInformation(officeMissingMessage());
         QElapsedTimer timer;
         timer.start();
-        runCommand(window->dialogs(), [this] { window->avaaexcel(); });
+        EXPECT_THROW(import(path), PlatformError);
         EXPECT_LT(timer.elapsed(), 1000);
-        EXPECT_TRUE(dialogs.allConsumed());
-        EXPECT_FALSE(window->progress->isVisible());
-        EXPECT_FALSE(window->Modified);
-        EXPECT_EQ(grid().rowCount(), 15);
+        EXPECT_EQ(grid.rows(), 15);
+        EXPECT_EQ(grid.cols(), 11);
+        EXPECT_EQ(grid.text(3, 4), "vanha");
+        EXPECT_TRUE(told.empty());
         automation::setUnoPluginPath(QStringLiteral(KOKOELMO_UNO_PLUGIN));
         automation::setOfficeProgramFolder(QStringLiteral(KOKOELMO_OFFICE_PROGRAM));
     }
@@ -323,8 +316,8 @@ TEST_F(RealOfficeTest, DISABLED_TimingOfAThousandRowsByTenColumns) {
     timer.restart();
     import(path);
     std::cout << "whole import: " << timer.elapsed() << " ms\n";
-    EXPECT_EQ(grid().rowCount(), 1000);
-    EXPECT_EQ(cells().text(10, 999), "r1000c10");
+    EXPECT_EQ(grid.rows(), 1000);
+    EXPECT_EQ(grid.text(10, 999), "r1000c10");
 }
 
 } // namespace
