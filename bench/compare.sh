@@ -29,6 +29,8 @@
 #             over the same cells as TAB-separated lines.
 #   repaint   the real main window, offscreen, at the end of the largest catalogue: a
 #             screenful with a "#sum#" row at the bottom against the same without sums.
+#   undo      the real main window with the largest catalogue: undoing a row delete
+#             against the delete itself.
 #   picture   a 6000 x 4000 JPEG decoded for the picture panel against a full decode
 #             straight through libjpeg.
 #   start-up  kokoelmo from exec to its main window first drawn (KOKOELMO_QUIT_AFTER_SHOW)
@@ -186,6 +188,14 @@ edit=$(echo "$out" | field paint_edit_ms | median)
 r=$(ratio "$sums" "$plain")
 row "repaint a screenful with a \"#sum#\" row" "$sums ms" "without sums $plain ms" "$r x" "<= 1.5 x" "$(meets "$r" "<=" 1.5)"
 row "the same after an edit above the sums" "$edit ms" "without sums $plain ms" "$(ratio "$edit" "$plain") x" "-" "-"
+
+# ---- undo ----------------------------------------------------------------------------
+
+out=$("$drv" undo $((runs * 4)))
+del=$(echo "$out" | field delete_ms | median)
+und=$(echo "$out" | field undo_ms | median)
+r=$(ratio "$und" "$del")
+row "undo a row delete, largest catalogue" "$und ms" "the delete $del ms" "$r x" "<= 1.5 x" "$(meets "$r" "<=" 1.5)"
 
 # ---- picture -------------------------------------------------------------------------
 

@@ -19,6 +19,10 @@
 //       numbers, at its end: paint_plain_ms without sums, paint_sums_ms with a "#sum#"
 //       row at the bottom, paint_edit_ms with sums after an edit above them (one
 //       column's sum computed again), N each
+//   kokoelmo-bench undo [N]
+//       the real main window with the largest catalogue: delete_ms for deleting row
+//       8,000 with F5's command, undo_ms for undoing it, N each (both with the events
+//       they cause handled)
 //   kokoelmo-bench jpeg [N]
 //       a 6000 x 4000 photo: panel_ms (decoded for the 400 x 200 picture box) against
 //       full_ms (the whole picture straight through libjpeg), N each
@@ -266,29 +270,41 @@ int search(const char* path, const char* needle, int n) {
     return 0;
 }
 
-int paint(int argc, char** argv, int n) {
-    QApplication app(argc, argv);
-    // No settings or file list of the user's: the window starts as on a new machine.
-    QTemporaryDir settings;
-    setSettingsFolderOverride(settings.path() + "/");
-    SilentDialogs dialogs;
-    TRahat window(dialogs);
-    window.resize(1024, 768);
-    window.show();
-    QApplication::processEvents();
-    GridModel& m = *window.st->model();
-    {
-        GridModel::BulkUpdate bulk(m);
-        m.setCols(kLargestCols);
-        m.setRows(kLargestRows);
-        char text[9] = "12345.50";
-        for (int r = 1; r < kLargestRows; ++r) {
-            for (int c = 1; c < kLargestCols; ++c) {
-                text[0] = static_cast<char>('1' + (r + c) % 9);
-                m.setCell(c, r, text);
-            }
+// The largest catalogue of numbers (for the sums).
+void fillLargestNumbers(GridModel& m) {
+    GridModel::BulkUpdate bulk(m);
+    m.setCols(kLargestCols);
+    m.setRows(kLargestRows);
+    char text[9] = "12345.50";
+    for (int r = 1; r < kLargestRows; ++r) {
+        for (int c = 1; c < kLargestCols; ++c) {
+            text[0] = static_cast<char>('1' + (r + c) % 9);
+            m.setCell(c, r, text);
         }
     }
+}
+
+// The real main window, shown offscreen, as on a new machine: no settings or file list of
+// the user's.
+struct BenchWindow {
+    QTemporaryDir settings;
+    SilentDialogs dialogs;
+    std::unique_ptr<TRahat> window;
+    BenchWindow() {
+        setSettingsFolderOverride(settings.path() + "/");
+        window = std::make_unique<TRahat>(dialogs);
+        window->resize(1024, 768);
+        window->show();
+        QApplication::processEvents();
+    }
+};
+
+int paint(int argc, char** argv, int n) {
+    QApplication app(argc, argv);
+    BenchWindow bench;
+    TRahat& window = *bench.window;
+    GridModel& m = *window.st->model();
+    fillLargestNumbers(m);
     const int last = kLargestRows - 1;
     auto setSums = [&](bool on) {
         for (int c = 1; c < kLargestCols; ++c)
@@ -313,6 +329,27 @@ int paint(int argc, char** argv, int n) {
     for (int i = 0; i < n; ++i) {
         m.setCell(5, 100, (i % 2) ? "1" : "2");
         std::printf("paint_edit_ms %.3f\n", timeMs(render));
+    }
+    return 0;
+}
+
+int undo(int argc, char** argv, int n) {
+    QApplication app(argc, argv);
+    BenchWindow bench;
+    TRahat& window = *bench.window;
+    fillLargest(*window.st->model());
+    window.st->setCol(3);
+    window.st->setRow(8000);
+    QApplication::processEvents();
+    for (int i = 0; i < n; ++i) {
+        std::printf("delete_ms %.3f\n", timeMs([&] {
+                        window.poistarivi();
+                        QApplication::processEvents();
+                    }));
+        std::printf("undo_ms %.3f\n", timeMs([&] {
+                        window.undoStep();
+                        QApplication::processEvents();
+                    }));
     }
     return 0;
 }
@@ -364,7 +401,7 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return usage();
     const std::string command = argv[1];
-    if (command == "paint" || command == "jpeg") {
+    if (command == "paint" || command == "undo" || command == "jpeg") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -381,6 +418,8 @@ int main(int argc, char** argv) {
             return search(argv[2], argv[3], count(argc, argv, 4));
         if (command == "paint")
             return paint(argc, argv, count(argc, argv, 2));
+        if (command == "undo")
+            return undo(argc, argv, count(argc, argv, 2));
         if (command == "jpeg")
             return jpeg(argc, argv, count(argc, argv, 2));
     } catch (const std::exception& e) {

@@ -252,9 +252,9 @@ void TRahat::connectEditing() {
         history->record(new MoveColumnStep(*st->model(), from, to));
         onsiirretty();
     });
-    connect(st, &StringGrid::columnResized, this, [this](int c, int, int width) {
-        history->record(
-            new ColumnWidthsStep(*st->model(), {{c, width}}, QStringLiteral("Sarakkeen leveys")));
+    connect(st, &StringGrid::columnResized, this, [this](int c, int before, int width) {
+        history->record(new ColumnWidthsStep(*st->model(), {{c, before}}, {{c, width}},
+                                             QStringLiteral("Sarakkeen leveys")));
     });
     connect(undoAction, &QAction::triggered, this, [this] { command([this] { undoStep(); }); });
     connect(redoAction, &QAction::triggered, this, [this] { command([this] { redoStep(); }); });

@@ -88,6 +88,13 @@ ColumnWidthsStep::ColumnWidthsStep(GridModel& grid, std::vector<Width> widths, c
         before_.push_back({w.col, grid.colWidth(w.col)});
 }
 
+ColumnWidthsStep::ColumnWidthsStep(GridModel& grid, std::vector<Width> before,
+                                   std::vector<Width> after, const QString& name)
+    : CatalogueStep(name)
+    , grid_(grid)
+    , before_(std::move(before))
+    , after_(std::move(after)) {}
+
 void ColumnWidthsStep::set(const std::vector<Width>& widths) {
     for (const Width& w : widths)
         grid_.setColWidth(w.col, w.width);

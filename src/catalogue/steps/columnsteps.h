@@ -65,6 +65,9 @@ public:
         int width;
     };
     ColumnWidthsStep(GridModel& grid, std::vector<Width> widths, const QString& name);
+    // A change made already (a border dragged): the widths before it are given.
+    ColumnWidthsStep(GridModel& grid, std::vector<Width> before, std::vector<Width> after,
+                     const QString& name);
 
 protected:
     void apply() override;
