@@ -30,7 +30,7 @@
 #   repaint   the real main window, offscreen, at the end of the largest catalogue: a
 #             screenful with a "#sum#" row at the bottom against the same without sums.
 #   undo      the real main window with the largest catalogue: undoing a row delete
-#             against the delete itself.
+#             against the delete itself; the pause that writing its recovery copy makes.
 #   picture   a 6000 x 4000 JPEG decoded for the picture panel against a full decode
 #             straight through libjpeg.
 #   start-up  kokoelmo from exec to its main window first drawn (KOKOELMO_QUIT_AFTER_SHOW)
@@ -196,6 +196,10 @@ del=$(echo "$out" | field delete_ms | median)
 und=$(echo "$out" | field undo_ms | median)
 r=$(ratio "$und" "$del")
 row "undo a row delete, largest catalogue" "$und ms" "the delete $del ms" "$r x" "<= 1.5 x" "$(meets "$r" "<=" 1.5)"
+
+out=$("$drv" recovery "$runs")
+rec=$(echo "$out" | field recovery_ms | median)
+row "recovery copy of the largest catalogue (the pause)" "$rec ms" "-" "-" "-" "-"
 
 # ---- picture -------------------------------------------------------------------------
 

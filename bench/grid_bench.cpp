@@ -6,7 +6,7 @@
 // a row in the middle, inserting a column.
 
 #include "app/trahat.h"
-#include "silentdialogs.h"
+#include "../tests/common/silentdialogs.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -23,12 +23,16 @@
 //       the real main window with the largest catalogue: delete_ms for deleting row
 //       8,000 with F5's command, undo_ms for undoing it, N each (both with the events
 //       they cause handled)
+//   kokoelmo-bench recovery [N]
+//       the real main window with the largest catalogue, unsaved: recovery_ms for
+//       writing its recovery copy (the pause the user feels), N times
 //   kokoelmo-bench jpeg [N]
 //       a 6000 x 4000 photo: panel_ms (decoded for the 400 x 200 picture box) against
 //       full_ms (the whole picture straight through libjpeg), N each
 //
 // Medians are the script's business: each run prints every sample.
 
+#include "../tests/common/silentdialogs.h"
 #include "app/trahat.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
@@ -37,7 +41,7 @@
 #include "platform/gridmodel.h"
 #include "search/matcher.h"
 #include "settings/appfolder.h"
-#include "silentdialogs.h"
+#include "settings/recovery.h"
 
 #include "../tests/pictures/testjpeg.h"
 
@@ -292,6 +296,7 @@ struct BenchWindow {
     std::unique_ptr<TRahat> window;
     BenchWindow() {
         setSettingsFolderOverride(settings.path() + "/");
+        setRecoveryFolderOverride(settings.path() + "/tila/");
         window = std::make_unique<TRahat>(dialogs);
         window->resize(1024, 768);
         window->show();
@@ -354,6 +359,18 @@ int undo(int argc, char** argv, int n) {
     return 0;
 }
 
+int recovery(int argc, char** argv, int n) {
+    QApplication app(argc, argv);
+    BenchWindow bench;
+    TRahat& window = *bench.window;
+    fillLargest(*window.st->model());
+    window.Modified = true;
+    QApplication::processEvents();
+    for (int i = 0; i < n; ++i)
+        std::printf("recovery_ms %.2f\n", timeMs([&] { window.writeRecoveryCopy(); }));
+    return window.hasRecoveryCopy() ? 0 : 1;
+}
+
 // The whole picture through libjpeg's own interface, as any viewer decodes it: the
 // baseline that the picture panel's reduced decoding is measured against.
 void decodeWithLibjpeg(const QString& path) {
@@ -401,7 +418,7 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return usage();
     const std::string command = argv[1];
-    if (command == "paint" || command == "undo" || command == "jpeg") {
+    if (command == "paint" || command == "undo" || command == "recovery" || command == "jpeg") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -420,6 +437,8 @@ int main(int argc, char** argv) {
             return paint(argc, argv, count(argc, argv, 2));
         if (command == "undo")
             return undo(argc, argv, count(argc, argv, 2));
+        if (command == "recovery")
+            return recovery(argc, argv, count(argc, argv, 2));
         if (command == "jpeg")
             return jpeg(argc, argv, count(argc, argv, 2));
     } catch (const std::exception& e) {

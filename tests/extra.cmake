@@ -7,10 +7,14 @@ if(TARGET test_reliability)
   add_executable(save_helper ${CMAKE_CURRENT_SOURCE_DIR}/reliability/helper/save_helper.cpp)
   target_link_libraries(save_helper PRIVATE kokoelmo_rules)
   target_include_directories(save_helper PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/reliability)
-  add_dependencies(test_reliability save_helper)
+  add_executable(recovery_helper ${CMAKE_CURRENT_SOURCE_DIR}/reliability/helper/recovery_helper.cpp)
+  target_link_libraries(recovery_helper PRIVATE kokoelmo_app)
+  target_include_directories(recovery_helper PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  add_dependencies(test_reliability save_helper recovery_helper)
   target_compile_definitions(test_reliability PRIVATE
     KOKOELMO_FUZZ_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz-corpus"
-    KOKOELMO_SAVE_HELPER="$<TARGET_FILE:save_helper>")
+    KOKOELMO_SAVE_HELPER="$<TARGET_FILE:save_helper>"
+    KOKOELMO_RECOVERY_HELPER="$<TARGET_FILE:recovery_helper>")
 endif()
 
 # In the sanitizer build, the leak check at the end of the import tests now and then

@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
     QuitOnExpose quitOnExpose;
     if (qEnvironmentVariableIsSet("KOKOELMO_QUIT_AFTER_SHOW"))
         rahat.windowHandle()->installEventFilter(&quitOnExpose);
+    // Work that a program left unsaved when it ended is offered back first.
+    QTimer::singleShot(0, &rahat, [&rahat, &dialogs] {
+        runCommand(dialogs, [&] { rahat.offerRecoveryCopies(); });
+    });
     // A catalogue named on the command line (or opened from the file manager) opens as
     // if chosen with "Avaa..".
     const QStringList args = QApplication::arguments();

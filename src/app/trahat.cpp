@@ -13,6 +13,7 @@
 #include "platform/handler.h"
 #include "platform/xiwidgets.h"
 #include "search/thakulomake.h"
+#include "settings/recovery.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -79,6 +80,7 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     connectSettings();
     connectFileList();
     connectHelp();
+    connectRecovery();
     bind(importAction, &TRahat::avaaexcel);
 
     // The two other windows, both hidden until a command shows them.
@@ -89,7 +91,11 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     luo();
 }
 
-TRahat::~TRahat() = default;
+TRahat::~TRahat() {
+    // A copy of unsaved changes stays for the next start; any other goes.
+    if (!Modified)
+        recovery_->remove();
+}
 
 void TRahat::buildTopBar(QWidget* client) {
     XiPanel3 = new TXiPanel(XiScheme::Rose, client);

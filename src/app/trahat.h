@@ -13,6 +13,7 @@
 #include "platform/shell.h"
 #include "platform/stringgrid.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -35,6 +36,8 @@ class SettingsPanel;
 class Tnayta;
 class Thakulomake;
 class CatalogueHistory;
+class RecoveryCopy;
+class QTimer;
 
 class TRahat : public QMainWindow {
     Q_OBJECT
@@ -182,6 +185,15 @@ public:
     void lyhyesti();
     void about();
 
+    // ---- recovery after a crash (commands/recovery.cpp) ---------------------------
+    // Asks about each copy that a program left when it ended without saving.
+    void offerRecoveryCopies();
+    // Writes the copy now, when the catalogue has unsaved changes.
+    void writeRecoveryCopy();
+    bool hasRecoveryCopy() const;
+    // How long after a change the copy is written (tests shorten it).
+    void setRecoveryDelays(int afterLastChangeMs, int atTheLatestMs);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -247,6 +259,12 @@ private:
     void muutavari(QLineEdit* field);
     void aseta2(int c, int r);
 
+    // recovery
+    void connectRecovery();
+    void noteChange();
+    // The changes were saved or given up: the copy goes.
+    void discardRecoveryCopy();
+
     // Enables a menu item and runs `handler` through the standard error report on it.
     void bind(QAction* action, void (TRahat::*handler)());
     // Runs a handler through the application's standard error report.
@@ -258,6 +276,13 @@ private:
     Shell* shell_ = ownShell_.get();
     ColumnSums sums_;
     QColor lastPickedColour_ = Qt::black; // the colour dialog opens with it
+    std::unique_ptr<RecoveryCopy> recovery_;
+    QTimer* recoveryTimer_ = nullptr;
+    QElapsedTimer changeSince_; // the first change not yet in the copy
+    // The copy is written this long after the last change, and at the latest this long
+    // after the first change not yet in it.
+    int recoveryDelay_ = 3000;
+    int recoveryLatest_ = 30000;
     bool shownOnce_ = false;
     bool closing_ = false; // Exit has asked already
 };

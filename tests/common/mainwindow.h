@@ -9,6 +9,7 @@
 #include "common/scripteddialogs.h"
 #include "platform/xiwidgets.h"
 #include "settings/appfolder.h"
+#include "settings/recovery.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -22,6 +23,7 @@ protected:
     void SetUp() override {
         // Every test starts without settings files, in a folder of its own.
         setSettingsFolderOverride(settingsDir.path() + "/");
+        setRecoveryFolderOverride(settingsDir.path() + "/tila/");
         window = std::make_unique<TRahat>(dialogs);
         window->show();
         QApplication::processEvents();

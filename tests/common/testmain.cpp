@@ -1,6 +1,8 @@
 // Every test executable runs inside a QApplication on the offscreen platform, with one
 // 1024 x 768 screen at 96 DPI and no window frames, so window geometry in tests is the
 // geometry a user sees on such a screen.
+#include "settings/recovery.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +27,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
     // Tests must not read or write the user's own settings.
     QStandardPaths::setTestModeEnabled(true);
+    // Nor leave recovery copies in the user's state folder.
+    QTemporaryDir stateDir;
+    setRecoveryFolderOverride(stateDir.path() + "/kokoelmo/");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

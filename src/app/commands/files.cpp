@@ -68,8 +68,10 @@ bool TRahat::tallennetaanko(bool modified) {
                                         MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
     if (answer == MsgButton::Cancel)
         return true;
-    if (answer != MsgButton::Yes)
+    if (answer != MsgButton::Yes) {
+        discardRecoveryCopy(); // the user gave the changes up
         return false;
+    }
     // A failed write raises and ends the caller's command, and a declined replacement
     // stops it: either way nothing is lost.
     if (!FileName.isEmpty())
@@ -83,6 +85,7 @@ TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
     if (tallennetaanko(Modified))
         return OpenOutcome::Stopped;
     Modified = false;
+    discardRecoveryCopy();
     // Another catalogue takes this one's place, also when the reading fails halfway:
     // the steps of this one cannot be undone in it.
     struct ClearHistory {
@@ -152,6 +155,7 @@ void TRahat::avaaPolusta(const QString& path) {
 
 void TRahat::emptyCatalogue() {
     Modified = false;
+    discardRecoveryCopy();
     history->clear();
     st->model()->clearCells();
     setTitle(QString());
@@ -234,6 +238,7 @@ bool TRahat::tallennaxls() {
     int size = strToInt(fontti->text()).value_or(st->fontSize());
     saveWorksheetFile(*st->model(), size, FileName);
     Modified = false;
+    discardRecoveryCopy();
     return true;
 }
 

@@ -1,0 +1,201 @@
+#include "settings/recovery.h"
+
+#include "files/filebytes.h"
+#include "files/worksheet.h"
+#include "files/worksheetreader.h"
+#include "platform/gridmodel.h"
+#include "platform/handler.h"
+#include "settings/textfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <algorithm>
+
+namespace {
+
+QString& folderOverride() {
+    static QString folder;
+    return folder;
+}
+
+const QString kWorksheet = QStringLiteral(".xls");
+const QString kInfo = QStringLiteral(".tiedot");
+const QString kLock = QStringLiteral(".lukko");
+const QString kAside = QStringLiteral(".vahingoittunut");
+
+constexpr QFileDevice::Permissions kUserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void makeFolder(const QString& folder) {
+    if (!QDir().mkpath(folder))
+        throw PlatformError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+QString recoveryFolder() {
+    if (!folderOverride().isEmpty())
+        return folderOverride();
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // The base directory specification: a relative path is to be ignored.
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/kokoelmo/");
+}
+
+void setRecoveryFolderOverride(const QString& folder) {
+    folderOverride() = folder;
+}
+
+// ---- the side file -----------------------------------------------------------------
+
+QByteArray recoveryInfoBytes(const RecoveryInfo& info) {
+    // Values are percent-encoded: a file name may hold a line break.
+    auto line = [](const char* key, const QString& value) {
+        return QByteArray(key) + '=' + value.toUtf8().toPercentEncoding() + '\n';
+    };
+    return line("tiedosto", info.fileName) + line("otsikko", info.title) +
+           line("fontti", QString::number(info.fontSize)) +
+           line("aika", info.time.toString(Qt::ISODateWithMs));
+}
+
+RecoveryInfo parseRecoveryInfo(const QByteArray& bytes) {
+    RecoveryInfo info;
+    for (const QByteArray& line : readTextLines(bytes)) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray key = line.left(eq);
+        const QString value = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(eq + 1)));
+        if (key == "tiedosto")
+            info.fileName = value;
+        else if (key == "otsikko")
+            info.title = value;
+        else if (key == "fontti")
+            info.fontSize = value.toInt();
+        else if (key == "aika")
+            info.time = QDateTime::fromString(value, Qt::ISODateWithMs);
+    }
+    return info;
+}
+
+// ---- this program's copy -----------------------------------------------------------
+
+RecoveryCopy::RecoveryCopy(const QString& folder)
+    : folder_(folder)
+    , base_(folder + QString::number(QCoreApplication::applicationPid()) + '-' +
+            QString::number(QDateTime::currentMSecsSinceEpoch())) {}
+
+RecoveryCopy::~RecoveryCopy() = default;
+
+QString RecoveryCopy::worksheetPath() const {
+    return base_ + kWorksheet;
+}
+
+bool RecoveryCopy::exists() const {
+    return QFileInfo::exists(worksheetPath());
+}
+
+void RecoveryCopy::write(const GridModel& grid, const RecoveryInfo& info) {
+    makeFolder(folder_);
+    if (!lock_) {
+        // Taken at the first write: a program that never had unsaved changes leaves no
+        // trace in the folder.
+        auto lock = std::make_unique<QLockFile>(base_ + kLock);
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            throw PlatformError(QStringLiteral("Cannot lock \"%1\"").arg(base_ + kLock));
+        lock_ = std::move(lock);
+    }
+    saveWorksheetFile(grid, info.fontSize, worksheetPath());
+    QFile::setPermissions(worksheetPath(), kUserOnly);
+    writeWholeFile(base_ + kInfo, recoveryInfoBytes(info));
+    QFile::setPermissions(base_ + kInfo, kUserOnly);
+}
+
+void RecoveryCopy::remove() {
+    QFile::remove(worksheetPath());
+    QFile::remove(base_ + kInfo);
+}
+
+bool isWholeCopy(const QString& worksheetPath) {
+    using namespace worksheet;
+    try {
+        FileBytes file(worksheetPath);
+        const std::string_view bytes = file.view();
+        QByteArray ownHead;
+        appendHead(ownHead, 10);
+        const std::string_view head(ownHead.constData(), static_cast<size_t>(ownHead.size()));
+        // The head is fixed but for the font height.
+        const size_t afterFont = kFontHeightOffset + 2;
+        if (bytes.size() < static_cast<size_t>(kFixedSize) ||
+            bytes.substr(0, kFontHeightOffset) != head.substr(0, kFontHeightOffset) ||
+            bytes.substr(afterFont, kHeadSize - afterFont) != head.substr(afterFont))
+            return false;
+        GridModel grid;
+        return !readWorksheet(bytes, grid).cutShort;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// ---- copies left behind ------------------------------------------------------------
+
+LeftCopy::LeftCopy(QString base, std::unique_ptr<QLockFile> lock, RecoveryInfo info)
+    : base_(std::move(base))
+    , lock_(std::move(lock))
+    , info_(std::move(info)) {}
+
+LeftCopy::~LeftCopy() = default;
+LeftCopy::LeftCopy(LeftCopy&&) noexcept = default;
+LeftCopy& LeftCopy::operator=(LeftCopy&&) noexcept = default;
+
+QString LeftCopy::worksheetPath() const {
+    return base_ + kWorksheet;
+}
+
+void LeftCopy::discard() {
+    QFile::remove(base_ + kWorksheet);
+    QFile::remove(base_ + kInfo);
+    if (lock_)
+        lock_->unlock(); // removes the lock file
+}
+
+QString LeftCopy::moveAside() {
+    const QString aside = base_ + kAside;
+    QFile::rename(base_ + kWorksheet, aside + kWorksheet);
+    QFile::rename(base_ + kInfo, aside + kInfo);
+    if (lock_)
+        lock_->unlock();
+    return aside + kWorksheet;
+}
+
+std::vector<LeftCopy> findLeftCopies(const QString& folder) {
+    std::vector<LeftCopy> found;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*") + kWorksheet}, QDir::Files, QDir::Time);
+    for (const QFileInfo& file : files) {
+        const QString path = file.absoluteFilePath();
+        const QString base = path.chopped(kWorksheet.size());
+        if (base.endsWith(kAside))
+            continue;
+        auto lock = std::make_unique<QLockFile>(base + kLock);
+        // A lock whose owner is gone is stale at once; a running owner keeps its copy.
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            continue;
+        RecoveryInfo info;
+        QFile side(base + kInfo);
+        if (side.open(QIODevice::ReadOnly))
+            info = parseRecoveryInfo(side.readAll());
+        if (!info.time.isValid())
+            info.time = file.lastModified();
+        found.emplace_back(base, std::move(lock), std::move(info));
+    }
+    std::reverse(found.begin(), found.end()); // QDir::Time lists the newest first
+    return found;
+}

@@ -1,0 +1,45 @@
+// The process that the recovery test kills: the real main window, offscreen, with an
+// unsaved change to a catalogue named NAME.
+//   recovery_helper STATE_FOLDER SETTINGS_FOLDER NAME
+// Writes "ready\n" to stdout once the recovery copy is on disk, then runs until killed.
+#include "app/trahat.h"
+#include "common/silentdialogs.h"
+#include "settings/appfolder.h"
+#include "settings/recovery.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fputs("usage: recovery_helper STATE_FOLDER SETTINGS_FOLDER NAME\n", stderr);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setRecoveryFolderOverride(QString::fromLocal8Bit(argv[1]));
+    setSettingsFolderOverride(QString::fromLocal8Bit(argv[2]));
+    const QString name = QString::fromLocal8Bit(argv[3]);
+    SilentDialogs dialogs;
+    TRahat window(dialogs);
+    window.setRecoveryDelays(50, 500);
+    window.show();
+    QApplication::processEvents();
+    window.FileName = "/kokoelmat/" + name + ".xls";
+    window.setTitle(name);
+    window.Modified = true;
+    window.st->model()->setCell(2, 3, "tallentamaton");
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.hasRecoveryCopy()) {
+        if (waited.elapsed() > 10000) {
+            std::fputs("recovery_helper: no copy was written\n", stderr);
+            return 1;
+        }
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return app.exec();
+}

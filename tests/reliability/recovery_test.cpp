@@ -1,0 +1,150 @@
+// Nothing is lost in a crash: a program killed with unsaved changes leaves a recovery
+// copy, and the next start offers it back; each answer does what it says.
+
+#include "common/mainwindow.h"
+#include "settings/recovery.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Recovery : public MainWindowTest {
+protected:
+    QString state() { return settingsDir.path() + "/tila/"; }
+
+    // A real program with an unsaved change to the catalogue `name`, killed with SIGKILL
+    // once its recovery copy is on disk.
+    void crashWithUnsavedChanges(const QString& name) {
+        QProcess helper;
+        helper.start(KOKOELMO_RECOVERY_HELPER, {state(), settingsDir.path() + "/", name});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!helper.readAllStandardOutput().contains("ready")) {
+            ASSERT_LT(waited.elapsed(), 20000) << helper.readAllStandardError().toStdString();
+            helper.waitForReadyRead(200);
+        }
+        helper.kill(); // SIGKILL: no clean-up of any kind
+        ASSERT_TRUE(helper.waitForFinished(10000));
+        ASSERT_EQ(helper.exitStatus(), QProcess::CrashExit);
+    }
+
+    QString question(const QString& name) {
+        return "Kokoelmo päättyi tallentamatta. Palautetaanko luettelon " + name +
+               " tallentamattomat muutokset";
+    }
+};
+
+TEST_F(Recovery, KyllaBringsTheCatalogueBackUnsavedUnderItsOwnName) {
+    crashWithUnsavedChanges("kolikot");
+    dialogs.expectMessage(ExpectedText::containing(question("kolikot")), MsgType::Confirmation,
+                          MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Yes);
+    window->offerRecoveryCopies();
+    EXPECT_TRUE(dialogs.allConsumed());
+    EXPECT_EQ(cells().cell(2, 3), "tallentamaton");
+    EXPECT_EQ(window->FileName, "/kokoelmat/kolikot.xls") << "Tallenna writes where it came from";
+    EXPECT_EQ(window->title(), "kolikot");
+    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(findLeftCopies(state()).empty()) << "the copy left behind is taken";
+    EXPECT_TRUE(window->hasRecoveryCopy()) << "the restored changes are unsaved again";
+}
+
+TEST_F(Recovery, EiRemovesTheCopyAndPeruutaKeepsItForTheNextStart) {
+    crashWithUnsavedChanges("postimerkit");
+    dialogs.expectMessage(ExpectedText::containing(question("postimerkit")), MsgType::Confirmation,
+                          MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Cancel);
+    window->offerRecoveryCopies();
+    EXPECT_EQ(cells().cell(2, 3), "");
+    EXPECT_FALSE(window->Modified);
+    EXPECT_EQ(findLeftCopies(state()).size(), 1u) << "kept for the next start";
+
+    dialogs.expectMessage(ExpectedText::containing(question("postimerkit")), MsgType::Confirmation,
+                          MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::No);
+    window->offerRecoveryCopies();
+    EXPECT_TRUE(dialogs.allConsumed());
+    EXPECT_EQ(cells().cell(2, 3), "");
+    EXPECT_TRUE(findLeftCopies(state()).empty());
+    EXPECT_TRUE(QDir(state()).entryList({"*.xls"}, QDir::Files).isEmpty());
+}
+
+// A copy that another running program owns is never offered.
+TEST_F(Recovery, ARunningProgramsCopyIsLeftAlone) {
+    RecoveryCopy other(state());
+    GridModel grid;
+    grid.setCols(3);
+    grid.setRows(3);
+    grid.setCell(1, 1, "toisen");
+    other.write(grid, {"/a/toinen.xls", "toinen", 10, QDateTime::currentDateTime()});
+    EXPECT_TRUE(findLeftCopies(state()).empty());
+    window->offerRecoveryCopies(); // no question: the scripted dialogs fail on any
+    EXPECT_TRUE(other.exists());
+}
+
+// A copy that cannot be read is reported and moved aside, never deleted.
+TEST_F(Recovery, ADamagedCopyIsReportedAndMovedAside) {
+    QDir().mkpath(state());
+    QFile damaged(state() + "4242-1.xls");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("ei laskentataulukko");
+    damaged.close();
+    QFile side(state() + "4242-1.tiedot");
+    ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+    side.write(recoveryInfoBytes({"/a/rikki.xls", "rikki", 10, QDateTime::currentDateTime()}));
+    side.close();
+    dialogs.expectMessage(ExpectedText::containing(question("rikki")), MsgType::Confirmation,
+                          MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Yes);
+    dialogs.expectInformation(ExpectedText::containing("Palautettavaa kopiota ei voinut lukea."));
+    window->offerRecoveryCopies();
+    EXPECT_TRUE(dialogs.allConsumed());
+    EXPECT_FALSE(window->Modified);
+    EXPECT_TRUE(QFile::exists(state() + "4242-1.vahingoittunut.xls"));
+    EXPECT_TRUE(findLeftCopies(state()).empty()) << "not offered again";
+}
+
+// While changes are unsaved the copy is kept; saving or giving them up removes it.
+TEST_F(Recovery, TheCopyFollowsUnsavedChangesAndGoesWhenTheyAreSavedOrGivenUp) {
+    window->setRecoveryDelays(20, 200);
+    auto waitForCopy = [&](bool wanted) {
+        QElapsedTimer waited;
+        waited.start();
+        while (window->hasRecoveryCopy() != wanted && waited.elapsed() < 3000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return window->hasRecoveryCopy() == wanted;
+    };
+    window->lisaarivi();
+    ASSERT_TRUE(waitForCopy(true));
+    const QFileInfo copy(QDir(state()).entryInfoList({"*.xls"}, QDir::Files).value(0));
+    EXPECT_EQ(copy.permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions())
+        << "for the user alone";
+
+    QTemporaryDir dir;
+    dialogs.expectSave(dir.filePath("tallessa.xls"));
+    window->suoratallennus();
+    EXPECT_FALSE(window->hasRecoveryCopy()) << "saved: the copy goes";
+
+    window->lisaarivi();
+    ASSERT_TRUE(waitForCopy(true));
+    dialogs.expectMessage(ExpectedText::containing("tallennetaanko"), MsgType::Confirmation,
+                          MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::No);
+    window->uusitie();
+    EXPECT_FALSE(window->hasRecoveryCopy()) << "given up: the copy goes";
+}
+
+TEST(RecoveryInfo, TheSideFileKeepsNamesWithLineBreaksAndTheTime) {
+    const RecoveryInfo info{"/a/rivi\nkaksi %.xls", "Äänilevyt", 14,
+                            QDateTime(QDate(2026, 12, 17), QTime(15, 30, 1, 250))};
+    const RecoveryInfo back = parseRecoveryInfo(recoveryInfoBytes(info));
+    EXPECT_EQ(back.fileName, info.fileName);
+    EXPECT_EQ(back.title, info.title);
+    EXPECT_EQ(back.fontSize, 14);
+    EXPECT_EQ(back.time, info.time);
+}
+
+} // namespace
