@@ -5,8 +5,8 @@
 // every column, against the same screenful without sums. Edit: inserting and deleting
 // a row in the middle, inserting a column.
 
-#include "app/trahat.h"
 #include "../tests/common/silentdialogs.h"
+#include "app/trahat.h"
 
 #include <QApplication>
 #include <QHeaderView>
