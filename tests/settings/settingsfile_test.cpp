@@ -1,7 +1,7 @@
+#include "files/textfile.h"
 #include "platform/convert.h"
 #include "settings/appfolder.h"
 #include "settings/settingsfile.h"
-#include "settings/textfile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

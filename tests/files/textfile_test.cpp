@@ -1,5 +1,5 @@
+#include "files/textfile.h"
 #include "platform/handler.h"
-#include "settings/textfile.h"
 
 #include <QDir>
 #include <QFile>

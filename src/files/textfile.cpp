@@ -1,4 +1,4 @@
-#include "settings/textfile.h"
+#include "files/textfile.h"
 
 #include "platform/handler.h"
 
