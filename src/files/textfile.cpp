@@ -1,10 +1,10 @@
 #include "files/textfile.h"
 
+#include "files/filebytes.h"
 #include "platform/handler.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 std::vector<QByteArray> readTextLines(const QByteArray& bytes) {
     std::vector<QByteArray> lines;
@@ -44,11 +44,7 @@ std::optional<QByteArray> readFileIfExists(const QString& path) {
 }
 
 void writeWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PlatformError(file.errorString());
-    if (file.write(bytes) != bytes.size())
-        throw PlatformError(file.errorString());
-    if (!file.commit())
-        throw PlatformError(file.errorString());
+    saveFile(path, [&](QIODevice& out) {
+        writeAllOrThrow(out, bytes.constData(), static_cast<size_t>(bytes.size()));
+    });
 }

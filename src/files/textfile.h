@@ -9,9 +9,6 @@
 // - lines have no length limit;
 // - the text after the last LF is one more line when there is any (a file ending in
 //   LF has no empty line after it; "a\r\n\r\n" is the two lines "a" and "").
-//
-// Writing: the whole file goes to a temporary file beside the target, which then
-// replaces it (QSaveFile), so a failed write leaves the previous file as it was.
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +22,7 @@ std::vector<QByteArray> readTextLines(const QByteArray& bytes);
 // system's message.
 std::optional<QByteArray> readFileIfExists(const QString& path);
 
-// Replaces the file with `bytes`; PlatformError with the system's message on failure,
-// and then the previous file is kept.
+// Replaces the file with `bytes` through saveFile (filebytes.h): on failure the previous
+// file is kept, and PlatformError says "Cannot create file ..." or "Cannot write
+// file ..." as for every file the program writes.
 void writeWholeFile(const QString& path, const QByteArray& bytes);

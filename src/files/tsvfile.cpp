@@ -5,9 +5,7 @@
 #include "platform/gridmodel.h"
 #include "platform/handler.h"
 
-#include <QDir>
 #include <QIODevice>
-#include <QSaveFile>
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -21,8 +19,7 @@ constexpr size_t kBlock = size_t{1} << 20;
 void flush(std::string& buffer, QIODevice& out) {
     if (buffer.empty())
         return;
-    if (!writeAll(out, buffer.data(), buffer.size()))
-        throw PlatformError(out.errorString());
+    writeAllOrThrow(out, buffer.data(), buffer.size());
     buffer.clear(); // keeps its capacity
 }
 
@@ -76,23 +73,7 @@ void writeNum(const GridModel& grid, QIODevice& out) {
 }
 
 void saveNumFile(const GridModel& grid, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw PlatformError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
-    // An error leaves the QSaveFile uncommitted: the temporary file goes and the old
-    // file stays.
-    try {
-        writeNum(grid, file);
-    } catch (const PlatformError& e) {
-        throw PlatformError(QStringLiteral("Cannot write file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), e.text()));
-    }
-    if (!file.commit()) {
-        throw PlatformError(QStringLiteral("Cannot write file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
+    saveFile(path, [&](QIODevice& out) { writeNum(grid, out); });
 }
 
 void readNum(std::string_view bytes, GridModel& grid) {

@@ -85,23 +85,30 @@ TEST(WholeFiles, WrittenBytesComeBackUnchanged) {
     EXPECT_EQ(readFileIfExists(path), QByteArray("short"));
 }
 
-TEST(WholeFiles, AFailedWriteRaisesTheSystemMessageAndKeepsTheOldFile) {
+TEST(WholeFiles, AFailedWriteRaisesCannotCreateFileAndKeepsTheOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.txt");
     writeWholeFile(path, "old");
+    const auto failure = [](const QString& target) {
+        try {
+            writeWholeFile(target, "new");
+        } catch (const PlatformError& e) {
+            return e.text();
+        }
+        return QStringLiteral("written");
+    };
     // A folder standing where the file should go: the new file cannot replace it.
     const QString blocked = dir.filePath("blocked");
     QDir(dir.path()).mkdir("blocked");
     QFile(dir.filePath("blocked/inner")).open(QIODevice::WriteOnly);
-    try {
-        writeWholeFile(blocked, "new");
-        FAIL() << "writing over a folder succeeded";
-    } catch (const PlatformError& e) {
-        EXPECT_FALSE(e.text().isEmpty());
-    }
+    EXPECT_EQ(failure(blocked),
+              QStringLiteral("Cannot create file \"%1\". Filename refers to a directory")
+                  .arg(QDir::toNativeSeparators(blocked)));
     EXPECT_TRUE(QFileInfo(blocked).isDir());
     // A file standing where a folder should be.
-    EXPECT_THROW(writeWholeFile(dir.filePath("a.txt/b.txt"), "new"), PlatformError);
+    const QString inFile = dir.filePath("a.txt/b.txt");
+    EXPECT_EQ(failure(inFile), QStringLiteral("Cannot create file \"%1\". Not a directory")
+                                   .arg(QDir::toNativeSeparators(inFile)));
     EXPECT_EQ(readFileIfExists(path), QByteArray("old"));
 }
 
