@@ -6,27 +6,27 @@
 #include <QFile>
 #include <QFileInfo>
 
+LineReader::LineReader(std::string_view bytes)
+    : rest_(bytes.substr(0, bytes.find('\x1A'))) {}
+
+std::string_view LineReader::withoutCr(std::string_view line) {
+    scratch_.clear();
+    for (char ch : line) {
+        if (ch != '\r')
+            scratch_ += ch;
+    }
+    return scratch_;
+}
+
 std::vector<QByteArray> readTextLines(const QByteArray& bytes) {
     std::vector<QByteArray> lines;
-    QByteArray line;
-    bool open = false; // bytes were consumed since the last line ended
-    for (char b : bytes) {
-        if (b == '\x1A')
-            break;
-        if (b == '\n') {
-            lines.push_back(line);
-            line.clear();
-            open = false;
-            continue;
-        }
-        open = true;
-        // A CR is never part of a line: before LF it belongs to the line end, alone
-        // it is dropped.
-        if (b != '\r')
-            line.append(b);
+    LineReader reader(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    for (std::string_view line; reader.next(line);) {
+        if (line.empty())
+            lines.emplace_back(); // empty lines are null QByteArrays
+        else
+            lines.emplace_back(line.data(), static_cast<qsizetype>(line.size()));
     }
-    if (open)
-        lines.push_back(line);
     return lines;
 }
 

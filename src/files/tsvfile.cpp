@@ -1,14 +1,13 @@
 #include "files/tsvfile.h"
 
 #include "files/filebytes.h"
+#include "files/textfile.h"
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
-#include "platform/handler.h"
 
 #include <QIODevice>
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -21,18 +20,6 @@ void flush(std::string& buffer, QIODevice& out) {
         return;
     writeAllOrThrow(out, buffer.data(), buffer.size());
     buffer.clear(); // keeps its capacity
-}
-
-// A field without its CR bytes: a CR never ends a line on its own and is never kept.
-std::string_view withoutCr(std::string_view field, std::string& scratch) {
-    if (std::memchr(field.data(), '\r', field.size()) == nullptr)
-        return field;
-    scratch.clear();
-    for (char ch : field) {
-        if (ch != '\r')
-            scratch += ch;
-    }
-    return scratch;
 }
 
 int toIndex(int64_t value) {
@@ -77,24 +64,16 @@ void saveNumFile(const GridModel& grid, const QString& path) {
 }
 
 void readNum(std::string_view bytes, GridModel& grid) {
-    if (size_t eof = bytes.find('\x1A'); eof != std::string_view::npos)
-        bytes = bytes.substr(0, eof);
-
     GridModel::BulkUpdate bulk(grid);
     grid.clearCells();
     grid.setCols(2);
 
     int64_t row = 0;
     bool data = false; // clear while the first line is still read as widths
-    std::string scratch;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
+    LineReader lines(bytes);
+    for (std::string_view line; lines.next(line);) {
         // Set, not only raised, at the start of every line.
         grid.setRows(row < 10 ? 10 : toIndex(row + 1));
-
-        size_t lf = bytes.find('\n', pos);
-        std::string_view line = bytes.substr(pos, lf == std::string_view::npos ? lf : lf - pos);
-        pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
 
         int64_t col = 1;
         size_t start = 0;
@@ -102,7 +81,7 @@ void readNum(std::string_view bytes, GridModel& grid) {
             const bool lineEnd = i == line.size();
             if (!lineEnd && line[i] != '\t' && line[i] != '~')
                 continue;
-            std::string_view field = withoutCr(line.substr(start, i - start), scratch);
+            const std::string_view field = line.substr(start, i - start);
             if (data) {
                 grid.setCell(toIndex(col), toIndex(row), field);
             } else {

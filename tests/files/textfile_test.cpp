@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -44,6 +46,8 @@ const LinesCase kLineCases[] = {
      {}},
     {"NUL bytes are text", QByteArray("a\0b\n", 4), {QByteArray("a\0b", 3)}},
     {"single LF is one empty line", "\n", {""}},
+    {"lone CRs in lines one after another", "a\rb\r\nc\rd\ne", {"ab", "cd", "e"}},
+    {"a line of a lone CR is empty", "a\n\r\nb", {"a", "", "b"}},
 };
 
 class LineTable : public testing::TestWithParam<LinesCase> {};
@@ -66,6 +70,25 @@ TEST(TextLines, LinesHaveNoLengthLimit) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], longLine);
     EXPECT_EQ(lines[1], "end");
+}
+
+TEST(TextLines, ALineWithoutALoneCrIsAViewIntoTheTextAndTheEndStays) {
+    const std::string text = "eka\r\ntoka\nko\rlmas\r\nviimeinen";
+    const std::less_equal<const char*> notAfter;
+    LineReader reader(text);
+    std::vector<std::string> lines;
+    std::vector<bool> inText;
+    for (std::string_view line; reader.next(line);) {
+        lines.emplace_back(line);
+        inText.push_back(notAfter(text.data(), line.data()) &&
+                         notAfter(line.data() + line.size(), text.data() + text.size()));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"eka", "toka", "kolmas", "viimeinen"}));
+    EXPECT_EQ(inText, (std::vector<bool>{true, true, false, true}))
+        << "only the line with a lone CR is copied";
+    std::string_view after;
+    EXPECT_FALSE(reader.next(after));
+    EXPECT_FALSE(reader.next(after));
 }
 
 TEST(WholeFiles, AMissingFileOrAFolderIsNoFile) {
