@@ -3,7 +3,8 @@
 // stays whenever the new one cannot be put in its place, and the failure reads the same
 // whichever writer met it.
 
-#include "bytes_util.h"
+#include "common/filebytes.h"
+#include "common/grids.h"
 #include "common/qstringprint.h"
 #include "files/filebytes.h"
 #include "files/textfile.h"
@@ -21,8 +22,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-using namespace filetest;
 
 namespace {
 
@@ -90,14 +89,14 @@ TEST(SaveFile, AFolderInTheWayIsReportedAsCannotCreateByEveryWriterAndStays) {
     QTemporaryDir dir;
     const QString folder = dir.filePath("kirjat.xls");
     ASSERT_TRUE(QDir().mkpath(folder));
-    writeFile(folder + "/sisalla.txt", "keep");
+    writeBytes(folder + "/sisalla.txt", "keep");
     for (const Writer& w : writers(grid)) {
         EXPECT_EQ(failureOf(w, folder),
                   QStringLiteral("Cannot create file \"%1\". Filename refers to a directory")
                       .arg(QDir::toNativeSeparators(folder)))
             << w.name;
         EXPECT_TRUE(QFileInfo(folder).isDir()) << w.name;
-        EXPECT_EQ(str(readFile(folder + "/sisalla.txt")), "keep") << w.name;
+        EXPECT_EQ(fileBytes(folder + "/sisalla.txt"), "keep") << w.name;
         EXPECT_EQ(filesIn(dir.path()), QStringList()) << w.name << ": no temporary file left";
     }
 }
@@ -113,13 +112,13 @@ TEST(SaveFile, ANewFileThatCannotReplaceTheOldOneIsReportedAlikeAndTheOldFileSta
         QStringLiteral("Cannot write file \"%1\". ").arg(QDir::toNativeSeparators(path));
     QString first;
     for (const Writer& w : writers(grid)) {
-        writeFile(path, "old bytes");
+        writeBytes(path, "old bytes");
         const QString failure = failureOf(w, path);
         EXPECT_TRUE(failure.startsWith(prefix)) << w.name << ": " << failure.toStdString();
         if (first.isEmpty())
             first = failure;
         EXPECT_EQ(failure, first) << w.name;
-        EXPECT_EQ(str(readFile(path)), "old bytes") << w.name;
+        EXPECT_EQ(fileBytes(path), "old bytes") << w.name;
         EXPECT_EQ(filesIn(dir.path()), QStringList{QFileInfo(path).fileName()}) << w.name;
     }
 }
@@ -127,7 +126,7 @@ TEST(SaveFile, ANewFileThatCannotReplaceTheOldOneIsReportedAlikeAndTheOldFileSta
 TEST(SaveFile, AWriteRefusedHalfWayIsCannotWriteWithTheReasonAndTheOldFileStays) {
     QTemporaryDir dir;
     const QString path = dir.filePath("haku.num");
-    writeFile(path, "old bytes");
+    writeBytes(path, "old bytes");
     try {
         saveFile(path, [](QIODevice& out) {
             writeAllOrThrow(out, "part of the new file", 20);
@@ -138,37 +137,37 @@ TEST(SaveFile, AWriteRefusedHalfWayIsCannotWriteWithTheReasonAndTheOldFileStays)
         EXPECT_EQ(e.text(), QStringLiteral("Cannot write file \"%1\". No space left on device")
                                 .arg(QDir::toNativeSeparators(path)));
     }
-    EXPECT_EQ(str(readFile(path)), "old bytes");
+    EXPECT_EQ(fileBytes(path), "old bytes");
     EXPECT_EQ(filesIn(dir.path()), QStringList{"haku.num"});
 }
 
 TEST(SaveFile, AnyOtherFailureOfTheWriterPassesThroughAndTheOldFileStays) {
     QTemporaryDir dir;
     const QString path = dir.filePath("haku.num");
-    writeFile(path, "old bytes");
+    writeBytes(path, "old bytes");
     EXPECT_THROW(saveFile(path,
                           [](QIODevice& out) {
                               writeAllOrThrow(out, "new", 3);
                               throw std::length_error("too long");
                           }),
                  std::length_error);
-    EXPECT_EQ(str(readFile(path)), "old bytes");
+    EXPECT_EQ(fileBytes(path), "old bytes");
     EXPECT_EQ(filesIn(dir.path()), QStringList{"haku.num"});
 }
 
 TEST(SaveFile, TheWritesOfTheWriterReplaceALongerFileInOrder) {
     QTemporaryDir dir;
     const QString path = dir.filePath("asetukset.txt");
-    writeFile(path, std::string(100000, 'x'));
+    writeBytes(path, std::string(100000, 'x'));
     saveFile(path, [](QIODevice& out) {
         writeAllOrThrow(out, "yksi ", 5);
         writeAllOrThrow(out, "", 0);
         writeAllOrThrow(out, "kaksi", 5);
     });
-    EXPECT_EQ(str(readFile(path)), "yksi kaksi");
+    EXPECT_EQ(fileBytes(path), "yksi kaksi");
     EXPECT_EQ(filesIn(dir.path()), QStringList{"asetukset.txt"});
 
     // A writer that writes nothing leaves an empty file.
     saveFile(path, [](QIODevice&) {});
-    EXPECT_EQ(str(readFile(path)), "");
+    EXPECT_EQ(fileBytes(path), "");
 }
