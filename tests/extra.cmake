@@ -47,8 +47,8 @@ if(KOKOELMO_FUZZ)
     ${src}/files/tsvfile.h ${src}/files/tsvfile.cpp
     ${src}/files/worksheet.h ${src}/files/worksheet.cpp
     ${src}/files/worksheetreader.h ${src}/files/worksheetreader.cpp
+    ${src}/files/textfile.h ${src}/files/textfile.cpp
     ${src}/settings/appfolder.h ${src}/settings/appfolder.cpp
-    ${src}/settings/textfile.h ${src}/settings/textfile.cpp
     ${src}/settings/settingsfile.h ${src}/settings/settingsfile.cpp
     ${src}/settings/filelist.h ${src}/settings/filelist.cpp)
   target_include_directories(kokoelmo_fuzzlib PUBLIC ${src})

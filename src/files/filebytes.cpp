@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
+#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,11 @@
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
+
+PlatformError cannotWrite(const QString& path, const QString& why) {
+    return PlatformError(
+        QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), why));
+}
 
 [[noreturn]] void cannotRead(const QString& path, const QString& why) {
     throw PlatformError(
@@ -71,6 +77,28 @@ bool writeAll(QIODevice& out, const char* data, size_t length) {
         length -= static_cast<size_t>(n);
     }
     return true;
+}
+
+void writeAllOrThrow(QIODevice& out, const char* data, size_t length) {
+    if (!writeAll(out, data, length))
+        throw PlatformError(out.errorString());
+}
+
+void saveFile(const QString& path, const std::function<void(QIODevice& out)>& write) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw PlatformError(QStringLiteral("Cannot create file \"%1\". %2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    // Leaving by an error leaves the QSaveFile uncommitted: the temporary file goes and
+    // the old file stays.
+    try {
+        write(file);
+    } catch (const PlatformError& e) {
+        throw cannotWrite(path, e.text());
+    }
+    if (!file.commit())
+        throw cannotWrite(path, file.errorString());
 }
 
 FileBytes::Buffer::~Buffer() {

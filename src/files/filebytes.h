@@ -1,9 +1,18 @@
 #pragma once
+// Whole files in and out.
+//
 // The readers take a file whole into memory before they change anything: a file that
 // cannot be opened or read leaves the grid as it was.
+//
+// Every file the program writes (a catalogue, search results, the settings, the file
+// list) goes through saveFile: the bytes go to a temporary file beside the target,
+// which replaces the target only once all of them are on disk, so a save that fails or
+// is cut off leaves the previous file as it was. Its failures read the same for every
+// file.
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 class QIODevice;
@@ -13,6 +22,22 @@ class QIODevice;
 // again, so that the failure comes with the system's reason in out.errorString()
 // ("No space left on device") rather than none.
 bool writeAll(QIODevice& out, const char* data, size_t length);
+
+// writeAll, raising PlatformError with out.errorString() when the device fails: the
+// way a writer given to saveFile reports a refused write.
+void writeAllOrThrow(QIODevice& out, const char* data, size_t length);
+
+// Writes the file at path: `write` hands the file's bytes to out (in as many writes as
+// it likes, so that a large catalogue is never built whole in memory) and raises
+// PlatformError with the device's reason when out refuses them. On any failure the
+// temporary file goes and the old file stays; PlatformError then says
+//   Cannot create file "PATH". REASON   when the temporary file cannot be made (the
+//                                       folder is missing or read-only, PATH is a
+//                                       folder),
+//   Cannot write file "PATH". REASON    when the bytes or the replacing fail (a full
+//                                       disk),
+// with PATH in the system's separators and REASON the system's.
+void saveFile(const QString& path, const std::function<void(QIODevice& out)>& write);
 
 // The bytes of one file, read once. The buffer is asked for in huge pages: a large
 // catalogue is tens of megabytes, and touching it 4 KB page by page costs more than

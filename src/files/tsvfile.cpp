@@ -1,16 +1,13 @@
 #include "files/tsvfile.h"
 
 #include "files/filebytes.h"
+#include "files/textfile.h"
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
-#include "platform/handler.h"
 
-#include <QDir>
 #include <QIODevice>
-#include <QSaveFile>
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -21,21 +18,8 @@ constexpr size_t kBlock = size_t{1} << 20;
 void flush(std::string& buffer, QIODevice& out) {
     if (buffer.empty())
         return;
-    if (!writeAll(out, buffer.data(), buffer.size()))
-        throw PlatformError(out.errorString());
+    writeAllOrThrow(out, buffer.data(), buffer.size());
     buffer.clear(); // keeps its capacity
-}
-
-// A field without its CR bytes: a CR never ends a line on its own and is never kept.
-std::string_view withoutCr(std::string_view field, std::string& scratch) {
-    if (std::memchr(field.data(), '\r', field.size()) == nullptr)
-        return field;
-    scratch.clear();
-    for (char ch : field) {
-        if (ch != '\r')
-            scratch += ch;
-    }
-    return scratch;
 }
 
 int toIndex(int64_t value) {
@@ -76,44 +60,20 @@ void writeNum(const GridModel& grid, QIODevice& out) {
 }
 
 void saveNumFile(const GridModel& grid, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw PlatformError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
-    // An error leaves the QSaveFile uncommitted: the temporary file goes and the old
-    // file stays.
-    try {
-        writeNum(grid, file);
-    } catch (const PlatformError& e) {
-        throw PlatformError(QStringLiteral("Cannot write file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), e.text()));
-    }
-    if (!file.commit()) {
-        throw PlatformError(QStringLiteral("Cannot write file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
+    saveFile(path, [&](QIODevice& out) { writeNum(grid, out); });
 }
 
 void readNum(std::string_view bytes, GridModel& grid) {
-    if (size_t eof = bytes.find('\x1A'); eof != std::string_view::npos)
-        bytes = bytes.substr(0, eof);
-
     GridModel::BulkUpdate bulk(grid);
     grid.clearCells();
     grid.setCols(2);
 
     int64_t row = 0;
     bool data = false; // clear while the first line is still read as widths
-    std::string scratch;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
+    LineReader lines(bytes);
+    for (std::string_view line; lines.next(line);) {
         // Set, not only raised, at the start of every line.
         grid.setRows(row < 10 ? 10 : toIndex(row + 1));
-
-        size_t lf = bytes.find('\n', pos);
-        std::string_view line = bytes.substr(pos, lf == std::string_view::npos ? lf : lf - pos);
-        pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
 
         int64_t col = 1;
         size_t start = 0;
@@ -121,7 +81,7 @@ void readNum(std::string_view bytes, GridModel& grid) {
             const bool lineEnd = i == line.size();
             if (!lineEnd && line[i] != '\t' && line[i] != '~')
                 continue;
-            std::string_view field = withoutCr(line.substr(start, i - start), scratch);
+            const std::string_view field = line.substr(start, i - start);
             if (data) {
                 grid.setCell(toIndex(col), toIndex(row), field);
             } else {

@@ -7,10 +7,10 @@
 //   2..    one line per grid row from row 0 (the titles) to the last row: the texts of
 //          columns 1..n joined by TAB (a row of empty cells is n - 1 TABs)
 //
-// The writer ends every line, the last one too, with CR LF. The reader ends a line at
-// LF (a CR before it is not part of the line), drops a CR that no LF follows, stops
-// at the byte 0x1A, and takes both TAB and "~" as field separators. Column 0 of the
-// grid is never stored.
+// The writer ends every line, the last one too, with CR LF. The reader takes lines by
+// the rules of every text file (textfile.h): a line ends at LF (a CR before it is not
+// part of the line), a CR that no LF follows is dropped, the byte 0x1A ends the file.
+// It takes both TAB and "~" as field separators. Column 0 of the grid is never stored.
 
 #include <QString>
 #include <string_view>

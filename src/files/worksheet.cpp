@@ -3,8 +3,7 @@
 #include "files/filebytes.h"
 #include "platform/gridmodel.h"
 
-#include <QDir>
-#include <QSaveFile>
+#include <QIODevice>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -531,23 +530,10 @@ QByteArray writeWorksheet(const GridModel& grid, int fontSize) {
 
 void saveWorksheetFile(const GridModel& grid, int fontSize, const QString& path) {
     checkWorksheetLimits(grid); // before the file is touched
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw PlatformError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
-    auto cannotWrite = [&] {
-        return PlatformError(QStringLiteral("Cannot write file \"%1\". %2")
-                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
-    };
-    // Leaving by an error leaves the QSaveFile uncommitted: the temporary file goes and
-    // the old file stays.
-    produce(grid, fontSize, [&](const char* data, size_t length) {
-        if (!writeAll(file, data, length))
-            throw cannotWrite();
+    saveFile(path, [&](QIODevice& out) {
+        produce(grid, fontSize,
+                [&](const char* data, size_t length) { writeAllOrThrow(out, data, length); });
     });
-    if (!file.commit())
-        throw cannotWrite();
 }
 
 QString worksheetPathFor(const QString& fileName) {

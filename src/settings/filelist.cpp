@@ -1,8 +1,8 @@
 #include "settings/filelist.h"
 
+#include "files/textfile.h"
 #include "platform/gridmodel.h"
 #include "settings/appfolder.h"
-#include "settings/textfile.h"
 
 #include <algorithm>
 

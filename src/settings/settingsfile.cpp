@@ -1,9 +1,9 @@
 #include "settings/settingsfile.h"
 
 #include "catalogue/cellpaint.h"
+#include "files/textfile.h"
 #include "platform/convert.h"
 #include "settings/appfolder.h"
-#include "settings/textfile.h"
 
 #include <array>
 #include <cstdint>

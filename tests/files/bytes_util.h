@@ -1,12 +1,9 @@
 #pragma once
 // Small helpers for the file tests: byte fixtures written as hex dumps, little-endian
-// fields, and files on disk.
-
-#include "platform/gridmodel.h"
+// fields and records. Whole files on disk are common/filebytes.h's, grids
+// common/grids.h's.
 
 #include <QByteArray>
-#include <QFile>
-#include <QString>
 #include <cctype>
 #include <cstdint>
 #include <stdexcept>
@@ -83,29 +80,6 @@ inline std::string dump(std::string_view bytes) {
         out += digits[b & 15];
     }
     return out;
-}
-
-inline QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return f.readAll();
-}
-
-inline void writeFile(const QString& path, std::string_view bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(bytes.data(), static_cast<qint64>(bytes.size())) != qint64(bytes.size()))
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
-
-// A grid of n data columns and the given rows, every cell empty, widths 100.
-inline void shape(GridModel& grid, int dataCols, int rows) {
-    grid.clearCells();
-    grid.setCols(dataCols + 1);
-    grid.setRows(rows);
-    for (int c = 0; c <= dataCols; ++c)
-        grid.setColWidth(c, 100);
 }
 
 } // namespace filetest

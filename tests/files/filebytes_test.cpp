@@ -1,11 +1,9 @@
-#include "bytes_util.h"
+#include "common/filebytes.h"
 #include "files/filebytes.h"
 #include "platform/handler.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-using namespace filetest;
 
 TEST(FileBytes, ReadsFilesOfEverySizeWhole) {
     QTemporaryDir dir;
@@ -15,7 +13,7 @@ TEST(FileBytes, ReadsFilesOfEverySizeWhole) {
         for (size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<char>((i * 131) >> 3);
         const QString path = dir.filePath(QString::number(size));
-        writeFile(path, bytes);
+        writeBytes(path, bytes);
         FileBytes file(path);
         EXPECT_EQ(file.view().size(), size);
         EXPECT_TRUE(file.view() == bytes) << size << " bytes";

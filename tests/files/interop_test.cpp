@@ -1,7 +1,6 @@
 // What we write is read by real spreadsheet programs: LibreOffice, Gnumeric's ssconvert
 // and python3-xlrd open our worksheet with the same texts and column widths. The
 // programs come from scripts/deps-extra.txt; a missing one fails the test.
-#include "bytes_util.h"
 #include "files/worksheet.h"
 #include "platform/gridmodel.h"
 
@@ -19,8 +18,6 @@
 #include <map>
 #include <optional>
 #include <utility>
-
-using namespace filetest;
 
 namespace {
 

@@ -1,4 +1,6 @@
 #include "bytes_util.h"
+#include "common/filebytes.h"
+#include "common/grids.h"
 #include "files/tsvfile.h"
 #include "platform/gridmodel.h"
 #include "platform/handler.h"
@@ -14,16 +16,6 @@
 using namespace filetest;
 
 namespace {
-
-// The grid's non-empty cells, (column, row) -> text.
-std::map<std::pair<int, int>, std::string> cellsOf(const GridModel& grid) {
-    std::map<std::pair<int, int>, std::string> cells;
-    for (int r = 0; r < grid.rows(); ++r)
-        for (int c = 0; c < grid.cols(); ++c)
-            if (!grid.cell(c, r).empty())
-                cells[{c, r}] = std::string(grid.cell(c, r));
-    return cells;
-}
 
 std::vector<int> dataWidths(const GridModel& grid) {
     std::vector<int> widths;
@@ -49,7 +41,7 @@ struct ReadCase {
     int cols;
     int rows;
     std::vector<int> widths; // of data columns 1..cols-1
-    std::map<std::pair<int, int>, std::string> cells;
+    Cells cells;
 };
 
 // Default width of new columns in these cases: 64 (see dirty()); column 1 keeps 333.
@@ -117,7 +109,7 @@ const std::vector<ReadCase>& readCases() {
          12,
          {1},
          [] {
-             std::map<std::pair<int, int>, std::string> m;
+             Cells m;
              for (int i = 0; i < 12; ++i)
                  m[{1, i}] = "r" + std::to_string(i);
              return m;
@@ -141,6 +133,22 @@ const std::vector<ReadCase>& lineEndCases() {
          {{{1, 0}, "A"}, {{1, 1}, "B"}}},
         {"0x1A in the widths line", "7\t8\x1A\r\nA\r\n", 3, 10, {7, 8}, {}},
         {"last line without line end", "7\r\nA\r\nB", 2, 10, {7}, {{{1, 0}, "A"}, {{1, 1}, "B"}}},
+        {"a CR after the last LF is one more, empty row",
+         "7\r\nA\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\nI\r\nJ\r\nK\r\n\r",
+         2,
+         12,
+         {7},
+         {{{1, 0}, "A"},
+          {{1, 1}, "B"},
+          {{1, 2}, "C"},
+          {{1, 3}, "D"},
+          {{1, 4}, "E"},
+          {{1, 5}, "F"},
+          {{1, 6}, "G"},
+          {{1, 7}, "H"},
+          {{1, 8}, "I"},
+          {{1, 9}, "J"},
+          {{1, 10}, "K"}}},
         {"every byte but TAB ~ CR LF 1A is text",
          "7\r\n\x80\xE4\x01 \"'\x7F\xFF\r\n",
          2,
@@ -218,8 +226,7 @@ TEST(NumWriter, WritesWidthsLineAndEveryRowWithCrLf) {
 
 TEST(NumWriter, OneDataColumnHasNoTabs) {
     GridModel grid;
-    grid.setCols(2);
-    grid.setRows(2);
+    shape(grid, 1, 2);
     grid.setColWidth(1, 42);
     grid.setCell(1, 1, "x");
     QBuffer buffer;
@@ -260,8 +267,7 @@ TEST(NumFile, WriteThenReadGivesTheSameGrid) {
 
 TEST(NumFile, SeparatorsAndLineFeedsInsideCellsSplitThemOnReading) {
     GridModel source;
-    source.setCols(3);
-    source.setRows(10);
+    shape(source, 2, 10);
     source.setCell(1, 1, "a\tb");
     source.setCell(1, 2, "c~d");
     source.setCell(1, 3, "e\nf");
@@ -269,8 +275,8 @@ TEST(NumFile, SeparatorsAndLineFeedsInsideCellsSplitThemOnReading) {
     saveNumFile(source, dir.filePath("x.num"));
     GridModel back;
     readNumFile(dir.filePath("x.num"), back);
-    std::map<std::pair<int, int>, std::string> expected = {
-        {{1, 1}, "a"}, {{2, 1}, "b"}, {{1, 2}, "c"}, {{2, 2}, "d"}, {{1, 3}, "e"}, {{1, 4}, "f"}};
+    Cells expected = {{{1, 1}, "a"}, {{2, 1}, "b"}, {{1, 2}, "c"},
+                      {{2, 2}, "d"}, {{1, 3}, "e"}, {{1, 4}, "f"}};
     EXPECT_EQ(cellsOf(back), expected);
     EXPECT_EQ(back.rows(), 11) << "the line feed made one more line";
 }
@@ -322,8 +328,7 @@ private:
 
 TEST(NumFile, FailedWriteRaisesThePlatformMessageAndKeepsTheOldFile) {
     GridModel grid;
-    grid.setCols(3);
-    grid.setRows(10);
+    shape(grid, 2, 10);
     FailingDevice device(3);
     try {
         writeNum(grid, device);
@@ -339,20 +344,19 @@ TEST(NumFile, FailedWriteRaisesThePlatformMessageAndKeepsTheOldFile) {
     EXPECT_TRUE(QFileInfo(folder).isDir());
 
     const QString longName = dir.filePath(QString(251, 'h') + ".num");
-    writeFile(longName, "old bytes");
+    writeBytes(longName, "old bytes");
     EXPECT_THROW(saveNumFile(grid, longName), PlatformError);
-    EXPECT_EQ(str(readFile(longName)), "old bytes");
+    EXPECT_EQ(str(fileBytes(longName)), "old bytes");
 }
 
 TEST(NumFile, SaveReplacesAnOlderLongerFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("haku.num");
-    writeFile(path, std::string(10000, 'z'));
+    writeBytes(path, std::string(10000, 'z'));
     GridModel grid;
-    grid.setCols(2);
-    grid.setRows(1);
+    shape(grid, 1, 1);
     grid.setColWidth(1, 5);
     grid.setCell(1, 0, "a");
     saveNumFile(grid, path);
-    EXPECT_EQ(str(readFile(path)), "5\r\na\r\n");
+    EXPECT_EQ(str(fileBytes(path)), "5\r\na\r\n");
 }

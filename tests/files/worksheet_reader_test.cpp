@@ -1,4 +1,5 @@
 #include "bytes_util.h"
+#include "common/grids.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
 #include "platform/gridmodel.h"
@@ -16,33 +17,6 @@
 using namespace filetest;
 
 namespace {
-
-using Cells = std::map<std::pair<int, int>, std::string>;
-
-// The grid's non-empty cells, (column, row) -> text. A grid that a record stretched to
-// 65,536 rows and columns is too big to look at cell by cell: there the top-left corner,
-// the last row and the last column are looked at, where the fixtures put their cells.
-Cells cellsOf(const GridModel& grid) {
-    Cells cells;
-    auto look = [&](int c, int r) {
-        if (!grid.cell(c, r).empty())
-            cells[{c, r}] = std::string(grid.cell(c, r));
-    };
-    if (int64_t{grid.rows()} * grid.cols() <= 4'000'000) {
-        for (int r = 0; r < grid.rows(); ++r)
-            for (int c = 0; c < grid.cols(); ++c)
-                look(c, r);
-        return cells;
-    }
-    for (int r = 0; r < std::min(grid.rows(), 100); ++r)
-        for (int c = 0; c < std::min(grid.cols(), 100); ++c)
-            look(c, r);
-    for (int c = 0; c < grid.cols(); ++c)
-        look(c, grid.rows() - 1);
-    for (int r = 0; r < grid.rows(); ++r)
-        look(grid.cols() - 1, r);
-    return cells;
-}
 
 // A grid as a catalogue leaves it before a file is opened.
 void dirty(GridModel& grid) {

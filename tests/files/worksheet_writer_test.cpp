@@ -1,4 +1,6 @@
 #include "bytes_util.h"
+#include "common/filebytes.h"
+#include "common/grids.h"
 #include "files/worksheet.h"
 #include "platform/gridmodel.h"
 
@@ -311,8 +313,7 @@ const LimitCase kLimitCases[] = {
 };
 
 void shapeFor(GridModel& grid, const LimitCase& c) {
-    grid.setCols(c.dataCols + 1);
-    grid.setRows(c.rows);
+    shape(grid, c.dataCols, c.rows);
     if (c.cellBytes > 0)
         grid.setCell(1, c.rows - 1, std::string(size_t(c.cellBytes), 'a'));
 }
@@ -349,11 +350,11 @@ TEST(WorksheetWriter, RefusedCatalogueLeavesTheOldFileByteForByte) {
     for (const LimitCase& c : kLimitCases) {
         if (!c.refused)
             continue;
-        writeFile(path, old);
+        writeBytes(path, old);
         GridModel grid;
         shapeFor(grid, c);
         EXPECT_THROW(saveWorksheetFile(grid, 10, path), WorksheetLimitError) << c.name;
-        EXPECT_EQ(str(readFile(path)), old) << c.name;
+        EXPECT_EQ(str(fileBytes(path)), old) << c.name;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kirjat.xls"})
             << c.name << ": no temporary file left";
     }
@@ -370,12 +371,12 @@ TEST(WorksheetWriter, RefusedCatalogueLeavesTheOldFileByteForByte) {
 TEST(WorksheetWriter, SaveReplacesTheFileWithTheNewBytes) {
     QTemporaryDir dir;
     const QString path = dir.filePath("kirjat.xls");
-    writeFile(path, std::string(100000, 'x'));
+    writeBytes(path, std::string(100000, 'x'));
     GridModel grid;
     shape(grid, 3, 4);
     grid.setCell(2, 3, "uusi");
     saveWorksheetFile(grid, 11, path);
-    EXPECT_EQ(readFile(path), writeWorksheet(grid, 11));
+    EXPECT_EQ(fileBytes(path), writeWorksheet(grid, 11));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kirjat.xls"});
 }
 
@@ -387,7 +388,7 @@ TEST(WorksheetWriter, FailedSaveRaisesAPlatformErrorAndKeepsTheOldFile) {
     // A folder in the way: even root cannot write a file over a directory.
     const QString folder = dir.filePath("kansio.xls");
     ASSERT_TRUE(QDir().mkpath(folder));
-    writeFile(folder + "/inside.txt", "keep");
+    writeBytes(folder + "/inside.txt", "keep");
     try {
         saveWorksheetFile(grid, 10, folder);
         ADD_FAILURE() << "wrote over a folder";
@@ -397,7 +398,7 @@ TEST(WorksheetWriter, FailedSaveRaisesAPlatformErrorAndKeepsTheOldFile) {
         EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(folder))) << e.what();
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_EQ(str(readFile(folder + "/inside.txt")), "keep");
+    EXPECT_EQ(str(fileBytes(folder + "/inside.txt")), "keep");
 
     // A folder that does not exist.
     EXPECT_THROW(saveWorksheetFile(grid, 10, dir.filePath("puuttuu/kirjat.xls")), PlatformError);
@@ -407,9 +408,9 @@ TEST(WorksheetWriter, FailedSaveRaisesAPlatformErrorAndKeepsTheOldFile) {
     // beside it under a longer temporary name, cannot be put in place, and the old one
     // must come through unchanged.
     const QString longName = dir.filePath(QString(251, 'k') + ".xls");
-    writeFile(longName, "old bytes");
+    writeBytes(longName, "old bytes");
     EXPECT_THROW(saveWorksheetFile(grid, 10, longName), PlatformError);
-    EXPECT_EQ(str(readFile(longName)), "old bytes");
+    EXPECT_EQ(str(fileBytes(longName)), "old bytes");
 }
 
 TEST(WorksheetWriter, LargeCatalogueIsWrittenWholeAcrossBlocks) {
@@ -427,7 +428,7 @@ TEST(WorksheetWriter, LargeCatalogueIsWrittenWholeAcrossBlocks) {
     QTemporaryDir dir;
     const QString path = dir.filePath("iso.xls");
     saveWorksheetFile(grid, 9, path);
-    QByteArray onDisk = readFile(path);
+    QByteArray onDisk = fileBytes(path);
     ASSERT_EQ(onDisk.size(), inMemory.size());
     EXPECT_TRUE(onDisk == inMemory);
     std::string file = str(onDisk);
@@ -449,5 +450,5 @@ TEST(WorksheetWriter, TextLongerThanTheWriteBufferIsWrittenWholeInItsPlace) {
     EXPECT_TRUE(str(writeWorksheet(grid, 10)) == expected);
     QTemporaryDir dir;
     saveWorksheetFile(grid, 10, dir.filePath("q.xls"));
-    EXPECT_TRUE(str(readFile(dir.filePath("q.xls"))) == expected);
+    EXPECT_TRUE(str(fileBytes(dir.filePath("q.xls"))) == expected);
 }

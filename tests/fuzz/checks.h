@@ -9,6 +9,7 @@
 // name, memory within a small multiple of the input, and, for every grid that a file
 // can hold, the same grid back after writing it and reading it again.
 
+#include "files/textfile.h"
 #include "files/tsvfile.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
@@ -16,7 +17,6 @@
 #include "platform/gridmodel.h"
 #include "settings/filelist.h"
 #include "settings/settingsfile.h"
-#include "settings/textfile.h"
 
 #include <QBuffer>
 #include <QByteArray>

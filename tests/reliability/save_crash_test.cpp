@@ -2,6 +2,7 @@
 // read-only) never leaves a file that mixes the old catalogue with the new one: the
 // file on disk is the old one or the complete new one.
 
+#include "common/filebytes.h"
 #include "common/mainwindow.h"
 #include "files/worksheet.h"
 #include "reliability/helper/catalogue.h"
@@ -33,13 +34,6 @@ QByteArray worksheetBytes(uint32_t version, int rows = kRows, int cols = kCols) 
     GridModel grid;
     reliability::fillCatalogue(grid, version, rows, cols);
     return writeWorksheet(grid, 10);
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 // Starts the helper that saves version `version` to path; returns once it has made
@@ -104,11 +98,7 @@ TEST(SaveCrash, KilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
     int cutMidWrite = 0; // killed while the new file was part written, and the old one kept
     int leftBehind = 0;  // kills after which a temporary file stayed in the folder
     for (int i = 0; i < kKills; ++i) {
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            ASSERT_EQ(f.write(oldBytes), oldBytes.size());
-        }
+        ASSERT_NO_FATAL_FAILURE(writeBytes(path, oldBytes));
         for (const QString& stale : othersIn(dir.path(), "kokoelma.xls"))
             QFile::remove(dir.filePath(stale));
 
@@ -128,9 +118,11 @@ TEST(SaveCrash, KilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
         } else if (now == newBytes) {
             ++becameNew;
         } else {
-            ADD_FAILURE() << "kill " << i << " after " << delayNs / 1000000.0
-                          << " ms left a file of " << now.size()
-                          << " bytes that is neither the old nor the new catalogue";
+            const std::string left = QFileInfo::exists(path)
+                                         ? "a file of " + std::to_string(now.size()) + " bytes"
+                                         : std::string("no file");
+            ADD_FAILURE() << "kill " << i << " after " << delayNs / 1000000.0 << " ms left " << left
+                          << ", neither the old nor the new catalogue";
         }
         if (!othersIn(dir.path(), "kokoelma.xls").isEmpty())
             ++leftBehind;
@@ -182,13 +174,6 @@ private:
     std::string why_;
 };
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-    ASSERT_TRUE(f.flush());
-}
-
 } // namespace
 
 class FailedSave : public MainWindowTest {
@@ -212,7 +197,7 @@ TEST_F(FailedSave, FullDiskShowsTheErrorAndKeepsTheOldFileAndTheChanges) {
         GTEST_SKIP() << "full disk not tested: " << disk.whyNot();
     const QString path = disk.path() + "/kokoelma.xls";
     const QByteArray oldBytes = worksheetBytes(kOld, 100, 41);
-    writeFile(path, oldBytes);
+    writeBytes(path, oldBytes);
     ASSERT_LT(oldBytes.size(), 128 * 1024);
 
     changedCatalogueFrom(path, 1000); // about 550 KB: more than the disk has left
@@ -228,7 +213,7 @@ TEST_F(FailedSave, FullDiskShowsTheErrorAndKeepsTheOldFileAndTheChanges) {
     // With room again, the same command saves the catalogue.
     QFile::remove(path);
     window->FileName = disk.path() + "/pieni.xls";
-    writeFile(window->FileName, oldBytes);
+    writeBytes(window->FileName, oldBytes);
     reliability::fillCatalogue(cells(), kNew, 100, 41);
     save();
     EXPECT_EQ(fileBytes(window->FileName), worksheetBytes(kNew, 100, 41));
@@ -246,11 +231,11 @@ TEST_F(FailedSave, ReadOnlyFolderShowsTheErrorAndKeepsTheOldFileAndTheChanges) {
         if (!disk->mounted())
             GTEST_SKIP() << "read-only folder not tested as root: " << disk->whyNot();
         folder = disk->path();
-        writeFile(folder + "/kokoelma.xls", oldBytes);
+        writeBytes(folder + "/kokoelma.xls", oldBytes);
         ASSERT_TRUE(disk->remountReadOnly()) << std::strerror(errno);
     } else {
         folder = plainDir.path();
-        writeFile(folder + "/kokoelma.xls", oldBytes);
+        writeBytes(folder + "/kokoelma.xls", oldBytes);
         ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
     const QString path = folder + "/kokoelma.xls";

@@ -3,11 +3,12 @@
 // gives, wherever the window's edges fall: in a record's fields, in its text, between
 // records, in our own layout, in the byte search and in a file cut short.
 
+#include "common/filebytes.h"
+#include "common/grids.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
 #include "platform/gridmodel.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstring>
@@ -25,23 +26,10 @@ struct Reading {
     std::string error; // what readWorksheetFile raised, if anything
 };
 
-std::string cellsOf(const GridModel& grid) {
-    std::string out = std::to_string(grid.rows()) + "x" + std::to_string(grid.cols()) + ";";
-    for (int c = 0; c < grid.cols(); ++c)
-        out += std::to_string(grid.colWidth(c)) + ",";
-    for (int r = 0; r < grid.rows(); ++r)
-        grid.forEachCell(r, [&](int c, std::string_view text) {
-            out += "|" + std::to_string(r) + ":" + std::to_string(c) + "=" + std::string(text);
-        });
-    return out;
-}
-
 ::testing::AssertionResult sameReading(const std::string& bytes, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+    writeBytes(path, bytes);
+    if (::testing::Test::HasFatalFailure())
         return ::testing::AssertionFailure() << "cannot write " << path.toStdString();
-    file.close();
 
     GridModel whole;
     Reading w;
@@ -68,8 +56,12 @@ std::string cellsOf(const GridModel& grid) {
                << " at " << where(f.result.cutShortAt) << ", searched " << f.result.searched
                << ", skipped " << f.result.skippedLabels;
     }
-    if (cellsOf(whole) != cellsOf(windowed))
-        return ::testing::AssertionFailure() << "the grids differ";
+    const GridContents fromMemory = contentsOf(whole);
+    const GridContents fromFile = contentsOf(windowed);
+    if (fromMemory != fromFile)
+        return ::testing::AssertionFailure()
+               << "the grids differ: from memory " << ::testing::PrintToString(fromMemory)
+               << ", from the file " << ::testing::PrintToString(fromFile);
     return ::testing::AssertionSuccess();
 }
 

@@ -1,9 +1,14 @@
+#include "common/qstringprint.h"
+#include "files/textfile.h"
 #include "platform/convert.h"
+#include "platform/gridmodel.h"
+#include "platform/handler.h"
 #include "settings/appfolder.h"
+#include "settings/filelist.h"
 #include "settings/settingsfile.h"
-#include "settings/textfile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,6 +17,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -243,6 +250,76 @@ TEST(AppFolder, AnUnwritableProgramFolderUsesTheConfigurationFolder) {
 TEST(AppFolder, FilesAndFallbackFollowTheSettingsFolder) {
     EXPECT_EQ(settingsFilePath(), settingsFolder() + "asetukset.txt");
     EXPECT_EQ(pictureFallbackFolder(), settingsFolder() + "kuvat/");
+}
+
+// ---- writing the files -----------------------------------------------------------
+
+// The settings folder of a test, given back to the rule at the end.
+struct SettingsFolder {
+    explicit SettingsFolder(const QString& folder) { setSettingsFolderOverride(folder); }
+    ~SettingsFolder() { setSettingsFolderOverride(QString()); }
+    SettingsFolder(const SettingsFolder&) = delete;
+    SettingsFolder& operator=(const SettingsFolder&) = delete;
+};
+
+// What writing the settings file and the file list raises, as the panel's "OK" and the
+// list's commands write them; "written" when they were written.
+std::vector<QString> writeFailures() {
+    GridModel lista;
+    lista.setCols(2);
+    lista.setCell(1, 0, "/data/kirjat.xls");
+    const std::pair<QString, QByteArray> files[] = {
+        {settingsFilePath(), settingsFileBytes({"/kuvat/", "$1", "$2", "$3", "$4"})},
+        {fileListPath(), fileListBytes(lista, ListRows::All)},
+    };
+    std::vector<QString> failures;
+    for (const auto& [path, bytes] : files) {
+        try {
+            writeWholeFile(path, bytes);
+            failures.push_back(QStringLiteral("written"));
+        } catch (const PlatformError& e) {
+            failures.push_back(e.text());
+        }
+    }
+    return failures;
+}
+
+QString cannotCreate(const QString& path, const char* why) {
+    return QStringLiteral("Cannot create file \"%1\". %2")
+        .arg(QDir::toNativeSeparators(path), QString::fromUtf8(why));
+}
+
+TEST(SettingsFiles, AMissingSettingsFolderIsReportedAsCannotCreateFile) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("puuttuu") + "/";
+    SettingsFolder settings(folder);
+    EXPECT_EQ(writeFailures(),
+              (std::vector<QString>{
+                  cannotCreate(folder + "asetukset.txt", "No such file or directory"),
+                  cannotCreate(folder + "asetukset2.txt", "No such file or directory")}));
+}
+
+TEST(SettingsFiles, FoldersInTheWayAreReportedAsCannotCreateFileAndStay) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    SettingsFolder settings(folder);
+    ASSERT_TRUE(QDir(folder).mkdir("asetukset.txt"));
+    ASSERT_TRUE(QDir(folder).mkdir("asetukset2.txt"));
+    EXPECT_EQ(writeFailures(),
+              (std::vector<QString>{
+                  cannotCreate(folder + "asetukset.txt", "Filename refers to a directory"),
+                  cannotCreate(folder + "asetukset2.txt", "Filename refers to a directory")}));
+    EXPECT_TRUE(QFileInfo(folder + "asetukset.txt").isDir());
+    EXPECT_TRUE(QFileInfo(folder + "asetukset2.txt").isDir());
+}
+
+TEST(SettingsFiles, AWritableFolderTakesBothFilesWhole) {
+    QTemporaryDir dir;
+    SettingsFolder settings(dir.path() + "/");
+    EXPECT_EQ(writeFailures(), (std::vector<QString>{"written", "written"}));
+    EXPECT_EQ(readFileIfExists(settingsFilePath()),
+              settingsFileBytes({"/kuvat/", "$1", "$2", "$3", "$4"}));
+    EXPECT_EQ(readFileIfExists(fileListPath()), QByteArray("/data/kirjat.xls\r\n"));
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 
 #include "settings/filelist.h"
 #include "app/trahat.h"
+#include "files/textfile.h"
 #include "platform/eventhook.h"
 #include "platform/xiwidgets.h"
-#include "settings/textfile.h"
 
 #include <QEvent>
 #include <QFileInfo>

@@ -3,11 +3,11 @@
 
 #include "app/panels/settingspanel.h"
 #include "app/trahat.h"
+#include "files/textfile.h"
 #include "platform/convert.h"
 #include "platform/xiwidgets.h"
 #include "settings/appfolder.h"
 #include "settings/settingsfile.h"
-#include "settings/textfile.h"
 
 #include <QAction>
 #include <QDir>

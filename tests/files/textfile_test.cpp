@@ -1,5 +1,5 @@
+#include "files/textfile.h"
 #include "platform/handler.h"
-#include "settings/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -44,6 +46,8 @@ const LinesCase kLineCases[] = {
      {}},
     {"NUL bytes are text", QByteArray("a\0b\n", 4), {QByteArray("a\0b", 3)}},
     {"single LF is one empty line", "\n", {""}},
+    {"lone CRs in lines one after another", "a\rb\r\nc\rd\ne", {"ab", "cd", "e"}},
+    {"a line of a lone CR is empty", "a\n\r\nb", {"a", "", "b"}},
 };
 
 class LineTable : public testing::TestWithParam<LinesCase> {};
@@ -68,6 +72,25 @@ TEST(TextLines, LinesHaveNoLengthLimit) {
     EXPECT_EQ(lines[1], "end");
 }
 
+TEST(TextLines, ALineWithoutALoneCrIsAViewIntoTheTextAndTheEndStays) {
+    const std::string text = "eka\r\ntoka\nko\rlmas\r\nviimeinen";
+    const std::less_equal<const char*> notAfter;
+    LineReader reader(text);
+    std::vector<std::string> lines;
+    std::vector<bool> inText;
+    for (std::string_view line; reader.next(line);) {
+        lines.emplace_back(line);
+        inText.push_back(notAfter(text.data(), line.data()) &&
+                         notAfter(line.data() + line.size(), text.data() + text.size()));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"eka", "toka", "kolmas", "viimeinen"}));
+    EXPECT_EQ(inText, (std::vector<bool>{true, true, false, true}))
+        << "only the line with a lone CR is copied";
+    std::string_view after;
+    EXPECT_FALSE(reader.next(after));
+    EXPECT_FALSE(reader.next(after));
+}
+
 TEST(WholeFiles, AMissingFileOrAFolderIsNoFile) {
     QTemporaryDir dir;
     EXPECT_FALSE(readFileIfExists(dir.filePath("none.txt")).has_value());
@@ -85,23 +108,30 @@ TEST(WholeFiles, WrittenBytesComeBackUnchanged) {
     EXPECT_EQ(readFileIfExists(path), QByteArray("short"));
 }
 
-TEST(WholeFiles, AFailedWriteRaisesTheSystemMessageAndKeepsTheOldFile) {
+TEST(WholeFiles, AFailedWriteRaisesCannotCreateFileAndKeepsTheOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.txt");
     writeWholeFile(path, "old");
+    const auto failure = [](const QString& target) {
+        try {
+            writeWholeFile(target, "new");
+        } catch (const PlatformError& e) {
+            return e.text();
+        }
+        return QStringLiteral("written");
+    };
     // A folder standing where the file should go: the new file cannot replace it.
     const QString blocked = dir.filePath("blocked");
     QDir(dir.path()).mkdir("blocked");
     QFile(dir.filePath("blocked/inner")).open(QIODevice::WriteOnly);
-    try {
-        writeWholeFile(blocked, "new");
-        FAIL() << "writing over a folder succeeded";
-    } catch (const PlatformError& e) {
-        EXPECT_FALSE(e.text().isEmpty());
-    }
+    EXPECT_EQ(failure(blocked),
+              QStringLiteral("Cannot create file \"%1\". Filename refers to a directory")
+                  .arg(QDir::toNativeSeparators(blocked)));
     EXPECT_TRUE(QFileInfo(blocked).isDir());
     // A file standing where a folder should be.
-    EXPECT_THROW(writeWholeFile(dir.filePath("a.txt/b.txt"), "new"), PlatformError);
+    const QString inFile = dir.filePath("a.txt/b.txt");
+    EXPECT_EQ(failure(inFile), QStringLiteral("Cannot create file \"%1\". Not a directory")
+                                   .arg(QDir::toNativeSeparators(inFile)));
     EXPECT_EQ(readFileIfExists(path), QByteArray("old"));
 }
 
