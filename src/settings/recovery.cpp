@@ -1,11 +1,11 @@
 #include "settings/recovery.h"
 
 #include "files/filebytes.h"
+#include "files/textfile.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
 #include "platform/gridmodel.h"
 #include "platform/handler.h"
-#include "settings/textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
