@@ -97,8 +97,22 @@ void saveFile(const QString& path, const std::function<void(QIODevice& out)>& wr
     } catch (const PlatformError& e) {
         throw cannotWrite(path, e.text());
     }
-    if (!file.commit())
+    errno = 0;
+    if (!file.commit()) {
+        const int reason = errno;
+        // Putting the new file in place of the old one fails without a reason of Qt's own
+        // ("Unknown error"); the system's reason is still in errno.
+        const bool notPutInPlace = file.error() == QFileDevice::RenameError ||
+                                   file.error() == QFileDevice::UnspecifiedError;
+        if (notPutInPlace && reason != 0) {
+            throw PlatformError(
+                QStringLiteral("Tiedostoa \"%1\" ei voitu tallentaa: uutta tiedostoa ei voitu "
+                               "siirtää vanhan paikalle. %2")
+                    .arg(QDir::toNativeSeparators(path),
+                         QString::fromLocal8Bit(std::strerror(reason))));
+        }
         throw cannotWrite(path, file.errorString());
+    }
 }
 
 FileBytes::Buffer::~Buffer() {

@@ -2,6 +2,7 @@
 
 #include "files/filebytes.h"
 #include "files/textfile.h"
+#include "files/worksheet.h"
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
 
@@ -90,7 +91,9 @@ void readNum(std::string_view bytes, GridModel& grid) {
                 if (!lineEnd && grid.cols() < INT_MAX)
                     grid.setCols(grid.cols() + 1);
                 if (std::optional<int> width = strToInt(field)) {
-                    grid.setColWidth(toIndex(col), *width);
+                    // A width beyond what a worksheet stores would overflow the sums
+                    // of widths that fit the window.
+                    grid.setColWidth(toIndex(col), std::clamp(*width, 0, worksheet::kMaxColWidth));
                 } else if (!lineEnd) {
                     // Not a width: the rest of the first line is data.
                     grid.setCell(toIndex(col), toIndex(row), field);

@@ -107,10 +107,11 @@ inline constexpr uint16_t kColInfoType = 0x007D;
 inline constexpr uint16_t kLabelType = 0x0204;
 
 // What a BIFF4 worksheet can hold.
-inline constexpr int kMaxRows = 65536;      // the row field is 16 bits
-inline constexpr int kMaxDataCols = 256;    // worksheet columns 0..255
-inline constexpr int kMaxTextBytes = 65535; // the text length field is 16 bits
-inline constexpr int kMaxColWidth = 1771;   // 1771 * 37 is the last width that fits 16 bits
+inline constexpr int kMaxRows = 65536;   // the row field is 16 bits
+inline constexpr int kMaxDataCols = 256; // worksheet columns 0..255
+// A text cell's record body is 8 bytes and the text, and its length field is 16 bits.
+inline constexpr int kMaxTextBytes = 65535 - 8;
+inline constexpr int kMaxColWidth = 1771; // 1771 * 37 is the last width that fits 16 bits
 inline constexpr int kWidthUnitsPerPixel = 37;
 
 } // namespace worksheet

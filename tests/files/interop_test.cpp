@@ -149,6 +149,47 @@ print(json.dumps({"biff": book.biff_version, "rows": sheet.nrows, "cols": sheet.
         EXPECT_EQ(widths[QString::number(c)].toInt(), std::min(kWidths[c], 1771) * 37) << c;
 }
 
+// The longest text a cell can hold fills its record's 16-bit body length to the last
+// byte: the cell after it must still be read where it is.
+TEST_F(Interop, TheLongestCellTextLeavesTheNextCellInPlaceForXlrdAndLibreOffice) {
+    GridModel longest;
+    longest.setCols(3);
+    longest.setRows(2);
+    longest.setCell(1, 0, std::string(worksheet::kMaxTextBytes, 'a'));
+    longest.setCell(2, 0, "loppu");
+    longest.setCell(1, 1, "seuraava");
+    const QString path = dir.filePath("pisin.xls");
+    saveWorksheetFile(longest, 10, path);
+
+    auto xlrd = run(QStringLiteral("/usr/bin/python3"),
+                    {"-c",
+                     "import sys, xlrd\n"
+                     "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                     "print(len(s.cell_value(0, 0)), s.cell_value(0, 1), s.cell_value(1, 0))",
+                     path},
+                    120000);
+    ASSERT_TRUE(xlrd.has_value());
+    EXPECT_EQ(xlrd->trimmed(), "65527 loppu seuraava");
+
+    QString soffice = tool("soffice", "libreoffice-calc-nogui");
+    ASSERT_FALSE(soffice.isEmpty());
+    QTemporaryDir profile;
+    auto out = run(soffice,
+                   {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
+                    "--headless", "--convert-to", "csv", "--outdir", dir.path(), path},
+                   240000);
+    ASSERT_TRUE(out.has_value());
+    QFile csv(dir.filePath("pisin.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << out->toStdString();
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    const QList<QByteArray> first = lines[0].trimmed().split(',');
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0], QByteArray(worksheet::kMaxTextBytes, 'a'));
+    EXPECT_EQ(first[1], "loppu");
+    EXPECT_TRUE(lines[1].startsWith("seuraava"));
+}
+
 TEST_F(Interop, LibreOfficeOpensOurFileWithItsTextsAndWidths) {
     QString soffice = tool("soffice", "libreoffice-calc-nogui");
     ASSERT_FALSE(soffice.isEmpty());

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -108,13 +110,18 @@ TEST(SaveFile, ANewFileThatCannotReplaceTheOldOneIsReportedAlikeAndTheOldFileSta
     smallCatalogue(grid);
     QTemporaryDir dir;
     const QString path = dir.filePath(QString(251, 'k') + ".xls");
-    const QString prefix =
-        QStringLiteral("Cannot write file \"%1\". ").arg(QDir::toNativeSeparators(path));
+    // Qt itself says only "Unknown error" here: the message names the step and the
+    // system's reason.
+    const QString expected =
+        QStringLiteral("Tiedostoa \"%1\" ei voitu tallentaa: uutta tiedostoa ei voitu siirtää "
+                       "vanhan paikalle. %2")
+            .arg(QDir::toNativeSeparators(path),
+                 QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
     QString first;
     for (const Writer& w : writers(grid)) {
         writeBytes(path, "old bytes");
         const QString failure = failureOf(w, path);
-        EXPECT_TRUE(failure.startsWith(prefix)) << w.name << ": " << failure.toStdString();
+        EXPECT_EQ(failure, expected) << w.name;
         if (first.isEmpty())
             first = failure;
         EXPECT_EQ(failure, first) << w.name;

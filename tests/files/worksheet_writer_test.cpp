@@ -308,8 +308,10 @@ const LimitCase kLimitCases[] = {
     {"65,537 rows refused", 1, 65537, 0, true, "rivejä on enemmän kuin 65536"},
     {"256 data columns fit", 256, 2, 0, false, ""},
     {"257 data columns refused", 257, 2, 0, true, "sarakkeita on enemmän kuin 256"},
-    {"65,535-byte cell fits", 2, 3, 65535, false, ""},
-    {"65,536-byte cell refused", 2, 3, 65536, true, "sarakkeen 1 rivin 2 solussa on yli 65535"},
+    {"65,527-byte cell fits", 2, 3, 65527, false, ""},
+    // 8 + 65,528 would wrap the record's 16-bit body length to 0.
+    {"65,528-byte cell refused", 2, 3, 65528, true, "sarakkeen 1 rivin 2 solussa on yli 65527"},
+    {"65,535-byte cell refused", 2, 3, 65535, true, "yli 65527 merkkiä"},
 };
 
 void shapeFor(GridModel& grid, const LimitCase& c) {
@@ -420,8 +422,8 @@ TEST(WorksheetWriter, LargeCatalogueIsWrittenWholeAcrossBlocks) {
         for (int c = 1; c <= 254; ++c)
             grid.setCell(c, r, std::to_string(r * 1000 + c));
     // The longest text there is, where a block is nearly full.
-    grid.setCell(7, 420, std::string(65535, 'L'));
-    grid.setCell(8, 420, std::string(65535, 'M'));
+    grid.setCell(7, 420, std::string(65527, 'L'));
+    grid.setCell(8, 420, std::string(65527, 'M'));
     QByteArray inMemory = writeWorksheet(grid, 9);
     EXPECT_GT(inMemory.size(), 3 << 20);
 
@@ -433,7 +435,7 @@ TEST(WorksheetWriter, LargeCatalogueIsWrittenWholeAcrossBlocks) {
     EXPECT_TRUE(onDisk == inMemory);
     std::string file = str(onDisk);
     EXPECT_NE(
-        file.find(label(420, 6, std::string(65535, 'L')) + label(420, 7, std::string(65535, 'M'))),
+        file.find(label(420, 6, std::string(65527, 'L')) + label(420, 7, std::string(65527, 'M'))),
         std::string::npos);
     EXPECT_EQ(file.substr(file.size() - 89), kTail);
 }
@@ -442,10 +444,10 @@ TEST(WorksheetWriter, TextLongerThanTheWriteBufferIsWrittenWholeInItsPlace) {
     GridModel grid;
     shape(grid, 1, 3);
     grid.setCell(1, 0, "before");
-    grid.setCell(1, 1, std::string(65535, 'q'));
+    grid.setCell(1, 1, std::string(65527, 'q'));
     grid.setCell(1, 2, "after");
     std::string expected = expectedHead(200) + colInfo(0, 3700) + kDimensions +
-                           label(0, 0, "before") + label(1, 0, std::string(65535, 'q')) +
+                           label(0, 0, "before") + label(1, 0, std::string(65527, 'q')) +
                            label(2, 0, "after") + kTail;
     EXPECT_TRUE(str(writeWorksheet(grid, 10)) == expected);
     QTemporaryDir dir;

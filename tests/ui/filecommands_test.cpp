@@ -283,6 +283,19 @@ TEST_F(FileCommands, DecliningTheReplacementAtTheSaveChangesPromptStopsNew) {
     EXPECT_FALSE(window->uusi->isVisible());
 }
 
+// Widths beyond what a worksheet stores are held to its range when a ".num" is read, so
+// the window's width rule cannot overflow.
+TEST_F(FileCommands, HugeAndNegativeWidthsInANumFileAreHeldToTheWorksheetsRange) {
+    QString num = path("leveys.num");
+    writeBytes(num, "2147483647\t-5\t2147483647\r\nNimi\tVuosi\tHinta\r\n");
+    dialogs.expectOpen(num);
+    window->auki();
+    EXPECT_EQ(grid().colWidth(1), 1771);
+    EXPECT_EQ(grid().colWidth(2), 0);
+    EXPECT_EQ(grid().colWidth(3), 1771);
+    EXPECT_EQ(window->outerWidth(), 1771 + 0 + 1771 + 4 + 60) << "the fit-width rule";
+}
+
 TEST_F(FileCommands, SaveAsOverAnExistingFileAsksAndNoWritesNothing) {
     QString file = path("olemassa.xls");
     writeBytes(file, "old bytes");
