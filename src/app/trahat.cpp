@@ -33,6 +33,8 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     setWindowTitle(QStringLiteral("Kokoelmo"));
     setFont(pixelFont(11));
     setMinimumSize(700, 600);
+    // Catalogues dropped from a file manager open (commands/dropping.cpp).
+    setAcceptDrops(true);
     history = new CatalogueHistory(this);
 
     auto* client = new QWidget(this);

@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -182,9 +183,21 @@ public:
     void lyhyesti();
     void about();
 
+    // ---- dropped files (commands/dropping.cpp) ------------------------------------
+    // Local files dropped at pos (the window's coordinates): JPEG pictures only go to
+    // dropPictures, a single catalogue (.xls, .num) opens through the open road, and
+    // anything else is refused with a message.
+    void openDropped(const QStringList& files, QPoint pos);
+    // JPEG pictures dropped at pos. The window does not take them (a row names its
+    // pictures in its last cell) and says how pictures are added.
+    void dropPictures(const QStringList& files, QPoint pos);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     enum class OpenOutcome { Stopped, Failed, Read };
