@@ -5,6 +5,7 @@
 #include "app/panels/picturepanel.h"
 #include "app/panels/settingspanel.h"
 #include "catalogue/history.h"
+#include "catalogue/spokencell.h"
 #include "catalogue/steps/columnsteps.h"
 #include "catalogue/steps/rowsteps.h"
 #include "pictures/tnayta.h"
@@ -46,6 +47,7 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     buildTopBar(client);
     st = new StringGrid(client);
     st->setObjectName(QStringLiteral("st"));
+    st->setAccessibleName(QStringLiteral("Luettelo"));
     buildBottomPanel(client);
     layout->addWidget(XiPanel3);
     layout->addWidget(st, 1);
@@ -67,6 +69,9 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     st->setDrawCell([this](QPainter& p, int c, int r, const QRect& rect, const CellState&) {
         laskesumma(p, c, r, rect);
     });
+    // A screen reader reads a cell as the screen shows it: sums and separators too.
+    st->model()->setAccessibleText(
+        [this](int c, int r) { return spokenCellText(*st->model(), sums_, c, r); });
     connect(st, &StringGrid::cellSelected, this,
             [this](int c, int r) { command([this, c, r] { aseta(c, r); }); });
     connect(st, &StringGrid::doubleClicked, this, [this] { vaihdakoko(); });
@@ -109,6 +114,10 @@ void TRahat::buildTopBar(QWidget* client) {
     addLabel(QStringLiteral("Fontti:"), XiPanel3, 605, 8, 16)
         ->setObjectName(QStringLiteral("Label1"));
     fontti = addEdit(XiPanel3, {659, 8, 33, 21}, QStringLiteral("10"));
+    hae->setAccessibleName(QStringLiteral("Hakusana"));
+    XiButton1->setAccessibleName(QStringLiteral("Etsi"));
+    yk->setAccessibleName(QStringLiteral("Kaikki kerralla"));
+    fontti->setAccessibleName(QStringLiteral("Fontin koko"));
 }
 
 void TRahat::buildBottomPanel(QWidget* client) {
@@ -139,6 +148,9 @@ void TRahat::buildBottomPanel(QWidget* client) {
     lista->setSelectionMode(QAbstractItemView::SingleSelection);
     lista->setSelectionBehavior(QAbstractItemView::SelectItems);
     lista->setContextMenuPolicy(Qt::CustomContextMenu);
+    lista->setAccessibleName(QStringLiteral("Tiedostolista"));
+    XiButton2->setAccessibleName(XiButton2->text());
+    XiButton3->setAccessibleName(XiButton3->text());
     QPalette lp = lista->palette();
     lp.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
     lista->setPalette(lp);

@@ -142,6 +142,8 @@ StringGrid::StringGrid(QWidget* parent)
     model_->setCols(2);
     model_->setRows(2);
     model_->setColWidth(0, 8);
+    // Row 0 holds the titles: a screen reader reads a cell with its column's title.
+    model_->setTitleRow(true);
     setModel(model_);
     setItemDelegate(new Delegate(this));
     disconnect(hheader_, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
