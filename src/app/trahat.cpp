@@ -66,8 +66,8 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     gridFont.setPointSize(10);
     st->setFont(gridFont);
     st->setHintText(QStringLiteral("Jpg tiedoston nimi ilman päätettä."));
-    st->setDrawCell([this](QPainter& p, int c, int r, const QRect& rect, const CellState&) {
-        laskesumma(p, c, r, rect);
+    st->setDrawCell([this](QPainter& p, int c, int r, const QRect& rect, const CellState& state) {
+        laskesumma(p, c, r, rect, state.selected);
     });
     // A screen reader reads a cell as the screen shows it: sums and separators too.
     st->model()->setAccessibleText(
@@ -151,8 +151,10 @@ void TRahat::buildBottomPanel(QWidget* client) {
     lista->setAccessibleName(QStringLiteral("Tiedostolista"));
     XiButton2->setAccessibleName(XiButton2->text());
     XiButton3->setAccessibleName(XiButton3->text());
+    // The list's ground is the colour of the panel's buttons (the panel keeps its
+    // palette light under a dark desktop).
     QPalette lp = lista->palette();
-    lp.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
+    lp.setColor(QPalette::Base, XiPanel1->palette().color(QPalette::Button));
     lista->setPalette(lp);
     // The current entry is always shown selected, with or without the focus.
     lista->setCurrentIndex(listaModel->index(0, 0));
@@ -390,6 +392,6 @@ void TRahat::aseta(int c, int r) {
     picturePanel->showRow(PictureFolder, st->model()->cell(st->colCount() - 1, r));
 }
 
-void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect) {
-    paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect);
+void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool inSelectedRange) {
+    paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect, inSelectedRange);
 }

@@ -218,7 +218,7 @@ private:
     void setOuterWidth(int width);
     // Repaints the catalogue grid with its fixed row and column.
     void repaintGrid();
-    void laskesumma(QPainter& painter, int c, int r, const QRect& rect);
+    void laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool inSelectedRange);
 
     // editing
     void tarkis(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
