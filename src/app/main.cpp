@@ -1,3 +1,4 @@
+#include "app/identity.h"
 #include "app/trahat.h"
 #include "platform/handler.h"
 #include "platform/qtdialogs.h"
@@ -31,6 +32,7 @@ protected:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    setDesktopIdentity();
     // Numbers are written and read with "." whatever the user's regional settings say.
     std::setlocale(LC_NUMERIC, "C");
     // Qt's own dialogs (files, colours) speak Finnish like the rest of the program.

@@ -5,6 +5,7 @@
 #include "app/panels/picturepanel.h"
 #include "app/panels/settingspanel.h"
 #include "catalogue/history.h"
+#include "catalogue/spokencell.h"
 #include "catalogue/steps/columnsteps.h"
 #include "catalogue/steps/rowsteps.h"
 #include "pictures/tnayta.h"
@@ -34,6 +35,8 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     setWindowTitle(QStringLiteral("Kokoelmo"));
     setFont(pixelFont(11));
     setMinimumSize(700, 600);
+    // Catalogues dropped from a file manager open (commands/dropping.cpp).
+    setAcceptDrops(true);
     history = new CatalogueHistory(this);
 
     auto* client = new QWidget(this);
@@ -45,6 +48,7 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     buildTopBar(client);
     st = new StringGrid(client);
     st->setObjectName(QStringLiteral("st"));
+    st->setAccessibleName(QStringLiteral("Luettelo"));
     buildBottomPanel(client);
     layout->addWidget(XiPanel3);
     layout->addWidget(st, 1);
@@ -63,9 +67,12 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     gridFont.setPointSize(10);
     st->setFont(gridFont);
     st->setHintText(QStringLiteral("Jpg tiedoston nimi ilman päätettä."));
-    st->setDrawCell([this](QPainter& p, int c, int r, const QRect& rect, const CellState&) {
-        laskesumma(p, c, r, rect);
+    st->setDrawCell([this](QPainter& p, int c, int r, const QRect& rect, const CellState& state) {
+        laskesumma(p, c, r, rect, state.selected);
     });
+    // A screen reader reads a cell as the screen shows it: sums and separators too.
+    st->model()->setAccessibleText(
+        [this](int c, int r) { return spokenCellText(*st->model(), sums_, c, r); });
     connect(st, &StringGrid::cellSelected, this,
             [this](int c, int r) { command([this, c, r] { aseta(c, r); }); });
     connect(st, &StringGrid::doubleClicked, this, [this] { vaihdakoko(); });
@@ -113,6 +120,10 @@ void TRahat::buildTopBar(QWidget* client) {
     addLabel(QStringLiteral("Fontti:"), XiPanel3, 605, 8, 16)
         ->setObjectName(QStringLiteral("Label1"));
     fontti = addEdit(XiPanel3, {659, 8, 33, 21}, QStringLiteral("10"));
+    hae->setAccessibleName(QStringLiteral("Hakusana"));
+    XiButton1->setAccessibleName(QStringLiteral("Etsi"));
+    yk->setAccessibleName(QStringLiteral("Kaikki kerralla"));
+    fontti->setAccessibleName(QStringLiteral("Fontin koko"));
 }
 
 void TRahat::buildBottomPanel(QWidget* client) {
@@ -143,8 +154,13 @@ void TRahat::buildBottomPanel(QWidget* client) {
     lista->setSelectionMode(QAbstractItemView::SingleSelection);
     lista->setSelectionBehavior(QAbstractItemView::SelectItems);
     lista->setContextMenuPolicy(Qt::CustomContextMenu);
+    lista->setAccessibleName(QStringLiteral("Tiedostolista"));
+    XiButton2->setAccessibleName(XiButton2->text());
+    XiButton3->setAccessibleName(XiButton3->text());
+    // The list's ground is the colour of the panel's buttons (the panel keeps its
+    // palette light under a dark desktop).
     QPalette lp = lista->palette();
-    lp.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
+    lp.setColor(QPalette::Base, XiPanel1->palette().color(QPalette::Button));
     lista->setPalette(lp);
     // The current entry is always shown selected, with or without the focus.
     lista->setCurrentIndex(listaModel->index(0, 0));
@@ -382,6 +398,6 @@ void TRahat::aseta(int c, int r) {
     picturePanel->showRow(PictureFolder, st->model()->cell(st->colCount() - 1, r));
 }
 
-void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect) {
-    paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect);
+void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool inSelectedRange) {
+    paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect, inSelectedRange);
 }

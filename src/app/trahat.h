@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -194,9 +195,21 @@ public:
     // How long after a change the copy is written (tests shorten it).
     void setRecoveryDelays(int afterLastChangeMs, int atTheLatestMs);
 
+    // ---- dropped files (commands/dropping.cpp) ------------------------------------
+    // Local files dropped at pos (the window's coordinates): JPEG pictures only go to
+    // dropPictures, a single catalogue (.xls, .num) opens through the open road, and
+    // anything else is refused with a message.
+    void openDropped(const QStringList& files, QPoint pos);
+    // JPEG pictures dropped at pos. The window does not take them (a row names its
+    // pictures in its last cell) and says how pictures are added.
+    void dropPictures(const QStringList& files, QPoint pos);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     enum class OpenOutcome { Stopped, Failed, Read };
@@ -217,7 +230,7 @@ private:
     void setOuterWidth(int width);
     // Repaints the catalogue grid with its fixed row and column.
     void repaintGrid();
-    void laskesumma(QPainter& painter, int c, int r, const QRect& rect);
+    void laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool inSelectedRange);
 
     // editing
     void tarkis(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,

@@ -1,5 +1,6 @@
 #include "catalogue/cellpaint.h"
 
+#include "platform/contrast.h"
 #include "platform/convert.h"
 
 #include <QPainter>
@@ -19,18 +20,26 @@ void write(QPainter& painter, const QRect& rect, const QColor& fill, const QStri
 } // namespace
 
 void paintCatalogueCell(QPainter& painter, const GridModel& grid, ColumnSums& sums,
-                        const CellLook& look, int c, int r, const QRect& rect) {
+                        const CellLook& look, int c, int r, const QRect& rect,
+                        bool inSelectedRange) {
     std::string_view bytes = grid.cell(c, r);
     QString text = fromCp1252(bytes);
+    const QColor gridText = painter.pen().color();
+    auto penFor = [&](const QColor& fill) {
+        if (!inSelectedRange)
+            painter.setPen(legibleTextColour(gridText, {fill}));
+    };
 
     // Band: the header colour for the fixed row and column, then odd and even rows.
     QColor fill = colorFromRef(c == 0 || r == 0 ? kHeaderColour
                                : (r % 2 == 1)   ? look.BackColor2
                                                 : look.BackColor1);
+    penFor(fill);
     write(painter, rect, fill, text);
 
     // Cursor: the selected cell, or its whole row while a search match is shown.
-    if (r == look.SelectedRow && (c == look.SelectedCol || look.HighlightRow)) {
+    const bool cursor = r == look.SelectedRow && (c == look.SelectedCol || look.HighlightRow);
+    if (cursor) {
         painter.setPen(colorFromRef(look.CursorColor1));
         fill = colorFromRef(look.CursorColor2);
         write(painter, rect, fill, text);
@@ -49,6 +58,9 @@ void paintCatalogueCell(QPainter& painter, const GridModel& grid, ColumnSums& su
         painter.fillRect(rect, fill);
     }
 
-    if (bytes == kSumMarker)
+    if (bytes == kSumMarker) {
+        if (!cursor)
+            penFor(fill);
         write(painter, rect, fill, formatSum(sums.sumAbove(grid, c, r)));
+    }
 }

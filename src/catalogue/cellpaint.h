@@ -35,6 +35,10 @@ struct CellLook {
 };
 
 // Paints cell (c, r) of `grid` into rect. The painter's pen is the text colour the grid
-// prepared; sums come from `sums`.
+// prepared (the palette's); on the catalogue's own light fills the text is written in it
+// where it reads well and in black where it does not (a dark palette's light text). In
+// a selected range of cells the pen is kept as it is: its colour is the range's only
+// mark. The cursor's text has the cursor's own colour. Sums come from `sums`.
 void paintCatalogueCell(QPainter& painter, const GridModel& grid, ColumnSums& sums,
-                        const CellLook& look, int c, int r, const QRect& rect);
+                        const CellLook& look, int c, int r, const QRect& rect,
+                        bool inSelectedRange = false);

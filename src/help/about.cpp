@@ -17,9 +17,9 @@ QString dialogText(const QString& message) {
 }
 
 std::optional<QString> readmeToOpen() {
-    QDir::setCurrent(programFolder());
-    const QString name = QString::fromUtf16(kReadmeFileName);
-    QFileInfo info(name);
+    // By its absolute path: the current folder stays the one the program was started
+    // in, where the open and import dialogs begin.
+    QFileInfo info(QDir(programFolder()).absoluteFilePath(QString::fromUtf16(kReadmeFileName)));
     if (!info.exists() || info.isDir())
         return std::nullopt;
     return info.absoluteFilePath();

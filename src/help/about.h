@@ -24,7 +24,7 @@ inline constexpr char16_t kReadmeFileName[] = u"lueminut.txt";
 // Shown when the quick guide is missing.
 inline constexpr char16_t kReadmeMissingMessage[] = u"Lueminut.txt tiedostoa ei voinut avata!";
 
-// The steps of "Lyhyesti" before the shell is asked: the program's folder becomes the
-// current folder (and stays so), then the absolute path of lueminut.txt there if that
-// file exists, else nothing (the caller shows kReadmeMissingMessage).
+// The steps of "Lyhyesti" before the shell is asked: the absolute path of lueminut.txt
+// in the program's folder if that file exists, else nothing (the caller shows
+// kReadmeMissingMessage). The current folder is left as it is.
 std::optional<QString> readmeToOpen();

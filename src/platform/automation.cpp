@@ -3,16 +3,22 @@
 #include "platform/convert.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
+#include <QVersionNumber>
+#include <algorithm>
 #include <cmath>
+#include <dlfcn.h>
 #include <limits>
 #include <map>
 
 namespace {
 
 struct OfficeSettings {
-    QString pluginPath; // empty: beside the executable
-    QString programFolder = QString::fromLatin1(kDefaultOfficeProgramFolder);
+    QString pluginPath;    // empty: beside the executable
+    QString programFolder; // empty: looked for
     // A cold start takes a second or two; a busy machine may take many times that.
     int startTimeoutMs = 60000;
     // Loading a large workbook is one call; only an office that has stopped answering
@@ -25,13 +31,30 @@ OfficeSettings& officeSettings() {
     return settings;
 }
 
+// Loads the UNO runtime of the office in `folder` before the plugin, so that the plugin's
+// references to the runtime's libraries (by their sonames) are answered by that office's
+// own, whichever office the plugin was built against; its unorc and service registries
+// are found beside them. A library missing there is left to the plugin's own search,
+// which then reports what it cannot find.
+void loadOfficeRuntime(const QString& folder) {
+    for (const char* name : {"libuno_sal.so.3", "libuno_salhelpergcc3.so.3", "libuno_cppu.so.3",
+                             "libuno_cppuhelpergcc3.so.3"}) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+        if (QFileInfo::exists(path))
+            dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_GLOBAL);
+    }
+}
+
 // The plugin's entry point by plugin path. A plugin once loaded stays loaded: the
-// office's libraries do not survive being unloaded.
+// office's libraries do not survive being unloaded. The runtime is that of the office
+// found when the first plugin was loaded.
 UnoServiceManagerEntry unoEntry(const QString& path) {
     static std::map<QString, UnoServiceManagerEntry> loaded;
     auto it = loaded.find(path);
     if (it != loaded.end())
         return it->second;
+    if (loaded.empty() && QFileInfo::exists(path))
+        loadOfficeRuntime(automation::officeProgramFolder());
     QLibrary plugin(path);
     if (!plugin.load())
         throw PlatformError(QStringLiteral("The office automation plugin could not be loaded: ") +
@@ -47,7 +70,7 @@ UnoServiceManagerEntry unoEntry(const QString& path) {
 AutomationObjectPtr createUnoServiceManager() {
     UnoServiceManagerEntry entry = unoEntry(automation::unoPluginPath());
     const OfficeSettings& s = officeSettings();
-    UnoOfficeOptions options{s.programFolder, s.startTimeoutMs, s.callTimeoutMs};
+    UnoOfficeOptions options{automation::officeProgramFolder(), s.startTimeoutMs, s.callTimeoutMs};
     QString error;
     AutomationObject* manager = entry(&options, &error);
     if (!manager)
@@ -233,7 +256,76 @@ void setOfficeProgramFolder(const QString& folder) {
 }
 
 QString officeProgramFolder() {
-    return officeSettings().programFolder;
+    if (!officeSettings().programFolder.isEmpty())
+        return officeSettings().programFolder;
+    QString found = findOfficeProgramFolder(systemOfficePlaces());
+    return found.isEmpty() ? QString::fromLatin1(kDefaultOfficeProgramFolder) : found;
+}
+
+OfficePlaces systemOfficePlaces() {
+    return {qEnvironmentVariable("PATH"),
+            {QString::fromLatin1(kDefaultOfficeProgramFolder),
+             QStringLiteral("/usr/lib64/libreoffice/program")},
+            QStringLiteral("/opt")};
+}
+
+namespace {
+
+bool holdsOffice(const QString& folder) {
+    const QDir dir(folder);
+    const QFileInfo soffice(dir.filePath(QStringLiteral("soffice")));
+    return soffice.isFile() && soffice.isExecutable() &&
+           QFileInfo(dir.filePath(QStringLiteral("types.rdb"))).isFile();
+}
+
+// The office whose program a name on the search path runs: the folder of the file the
+// name leads to once every link is followed.
+QString officeOnSearchPath(const QString& searchPath) {
+    const QStringList entries = searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& entry : entries) {
+        for (const QString& name : {QStringLiteral("soffice"), QStringLiteral("libreoffice")}) {
+            const QFileInfo command(QDir(entry).filePath(name));
+            if (!command.isFile() || !command.isExecutable())
+                continue;
+            const QString folder = QFileInfo(command.canonicalFilePath()).absolutePath();
+            if (holdsOffice(folder))
+                return folder;
+        }
+    }
+    return {};
+}
+
+// The versions installed side by side in /opt, newest first: libreoffice24.8,
+// libreoffice7.6, then any without a version in its name.
+QStringList optOffices(const QString& optFolder) {
+    const QString prefix = QStringLiteral("libreoffice");
+    QStringList names =
+        QDir(optFolder).entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
+    auto version = [&](const QString& name) {
+        return QVersionNumber::fromString(name.mid(prefix.size()));
+    };
+    std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+        const QVersionNumber va = version(a);
+        const QVersionNumber vb = version(b);
+        return va != vb ? va > vb : a > b;
+    });
+    QStringList folders;
+    for (const QString& name : names)
+        folders << QDir(optFolder).filePath(name + QStringLiteral("/program"));
+    return folders;
+}
+
+} // namespace
+
+QString findOfficeProgramFolder(const OfficePlaces& places) {
+    QString found = officeOnSearchPath(places.searchPath);
+    if (!found.isEmpty())
+        return found;
+    for (const QString& folder : places.folders + optOffices(places.optFolder)) {
+        if (holdsOffice(folder))
+            return folder;
+    }
+    return {};
 }
 
 void setOfficeTimeouts(std::chrono::milliseconds start, std::chrono::milliseconds call) {

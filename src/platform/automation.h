@@ -19,6 +19,7 @@
 #include "platform/handler.h"
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -125,10 +126,29 @@ Factory registerBackend(const QString& progId, Factory factory);
 // path is set (an empty path sets the default back).
 void setUnoPluginPath(const QString& path);
 QString unoPluginPath();
-// The folder of the office's programs, where "soffice" is (by default
-// /usr/lib/libreoffice/program, where Debian installs LibreOffice).
+// The folder of the office's programs, where "soffice" is. Until a folder is set (an
+// empty folder sets the search back), the office is looked for where the system has it
+// (findOfficeProgramFolder); where there is none, the folder named is Debian's
+// /usr/lib/libreoffice/program, so that the failure says where it was looked for.
 void setOfficeProgramFolder(const QString& folder);
 QString officeProgramFolder();
+
+// The places an office is looked for, in this order:
+//  1. the folder of "soffice" or "libreoffice" found on the search path, with links
+//     resolved (on Debian /usr/bin/soffice links into the office's program folder);
+//  2. each of `folders` (/usr/lib/libreoffice/program, /usr/lib64/libreoffice/program);
+//  3. the "program" folder of each libreoffice* folder in `optFolder` (/opt), the newest
+//     version first (libreoffice24.8 before libreoffice7.6).
+struct OfficePlaces {
+    QString searchPath; // folders separated by ':', as PATH holds them
+    QStringList folders;
+    QString optFolder;
+};
+OfficePlaces systemOfficePlaces();
+// The first of the places that holds an office: an executable "soffice" and the office's
+// type library "types.rdb" beside it (a wrapper script named soffice is no office).
+// Empty when there is none.
+QString findOfficeProgramFolder(const OfficePlaces& places);
 // How long the office may take to start, and how long one call may go unanswered
 // before the office is ended and the call fails.
 void setOfficeTimeouts(std::chrono::milliseconds start, std::chrono::milliseconds call);

@@ -195,7 +195,14 @@ GridModel::GridModel(QObject* parent)
     : QAbstractTableModel(parent)
     , arena_(new RowArena)
     , widths_(1, kDefaultColWidth)
-    , stamps_(1, 0) {}
+    , stamps_(1, 0) {
+    // A change of row 0 is a change of the column titles.
+    connect(this, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (titleRow_ && topLeft.row() == 0)
+                    emit headerDataChanged(Qt::Horizontal, topLeft.column(), bottomRight.column());
+            });
+}
 
 // ---- row blocks -------------------------------------------------------------------
 
@@ -736,7 +743,41 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return text(index.column(), index.row());
+    if (role == Qt::AccessibleTextRole) {
+        const int c = index.column();
+        const int r = index.row();
+        if (accessibleText_)
+            return accessibleText_(c, r);
+        if (titleRow_ && r > 0)
+            return titled(text(c, 0), text(c, r));
+        return text(c, r);
+    }
     return {};
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (!titleRow_ || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < cols_ ? text(section, 0) : QString();
+    // Rows by their grid numbers: the first data row is row 1.
+    return QString::number(section);
+}
+
+void GridModel::setTitleRow(bool titles) {
+    if (titleRow_ == titles)
+        return;
+    titleRow_ = titles;
+    if (shownCols_ > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, shownCols_ - 1);
+    if (shownRows_ > 0)
+        emit headerDataChanged(Qt::Vertical, 0, shownRows_ - 1);
+}
+
+QString GridModel::titled(const QString& title, const QString& value) {
+    if (title.isEmpty())
+        return value;
+    return title + QStringLiteral(": ") + (value.isEmpty() ? QStringLiteral("tyhjä") : value);
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -22,6 +22,7 @@
 #include <QAbstractTableModel>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -132,10 +133,26 @@ public:
     // Row r from column firstCol on; valid until the next change of the model.
     RowTexts rowTexts(int r, int firstCol) const;
 
+    // ---- what a screen reader reads ------------------------------------------------
+    // Whether row 0 holds the column titles (a string grid's cells) or is a row like any
+    // other (a plain list). With titles, the horizontal header data of column c is its
+    // title, and a cell is read with its column's title ("Maa: Suomi").
+    void setTitleRow(bool titles);
+    bool titleRow() const { return titleRow_; }
+    // The text a cell is read as (Qt::AccessibleTextRole), for cells whose meaning is
+    // more than their text; empty: the title with the text as above, or the text alone.
+    using AccessibleTextFn = std::function<QString(int c, int r)>;
+    void setAccessibleText(AccessibleTextFn fn) { accessibleText_ = std::move(fn); }
+    // A value read with its column's title: "Maa: Suomi"; the value alone without a
+    // title, "Maa: tyhjä" for an empty value.
+    static QString titled(const QString& title, const QString& value);
+
     // QAbstractTableModel: model row = grid row, model column = grid column.
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
@@ -233,6 +250,8 @@ private:
     int shownCols_ = 1;
     int defaultColWidth_ = kDefaultColWidth;
     int bulk_ = 0;
+    bool titleRow_ = false;
+    AccessibleTextFn accessibleText_;
 };
 
 template <class F> void GridModel::forEachCell(int r, F&& f) const {

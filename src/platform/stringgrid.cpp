@@ -1,5 +1,6 @@
 #include "platform/stringgrid.h"
 
+#include "platform/contrast.h"
 #include "platform/convert.h"
 
 #include <QAbstractButton>
@@ -39,8 +40,10 @@ public:
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
         editor->setFont(grid_->font());
+        // White like the cells, so its text must read on white whatever the palette.
         QPalette p = editor->palette();
         p.setColor(QPalette::Base, Qt::white);
+        p.setColor(QPalette::Text, legibleTextColour(p.color(QPalette::Text), {Qt::white}));
         editor->setPalette(p);
         return editor;
     }
@@ -142,6 +145,8 @@ StringGrid::StringGrid(QWidget* parent)
     model_->setCols(2);
     model_->setRows(2);
     model_->setColWidth(0, 8);
+    // Row 0 holds the titles: a screen reader reads a cell with its column's title.
+    model_->setTitleRow(true);
     setModel(model_);
     setItemDelegate(new Delegate(this));
     disconnect(hheader_, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
@@ -249,10 +254,16 @@ void StringGrid::paintCell(QPainter& painter, int c, int r, const QRect& rect,
     painter.setFont(font());
     painter.setPen(state.selected ? palette().color(QPalette::HighlightedText)
                                   : palette().color(QPalette::WindowText));
+    QColor focusColour = palette().color(QPalette::WindowText);
     if (drawCell_) {
         drawCell_(painter, c, r, rect, state);
     } else {
-        painter.fillRect(rect, state.fixed ? plainFixed_ : plainCells_);
+        const QColor fill = state.fixed ? plainFixed_ : plainCells_;
+        // The plain colours are the grid's own: the palette's text where it reads on them.
+        if (!state.selected)
+            painter.setPen(legibleTextColour(painter.pen().color(), {fill}));
+        focusColour = legibleTextColour(focusColour, {fill});
+        painter.fillRect(rect, fill);
         painter.drawText(rect.adjusted(2, 0, 0, 0),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, model_->text(c, r));
     }
@@ -266,7 +277,7 @@ void StringGrid::paintCell(QPainter& painter, int c, int r, const QRect& rect,
         painter.drawLine(rect.topRight(), rect.bottomRight());
     }
     if (state.focused) {
-        QPen pen(palette().color(QPalette::WindowText), 1, Qt::DotLine);
+        QPen pen(focusColour, 1, Qt::DotLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect.adjusted(0, 0, -1, -1));

@@ -1,7 +1,10 @@
 #include "platform/xiwidgets.h"
 
+#include "platform/contrast.h"
 #include "platform/convert.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -101,12 +104,39 @@ XiColors xiColors(XiScheme scheme) {
     return panelScheme(White, White, White, 0);
 }
 
+QPalette lightPanelPalette() {
+    // Black text on white fields, the light grey of buttons and windows: what the panels
+    // were drawn with. The selection's blue is deep enough for its white text to read.
+    const QColor grey(0xEF, 0xEF, 0xEF);
+    QPalette palette(grey, grey);
+    palette.setColor(QPalette::Highlight, QColor(0x1F, 0x6F, 0xB2));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
 // ---- TXiPanel ----
 
 TXiPanel::TXiPanel(XiScheme scheme, QWidget* parent)
     : QWidget(parent)
     , m_scheme(scheme) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    followApplicationPalette();
+}
+
+bool TXiPanel::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        followApplicationPalette();
+    return handled;
+}
+
+void TXiPanel::followApplicationPalette() {
+    const bool dark = isDarkPalette(QGuiApplication::palette());
+    if (dark == m_lightened)
+        return;
+    m_lightened = dark;
+    // An empty palette sets nothing of its own: the panel follows its parent again.
+    setPalette(dark ? lightPanelPalette() : QPalette());
 }
 
 void TXiPanel::setScheme(XiScheme scheme) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 
@@ -22,9 +23,18 @@ struct XiColors {
 };
 XiColors xiColors(XiScheme scheme);
 
+// The palette the light panels and what they hold are drawn for: dark text on light
+// fields, buttons and lists.
+QPalette lightPanelPalette();
+
 // A panel painted as a vertical gradient from the scheme's face (white) to its gradient
 // colour, with a light top/left and dark bottom/right edge, and an optional caption
 // centred in the panel's own font (the picture panel shows "Kuva" under its picture).
+//
+// The panel is light whatever the desktop's palette. Under a dark palette it gives
+// itself and what it holds (labels, fields, lists, check boxes) the light palette, so
+// that their texts read on it and its fields do not turn dark inside it; under a light
+// palette it follows the application's as any widget does.
 class TXiPanel : public QWidget {
     Q_OBJECT
 public:
@@ -36,11 +46,15 @@ public:
     void setCaption(const QString& caption);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void followApplicationPalette();
+
     XiScheme m_scheme;
     QString m_caption;
+    bool m_lightened = false; // the light palette is set because the application's is dark
 };
 
 // A push button with a gradient face, a border, a 3-D edge and hot tracking: other

@@ -69,12 +69,13 @@ QString messageOf(const css::reflection::InvocationTargetException& e) {
 // This process's own UNO runtime: the bridge to the office, reflection and invocation
 // of structs. Made once and kept to the end: the office's libraries do not take being
 // torn down and set up again.
-Reference<css::uno::XComponentContext> localContext() {
+Reference<css::uno::XComponentContext> localContext(const QString& program) {
     static Reference<css::uno::XComponentContext>* context = nullptr;
     if (!context) {
         // The office's own API types (frame, sheet, table), not only the runtime's: a
         // bridge proxy of a type it does not know here would lack the type's methods.
-        QString program = QStringLiteral(KOKOELMO_OFFICE_PROGRAM);
+        // They are the types of the office that is started, whose runtime the program
+        // has loaded.
         QString types;
         for (const QString& file :
              {QStringLiteral("/types.rdb"), QStringLiteral("/types/offapi.rdb")})
@@ -144,7 +145,7 @@ public:
 
     // Waits for the office to accept the connection, then takes its service manager.
     void connect() {
-        Reference<css::uno::XComponentContext> local = localContext();
+        Reference<css::uno::XComponentContext> local = localContext(options_.programFolder);
         auto limit = std::chrono::milliseconds(options_.startTimeoutMs);
         auto deadline = std::chrono::steady_clock::now() + limit;
         Reference<css::uno::XInterface> context;
@@ -264,7 +265,8 @@ public:
     // An empty struct of the named type ("com.sun.star.beans.PropertyValue").
     Any makeStruct(const QString& typeName) {
         Reference<css::reflection::XIdlClass> type =
-            css::reflection::theCoreReflection::get(localContext())->forName(toUno(typeName));
+            css::reflection::theCoreReflection::get(localContext(options_.programFolder))
+                ->forName(toUno(typeName));
         if (!type.is())
             throw PlatformError(QStringLiteral("Unknown type %1").arg(typeName));
         Any value;

@@ -75,6 +75,11 @@ start
 eval "$(geometry)"
 [ "$WIDTH" = 824 ] && [ "$HEIGHT" = 600 ] || fail "window is ${WIDTH}x${HEIGHT}, not 824x600"
 [ "$X" = 100 ] && [ "$Y" = 84 ] || fail "window is at $X,$Y, not centred at 100,84"
+# The window's class is the one the installed desktop entry claims.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$work/root/usr/share/applications/fi.kokoelmo.Kokoelmo.desktop")
+[ -n "$wm_class" ] || fail "the desktop entry names no window class"
+xprop -id "$win" WM_CLASS | grep -q "= \"kokoelmo\", \"$wm_class\"\$" ||
+  fail "window class $(xprop -id "$win" WM_CLASS) is not the entry's $wm_class"
 
 # The cursor starts at (2, 2): click it, then type two cells of row 2 and one of row 3.
 xdotool mousemove $((X + 160)) $((Y + 104)) click 1; pause

@@ -24,16 +24,22 @@ TEST(About, DialogTextBreaksAtEveryKindOfLineEnd) {
     EXPECT_EQ(dialogText("ei rivinvaihtoa"), "ei rivinvaihtoa");
 }
 
-// The quick guide is looked for beside the program, whatever the current folder was.
+// The quick guide is looked for beside the program, whatever the current folder is, and
+// the current folder stays where it was.
 TEST(QuickGuide, FoundBesideTheProgramOnlyWhenItExists) {
     QTemporaryDir program;
+    QTemporaryDir started; // the folder the program was started in
     setProgramFolderOverride(program.path() + "/");
     const QString before = QDir::currentPath();
-    QDir::setCurrent(QDir::tempPath());
+    QDir::setCurrent(started.path());
     const QString guide = programFolder() + "lueminut.txt";
-    const bool existed = QFileInfo::exists(guide);
-    if (!existed) {
-        EXPECT_FALSE(readmeToOpen().has_value());
+    {
+        // A guide in the current folder is not the program's.
+        QFile elsewhere(started.filePath("lueminut.txt"));
+        ASSERT_TRUE(elsewhere.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(readmeToOpen().has_value());
+    {
         QFile f(guide);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -41,9 +47,8 @@ TEST(QuickGuide, FoundBesideTheProgramOnlyWhenItExists) {
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(QFileInfo(*found).absoluteFilePath(), QFileInfo(guide).absoluteFilePath());
     EXPECT_TRUE(QFileInfo(*found).isAbsolute());
-    if (!existed)
-        QFile::remove(guide);
-    EXPECT_EQ(QDir::currentPath() + "/", programFolder()) << "the program's folder stays current";
+    EXPECT_EQ(QDir::currentPath(), QDir(started.path()).absolutePath())
+        << "the current folder stays the one the program was started in";
     QDir::setCurrent(before);
     setProgramFolderOverride(QString());
 }

@@ -99,7 +99,7 @@ protected:
             EXPECT_EQ(processesWith(folder.path()), QList<int>()) << "an office was left running";
         }
         automation::setUnoPluginPath(QString());
-        automation::setOfficeProgramFolder(QString::fromLatin1(kDefaultOfficeProgramFolder));
+        automation::setOfficeProgramFolder(QString());
         automation::setOfficeTimeouts(60s, 300s);
         restore("TMPDIR", oldTmp);
         restore("LC_ALL", oldLcAll);
@@ -189,6 +189,28 @@ TEST_F(RealOfficeTest, ImportsAWorkbookFromAPathWithABlankAnUmlautAndAHash) {
     const double inches[] = {1.0417, 1.5625, 0.5208, 0.8333};
     for (int c = 1; c <= 4; ++c)
         EXPECT_NEAR(grid.colWidth(c), inches[c - 1] * 2540 / 26, 2) << "column " << c;
+    EXPECT_EQ(told, std::vector<int>({25, 50, 75, 100}));
+}
+
+// An office installed anywhere: the only way to it here is a folder on the search path
+// that is a link to the office's program folder. The search follows the link, and the
+// import runs on what it found.
+TEST_F(RealOfficeTest, AnOfficeFoundOnlyThroughALinkOnThePathImports) {
+    const QString link = folder.filePath(QStringLiteral("toimisto"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(KOKOELMO_OFFICE_PROGRAM), link));
+    QTemporaryDir nowhere;
+    const QString found = automation::findOfficeProgramFolder(
+        {link + QStringLiteral(":") + nowhere.path(), {nowhere.path()}, nowhere.path()});
+    EXPECT_EQ(found, QFileInfo(QStringLiteral(KOKOELMO_OFFICE_PROGRAM)).canonicalFilePath());
+    ASSERT_FALSE(found.isEmpty());
+    automation::setOfficeProgramFolder(found);
+    QString path = folder.filePath(QStringLiteral("kokoelma.xls"));
+    ASSERT_TRUE(QFile::copy(dataFile(QStringLiteral("lo_biff8.xls")), path));
+
+    import(path);
+
+    ASSERT_EQ(grid.rows(), 4);
+    EXPECT_EQ(row(0), QStringList({"", "Nimi", "Tekijä", "Vuosi", "Hinta €"}));
     EXPECT_EQ(told, std::vector<int>({25, 50, 75, 100}));
 }
 

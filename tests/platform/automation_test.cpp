@@ -5,7 +5,9 @@
 #include "platform/automation.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -169,6 +171,176 @@ TEST(AutomationTest, AMissingOfficePluginFailsTheCreationAtOnce) {
 TEST(AutomationTest, ThePluginIsLookedForBesideTheExecutableByDefault) {
     EXPECT_EQ(automation::unoPluginPath(),
               QCoreApplication::applicationDirPath() + QStringLiteral("/libkokoelmo_uno.so"));
+}
+
+// Offices and other files laid out in a folder of their own, for the office search.
+class OfficeTree {
+public:
+    QString path(const QString& relative) const { return root_.filePath(relative); }
+
+    // A file, executable or not, with its folders.
+    void file(const QString& relative, bool executable = false) {
+        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
+        QFile f(path(relative));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        if (executable)
+            f.setPermissions(f.permissions() | QFile::ExeOwner);
+    }
+    // An office's program folder: soffice and the type library.
+    void office(const QString& program) {
+        file(program + "/soffice", true);
+        file(program + "/types.rdb");
+    }
+    void link(const QString& target, const QString& relative) {
+        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
+        ASSERT_TRUE(QFile::link(path(target), path(relative)));
+    }
+    // A program folder as the search reports it: every link resolved.
+    QString found(const QString& program) const {
+        return QFileInfo(path(program)).canonicalFilePath();
+    }
+
+private:
+    QTemporaryDir root_;
+};
+
+TEST(OfficeSearch, LooksOnThePathThenInTheFixedFoldersThenInOptNewestFirst) {
+    struct Case {
+        const char* what;
+        std::function<void(OfficeTree&)> lay;
+        QStringList path;    // folders of the search path, in the tree
+        QStringList folders; // the fixed folders, in the tree
+        QString expected;    // the office's program folder in the tree; empty: none
+    };
+    const QStringList fixed{"usr/lib/libreoffice/program", "usr/lib64/libreoffice/program"};
+    const Case cases[] = {
+        {"soffice on the path links into an office, found before the fixed folders",
+         [](OfficeTree& t) {
+             t.office("home/lo/program");
+             t.office("usr/lib/libreoffice/program");
+             t.link("home/lo/program/soffice", "bin/soffice");
+         },
+         {"bin"},
+         fixed,
+         "home/lo/program"},
+        {"libreoffice on the path counts as soffice does",
+         [](OfficeTree& t) {
+             t.office("home/lo/program");
+             t.link("home/lo/program/soffice", "bin/libreoffice");
+         },
+         {"bin"},
+         fixed,
+         "home/lo/program"},
+        {"a folder on the path that is a link to the office's folder",
+         [](OfficeTree& t) {
+             t.office("home/lo/program");
+             t.link("home/lo/program", "office");
+         },
+         {"office"},
+         fixed,
+         "home/lo/program"},
+        {"the first folder of the path that leads to an office",
+         [](OfficeTree& t) {
+             t.office("first/program");
+             t.office("second/program");
+             t.link("first/program/soffice", "a/soffice");
+             t.link("second/program/soffice", "b/libreoffice");
+         },
+         {"empty", "b", "a"},
+         fixed,
+         "second/program"},
+        {"a wrapper script named soffice is no office: the fixed folders come next",
+         [](OfficeTree& t) {
+             t.file("bin/soffice", true);
+             t.office("usr/lib64/libreoffice/program");
+         },
+         {"bin"},
+         fixed,
+         "usr/lib64/libreoffice/program"},
+        {"the fixed folders in their order",
+         [](OfficeTree& t) {
+             t.office("usr/lib/libreoffice/program");
+             t.office("usr/lib64/libreoffice/program");
+         },
+         {},
+         fixed,
+         "usr/lib/libreoffice/program"},
+        {"a soffice that may not be run is passed over",
+         [](OfficeTree& t) {
+             t.file("usr/lib/libreoffice/program/soffice");
+             t.file("usr/lib/libreoffice/program/types.rdb");
+             t.office("usr/lib64/libreoffice/program");
+         },
+         {},
+         fixed,
+         "usr/lib64/libreoffice/program"},
+        {"opt: the newest version first, by number and not by name",
+         [](OfficeTree& t) {
+             t.office("opt/libreoffice7.6/program");
+             t.office("opt/libreoffice24.8/program");
+             t.office("opt/libreoffice24.2/program");
+             t.office("opt/libreoffice/program");
+         },
+         {},
+         fixed,
+         "opt/libreoffice24.8/program"},
+        {"opt: a newest folder without an office is passed over",
+         [](OfficeTree& t) {
+             t.file("opt/libreoffice25.2/readme.txt");
+             t.office("opt/libreoffice7.6/program");
+         },
+         {},
+         fixed,
+         "opt/libreoffice7.6/program"},
+        {"opt comes after the fixed folders",
+         [](OfficeTree& t) {
+             t.office("opt/libreoffice24.8/program");
+             t.office("usr/lib64/libreoffice/program");
+         },
+         {},
+         fixed,
+         "usr/lib64/libreoffice/program"},
+        {"no office anywhere", [](OfficeTree& t) { t.file("bin/soffice"); }, {"bin"}, fixed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OfficeTree tree;
+        c.lay(tree);
+        automation::OfficePlaces places;
+        QStringList path;
+        for (const QString& folder : c.path)
+            path << tree.path(folder);
+        places.searchPath = path.join(':');
+        for (const QString& folder : c.folders)
+            places.folders << tree.path(folder);
+        places.optFolder = tree.path("opt");
+        const QString& expected = c.expected;
+        EXPECT_EQ(automation::findOfficeProgramFolder(places).toStdString(),
+                  expected.isEmpty() ? std::string() : tree.found(expected).toStdString());
+    }
+}
+
+TEST(OfficeSearch, TheSystemsPlacesAreThePathAndTheUsualFolders) {
+    const QByteArray before = qgetenv("PATH");
+    qputenv("PATH", "/kokeilu/bin:/usr/bin");
+    const automation::OfficePlaces places = automation::systemOfficePlaces();
+    qputenv("PATH", before);
+    EXPECT_EQ(places.searchPath, "/kokeilu/bin:/usr/bin");
+    EXPECT_EQ(places.folders,
+              QStringList({"/usr/lib/libreoffice/program", "/usr/lib64/libreoffice/program"}));
+    EXPECT_EQ(places.optFolder, "/opt");
+}
+
+// A folder set by hand is used as it is; an empty one sets the search back.
+TEST(OfficeSearch, AFolderSetByHandIsUsedAsItIs) {
+    QTemporaryDir empty;
+    automation::setOfficeProgramFolder(empty.path());
+    EXPECT_EQ(automation::officeProgramFolder(), empty.path());
+    automation::setOfficeProgramFolder(QString());
+    EXPECT_NE(automation::officeProgramFolder(), empty.path());
+    EXPECT_FALSE(automation::officeProgramFolder().isEmpty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/gridmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,4 +180,59 @@ TEST(GridModel, RowTextsRunTheCellsFromAColumnOnAndTellCellBoundaries) {
     EXPECT_TRUE(m.rowTexts(2, 1).bytes().empty()); // a row without texts
     EXPECT_TRUE(m.rowTexts(7, 1).bytes().empty()); // outside the grid
     EXPECT_FALSE(m.rowTexts(2, 1).insideOneCell(0, 1));
+}
+
+// With titles in row 0 the header data of a column is its title, and a cell is read with
+// it; without (a plain list) row 0 is data like any other.
+TEST(GridModel, TitlesInRowZeroAreTheHeaderAndNameTheCells) {
+    GridModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.setCols(3);
+    m.setRows(3);
+    m.setCell(1, 0, "Maa");
+    m.setCell(1, 1, "Suomi");
+    m.setCell(2, 1, "1952");
+    auto spoken = [&](int c, int r) {
+        return m.data(m.index(r, c), Qt::AccessibleTextRole).toString().toStdString();
+    };
+    EXPECT_EQ(spoken(1, 1), "Suomi") << "a plain list reads its texts";
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString().toStdString(), "2");
+
+    QSignalSpy headers(&m, &QAbstractItemModel::headerDataChanged);
+    m.setTitleRow(true);
+    EXPECT_FALSE(headers.isEmpty());
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString().toStdString(), "Maa");
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal, Qt::AccessibleTextRole).toString().toStdString(),
+              "Maa");
+    EXPECT_EQ(m.headerData(2, Qt::Vertical).toString().toStdString(), "2");
+    EXPECT_EQ(spoken(1, 1), "Maa: Suomi");
+    EXPECT_EQ(spoken(2, 1), "1952");
+    EXPECT_EQ(spoken(1, 2), "Maa: tyhjä");
+    EXPECT_EQ(spoken(1, 0), "Maa");
+
+    // A title written is a header changed; a cell below it is not.
+    headers.clear();
+    m.setCell(2, 0, "Vuosi");
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers[0][0].value<Qt::Orientation>(), Qt::Horizontal);
+    EXPECT_EQ(headers[0][1].toInt(), 2);
+    EXPECT_EQ(headers[0][2].toInt(), 2);
+    EXPECT_EQ(spoken(2, 1), "Vuosi: 1952");
+    headers.clear();
+    m.setCell(2, 2, "1953");
+    EXPECT_TRUE(headers.isEmpty());
+    m.moveColumn(1, 2);
+    EXPECT_FALSE(headers.isEmpty()) << "moving a column moves its title";
+    EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString().toStdString(), "Maa");
+}
+
+TEST(GridModel, TheOwnerMayReadCellsItsOwnWay) {
+    GridModel m;
+    m.setCols(2);
+    m.setRows(2);
+    m.setTitleRow(true);
+    m.setCell(1, 1, "#sum#");
+    m.setAccessibleText([](int c, int r) { return QString("solu %1,%2").arg(c).arg(r); });
+    EXPECT_EQ(m.data(m.index(1, 1), Qt::AccessibleTextRole).toString().toStdString(), "solu 1,1");
+    EXPECT_EQ(m.data(m.index(1, 1), Qt::DisplayRole).toString().toStdString(), "#sum#");
 }

@@ -19,8 +19,9 @@ public:
     std::vector<QString> opened;
 };
 
-// The quick guide beside the program, there or not for one test; the file and the
-// current folder are put back as they were afterwards ("Lyhyesti" changes the folder).
+// The quick guide beside the program, there or not for one test, with the program
+// started in a folder of its own; the file and the current folder are put back as they
+// were afterwards.
 class GuideBesideProgram {
 public:
     explicit GuideBesideProgram(bool present)
@@ -35,8 +36,7 @@ public:
         } else if (!present && existed_) {
             movedAside_ = QFile::rename(guide_, aside_);
         }
-        // Started from another folder.
-        QDir::setCurrent(QDir::tempPath());
+        QDir::setCurrent(started_.path());
     }
     ~GuideBesideProgram() {
         if (created_)
@@ -47,9 +47,11 @@ public:
         setProgramFolderOverride(QString());
     }
     QString path() const { return guide_; }
+    QString startedIn() const { return QDir(started_.path()).absolutePath(); }
 
 private:
     QTemporaryDir program_; // the program's folder, of this test alone
+    QTemporaryDir started_; // the folder the program was started in
     QString folderBefore_, guide_, aside_;
     bool existed_ = false, created_ = false, movedAside_ = false;
 };
@@ -82,7 +84,25 @@ TEST_F(Help, QuickGuideBesideTheProgramIsHandedToTheShell) {
               QFileInfo(guide.path()).absoluteFilePath());
     EXPECT_TRUE(QFileInfo(shell.opened[0]).isAbsolute());
     EXPECT_TRUE(dialogs.shown().empty());
-    EXPECT_EQ(QDir::currentPath() + "/", programFolder()) << "the program's folder stays current";
+    EXPECT_EQ(QDir::currentPath(), guide.startedIn()) << "the current folder stays";
+}
+
+// The open and import dialogs begin in "." : after the guide that is still the folder
+// the program was started in, not the program's own folder.
+TEST_F(Help, DialogsStillBeginWhereTheProgramWasStartedAfterTheGuide) {
+    for (bool present : {true, false}) {
+        SCOPED_TRACE(present ? "guide present" : "guide missing");
+        GuideBesideProgram guide(present);
+        if (!present)
+            dialogs.expectInformation("Lueminut.txt tiedostoa ei voinut avata!");
+        window->guideAction->trigger();
+        EXPECT_EQ(QDir::currentPath(), guide.startedIn());
+        const FileDialogSetup open = window->avaaSetup();
+        EXPECT_EQ(QDir(open.initialFolder).absolutePath(), guide.startedIn());
+        dialogs.expectOpen(std::nullopt, open);
+        window->openAction->trigger();
+        EXPECT_TRUE(dialogs.allConsumed());
+    }
 }
 
 TEST_F(Help, MissingQuickGuideIsReported) {

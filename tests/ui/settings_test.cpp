@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -296,4 +297,26 @@ TEST_F(Settings, FileThatCannotBeWrittenKeepsThePanelOpen) {
     EXPECT_TRUE(window->asetukset->isVisible());
     EXPECT_EQ(window->PictureFolder, "/uusi/") << "taken before the write";
     EXPECT_EQ(window->look.BackColor1, 16711422);
+}
+
+// The picture folder's hint shows a folder of this system: in the user's home folder,
+// with forward slashes and the slash at the end that the folder needs.
+TEST(SettingsHint, PictureFolderExampleIsInTheUsersHomeFolder) {
+    QTemporaryDir home;
+    const QString homePath = home.path() + "/Mäkinen koti";
+    const QByteArray before = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(homePath));
+    QWidget parent;
+    SettingsPanel panel(&parent);
+    qputenv("HOME", before);
+
+    const QString expected = "Esim. " + homePath + "/kokoelmo/kuvat/";
+    EXPECT_EQ(panel.Edit1->toolTip(), expected);
+    QLabel* label = nullptr;
+    for (QLabel* l : panel.findChildren<QLabel*>())
+        if (l->text() == "Kuvien kansio:")
+            label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->toolTip(), expected);
+    EXPECT_FALSE(expected.contains('\\'));
 }

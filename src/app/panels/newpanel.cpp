@@ -13,4 +13,6 @@ NewPanel::NewPanel(QWidget* parent)
     addLabel(QStringLiteral("Sarakkeita:"), this, 120, 10, 13);
     le2 = addEdit(this, {120, 28, 89, 21}, QStringLiteral("10"));
     XiButton4 = addButton(QStringLiteral("Ok"), XiScheme::NeoRose, this, {75, 72, 75, 25});
+    le1->setAccessibleName(QStringLiteral("Rivejä"));
+    le2->setAccessibleName(QStringLiteral("Sarakkeita"));
 }

@@ -34,6 +34,8 @@ PicturePanel::PicturePanel(QWidget* parent)
     Button1->setAutoRaise(true);
     Label3 = addLabel({}, this, at(200, 152).x(), at(200, 152).y(), 16);
     Label3->setFixedWidth(38);
+    Button2->setAccessibleName(QStringLiteral("Seuraava kuva"));
+    Button1->setAccessibleName(QStringLiteral("Edellinen kuva"));
     Button1->hide();
     Button2->hide();
     Label3->hide();
@@ -44,6 +46,7 @@ PicturePanel::PicturePanel(QWidget* parent)
     panel1->setFont(pixelFont(24));
     panel1->setCaption(QStringLiteral("Kuva"));
     panel1->setToolTip(QStringLiteral("Isompi kuva klikkaamalla!"));
+    panel1->setAccessibleName(QStringLiteral("Kuva"));
     JPGImage1 = new PictureView(panel1);
     JPGImage1->setGeometry(1, 1, 400, 200);
 
@@ -53,13 +56,19 @@ PicturePanel::PicturePanel(QWidget* parent)
 void PicturePanel::hidePictures() {
     panel1->hide();
     panel1->setToolTip(QString());
+    Button2->setAccessibleName(QStringLiteral("Seuraava kuva"));
+    Button1->setAccessibleName(QStringLiteral("Edellinen kuva"));
     Button1->hide();
     Button2->hide();
     Label3->hide();
 }
 
 void PicturePanel::showCounter() {
-    Label3->setText(QStringLiteral("%1/%2").arg(pictureIndex_ + 1).arg(pictureFiles_.size()));
+    const QString counter =
+        QStringLiteral("%1/%2").arg(pictureIndex_ + 1).arg(pictureFiles_.size());
+    Label3->setText(counter);
+    // The counter is seen only while the row has several pictures; it is read always.
+    panel1->setAccessibleName(QStringLiteral("Kuva ") + counter);
 }
 
 void PicturePanel::showPicture(const QString& path) {

@@ -3,19 +3,24 @@
 #include "app/formparts.h"
 #include "platform/convert.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <array>
+
+QString SettingsPanel::pictureFolderExample() {
+    return QStringLiteral("Esim. ") + QDir::homePath() + QStringLiteral("/kokoelmo/kuvat/");
+}
 
 SettingsPanel::SettingsPanel(QWidget* parent)
     : TXiPanel(XiScheme::Desert, parent) {
     setObjectName(QStringLiteral("asetukset"));
     resize(385, 177);
     QLabel* l6 = addLabel(QStringLiteral("Kuvien kansio:"), this, 16, 16, 16, 128 - 16 - 4);
-    l6->setToolTip(QStringLiteral("Esim. C:\\kokoelmo\\kuvat\\"));
+    l6->setToolTip(pictureFolderExample());
     Edit1 = addEdit(this, {128, 16, 185, 21});
-    Edit1->setToolTip(QStringLiteral("Esim. c:\\kokoelmo\\kuvat\\"));
+    Edit1->setToolTip(pictureFolderExample());
     addLabel(QStringLiteral("Tausta1:"), this, 16, 56, 16, 88 - 16 - 4);
     vari1 = addEdit(this, {88, 56, 89, 21});
     addLabel(QStringLiteral("Tausta2:"), this, 200, 56, 16, 272 - 200 - 4);
@@ -30,6 +35,11 @@ SettingsPanel::SettingsPanel(QWidget* parent)
     XiButton7 = addButton(QStringLiteral("Poistu"), XiScheme::NeoSilver, this, {272, 136, 75, 25});
     for (QLineEdit* field : {vari1, vari2, kursori1, Kursori2})
         field->installEventFilter(this);
+    Edit1->setAccessibleName(QStringLiteral("Kuvien kansio"));
+    vari1->setAccessibleName(QStringLiteral("Tausta1, parillisten rivien väri"));
+    vari2->setAccessibleName(QStringLiteral("Tausta2, parittomien rivien väri"));
+    kursori1->setAccessibleName(QStringLiteral("Kursori1, valitun solun tekstin väri"));
+    Kursori2->setAccessibleName(QStringLiteral("Kursori2, valitun solun taustaväri"));
 }
 
 QLineEdit* SettingsPanel::colourField(SettingKey colour) const {

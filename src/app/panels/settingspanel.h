@@ -24,6 +24,9 @@ public:
     TXiButton* XiButton6 = nullptr; // "Palauta oletukset"
     TXiButton* XiButton7 = nullptr; // "Poistu"
 
+    // The hint of the picture folder: an example folder in the user's home folder, with
+    // the slash at the end that the folder needs.
+    static QString pictureFolderExample();
     // The field of a colour setting (never SettingKey::PictureFolder).
     QLineEdit* colourField(SettingKey colour) const;
     // Shows a colour in its field as text and as the field's background.

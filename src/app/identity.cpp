@@ -1,0 +1,7 @@
+#include "app/identity.h"
+
+#include <QGuiApplication>
+
+void setDesktopIdentity() {
+    QGuiApplication::setDesktopFileName(QString::fromUtf16(kDesktopFileName));
+}
