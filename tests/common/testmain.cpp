@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
     // Tests must not read or write the user's own settings.
     QStandardPaths::setTestModeEnabled(true);
+    // Nor the thumbnails that the user's desktop shares (pictures/thumbnails.h).
+    QTemporaryDir cacheDir;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDir.path()));
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
