@@ -102,6 +102,9 @@ bool writeThumbnail(const QString& folder, const QImage& image, const QString& p
     // the old file's.
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     QImageWriter writer(&file, "png");
+    // zlib's fastest level: a thumbnail is small either way, and it is written while
+    // the user waits for the picture.
+    writer.setCompression(1);
     if (!writer.write(thumbnail)) {
         file.cancelWriting();
         return false;
