@@ -1,5 +1,6 @@
 #include "pictures/thumbnails.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,34 @@ namespace {
 
 // The standard's sizes stop at 1024 (xx-large); anything larger is no thumbnail.
 constexpr int kMostThumbnailSide = 1024;
+// Far more than a 1024 x 1024 PNG with its text takes.
+constexpr qint64 kMostThumbnailBytes = qint64(8) << 20;
+
+quint32 bigEndian32(const char* p) {
+    const auto* b = reinterpret_cast<const uchar*>(p);
+    return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
+}
+
+// Whether bytes are a PNG file whose every chunk lies within it, up to its IEND. libpng
+// allocates a chunk's stated length before reading it, so a few bytes could otherwise
+// ask for gigabytes; and a cut-off thumbnail is a damaged one.
+bool chunksWithinFile(const QByteArray& bytes) {
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    if (!bytes.startsWith(QByteArrayView(signature, 8)))
+        return false;
+    qint64 at = 8;
+    const qint64 size = bytes.size();
+    while (size - at >= 12) {
+        const qint64 length = bigEndian32(bytes.constData() + at);
+        if (length > size - at - 12)
+            return false;
+        const QByteArrayView type(bytes.constData() + at + 4, 4);
+        at += 12 + length;
+        if (type == "IEND")
+            return true;
+    }
+    return false;
+}
 
 const char* const kSizeFolders[] = {"x-large", "large"};
 
@@ -62,7 +91,12 @@ QString thumbnailName(const QString& uri) {
 }
 
 QImage readThumbnail(QIODevice& device, const QString& uri, qint64 mtime) {
-    QImageReader reader(&device, "png");
+    QByteArray bytes = device.read(kMostThumbnailBytes + 1);
+    if (bytes.size() > kMostThumbnailBytes || !chunksWithinFile(bytes))
+        return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
     // Well above a 1024 x 1024 picture, far below what a damaged header could ask.
     reader.setAllocationLimit(16);
     const QSize size = reader.size();

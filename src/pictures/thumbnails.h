@@ -26,8 +26,8 @@ QString thumbnailUri(const QString& path);
 QString thumbnailName(const QString& uri);
 
 // The thumbnail stored in device when it is a readable PNG of at most 1024 x 1024
-// pixels that names uri and mtime (seconds since the epoch); otherwise a null image: a
-// damaged, foreign or stale thumbnail is no thumbnail.
+// pixels and 8 MiB, every chunk within the file, that names uri and mtime (seconds since the
+// epoch); otherwise a null image: a damaged, foreign or stale thumbnail is no thumbnail.
 QImage readThumbnail(QIODevice& device, const QString& uri, qint64 mtime);
 
 // Writes image as the thumbnail of the file at path into folder (x-large or large),

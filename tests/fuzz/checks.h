@@ -240,7 +240,7 @@ inline const char* fileListFile(std::string_view bytes) {
 // fuzzer's memory, and the code that keeps to them is the same.
 inline JpegLimits fuzzJpegLimits() {
     JpegLimits limits;
-    limits.statedPixels = qint64(1) << 22; // 16 MiB of pixels
+    limits.statedPixels = qint64(1) << 20; // 4 MiB of pixels: a 1024 x 1024 picture
     limits.workingBytes = 64L << 20;
     return limits;
 }
