@@ -32,7 +32,9 @@
 #   undo      the real main window with the largest catalogue: undoing a row delete
 #             against the delete itself; the pause that writing its recovery copy makes.
 #   picture   a 6000 x 4000 JPEG decoded for the picture panel against a full decode
-#             straight through libjpeg.
+#             straight through libjpeg; the panel's first view of it (decoded at 1/8,
+#             its x-large thumbnail written) and the view again (the thumbnail taken)
+#             against the same full decode.
 #   start-up  kokoelmo from exec to its main window first drawn (KOKOELMO_QUIT_AFTER_SHOW)
 #             against a minimal Qt program that shows one window, both offscreen.
 set -euo pipefail
@@ -208,6 +210,14 @@ panel=$(echo "$out" | field panel_ms | median)
 full=$(echo "$out" | field full_ms | median)
 r=$(ratio "$panel" "$full")
 row "picture panel, 6000 x 4000 JPEG" "$panel ms" "full libjpeg decode $full ms" "$r" "<= 1/5 (0.20)" "$(meets "$r" "<=" 0.2)"
+first=$(echo "$out" | field first_view_ms | median)
+again=$(echo "$out" | field again_ms | median)
+[ "$(echo "$out" | awk '$1 == "first_view_decoded" { print $2 "x" $4 }')" = 750x500 ] ||
+  { echo "the first view did not decode at 1/8" >&2; exit 1; }
+row "picture panel, first view (1/8 decode, thumbnail written)" "$first ms" "full libjpeg decode $full ms" \
+    "$(ratio "$first" "$full")" "-" "-"
+r=$(ratio "$again" "$full")
+row "picture panel, viewed again (its thumbnail)" "$again ms" "full libjpeg decode $full ms" "$r" "<= 0.05" "$(meets "$r" "<=" 0.05)"
 
 # ---- start-up ------------------------------------------------------------------------
 

@@ -28,7 +28,10 @@
 //       writing its recovery copy (the pause the user feels), N times
 //   kokoelmo-bench jpeg [N]
 //       a 6000 x 4000 photo: panel_ms (decoded for the 400 x 200 picture box) against
-//       full_ms (the whole picture straight through libjpeg), N each
+//       full_ms (the whole picture straight through libjpeg), N each; then as the
+//       picture panel loads it with the desktop's thumbnails (a cache of its own):
+//       first_view_ms (no thumbnail yet: decoded, the thumbnail written) and
+//       again_ms (its thumbnail taken), N each
 //
 // Medians are the script's business: each run prints every sample.
 
@@ -38,6 +41,7 @@
 #include "files/worksheetreader.h"
 #include "pictures/jpegimage.h"
 #include "pictures/picturebox.h"
+#include "pictures/thumbnails.h"
 #include "platform/gridmodel.h"
 #include "search/matcher.h"
 #include "settings/appfolder.h"
@@ -46,6 +50,7 @@
 #include "../tests/pictures/testjpeg.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -409,6 +414,19 @@ int jpeg(int argc, char** argv, int n) {
         std::printf("panel_ms %.2f\n", timeMs([&] { shown = decodeJpeg(path, kPictureBox); }));
         std::printf("full_ms %.2f\n", timeMs([&] { decodeWithLibjpeg(path); }));
     }
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QString thumbnails = cache.path() + QStringLiteral("/thumbnails");
+    for (int i = 0; i < n; ++i) {
+        QDir(thumbnails).removeRecursively();
+        std::printf("first_view_ms %.2f\n",
+                    timeMs([&] { shown = loadPictureForBox(path, kPictureBox); }));
+        if (i == 0)
+            std::printf("first_view_decoded %d x %d\n", shown.image.width(), shown.image.height());
+        std::printf("again_ms %.2f\n",
+                    timeMs([&] { shown = loadPictureForBox(path, kPictureBox); }));
+    }
+    std::printf("again_shown %d x %d\n", shown.image.width(), shown.image.height());
     return 0;
 }
 

@@ -50,15 +50,18 @@ if(KOKOELMO_FUZZ)
     ${src}/files/textfile.h ${src}/files/textfile.cpp
     ${src}/settings/appfolder.h ${src}/settings/appfolder.cpp
     ${src}/settings/settingsfile.h ${src}/settings/settingsfile.cpp
-    ${src}/settings/filelist.h ${src}/settings/filelist.cpp)
+    ${src}/settings/filelist.h ${src}/settings/filelist.cpp
+    ${src}/pictures/jpegimage.h ${src}/pictures/jpegimage.cpp
+    ${src}/pictures/picturebox.h ${src}/pictures/picturebox.cpp
+    ${src}/pictures/thumbnails.h ${src}/pictures/thumbnails.cpp)
   target_include_directories(kokoelmo_fuzzlib PUBLIC ${src})
-  target_link_libraries(kokoelmo_fuzzlib PUBLIC Qt6::Core Qt6::Gui)
+  target_link_libraries(kokoelmo_fuzzlib PUBLIC Qt6::Core Qt6::Gui JPEG::JPEG PkgConfig::EXIF)
   target_compile_options(kokoelmo_fuzzlib PUBLIC ${fuzz_flags})
   target_link_options(kokoelmo_fuzzlib PUBLIC -fsanitize=address,undefined)
-  # The limits of every run: no single allocation over 64 MiB, inputs under 1 MiB, one
-  # second an input.
-  set(fuzz_limits -malloc_limit_mb=64 -max_len=1048576 -timeout=1)
-  foreach(name worksheet worksheet_head num settings filelist)
+  # The limits of every run: no single allocation over 64 MiB (256 MiB for pictures,
+  # whose decoded pixels alone may take 64), inputs under 1 MiB, one second an input.
+  set(fuzz_limits -max_len=1048576 -timeout=1)
+  foreach(name worksheet worksheet_head num settings filelist jpeg)
     add_executable(fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_${name}.cpp)
     target_link_libraries(fuzz_${name} PRIVATE kokoelmo_fuzzlib)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
@@ -68,7 +71,8 @@ if(KOKOELMO_FUZZ)
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/run.sh
                      ${CMAKE_CURRENT_BINARY_DIR}/fuzz-new/${name}
                      ${CMAKE_CURRENT_SOURCE_DIR}/fuzz-corpus/${name} $<TARGET_FILE:fuzz_${name}>
-                     ${fuzz_limits} -max_total_time=10 -print_final_stats=1
+                     ${fuzz_limits} -malloc_limit_mb=$<IF:$<STREQUAL:${name},jpeg>,256,64>
+                     -max_total_time=10 -print_final_stats=1
                      -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz-new/${name}-)
     set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 120)
   endforeach()

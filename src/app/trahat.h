@@ -164,6 +164,9 @@ public:
     void seuraavakuva();
     void edellinenkuva();
     void kuva();
+    // Photo files dropped on data row r: copied into the picture folder and named in the
+    // row's last cell, one step of the history; the first of them is shown.
+    void addDroppedPictures(int r, const QStringList& files);
 
     // ---- office import (commands/import.cpp) --------------------------------------
     void avaaexcel();

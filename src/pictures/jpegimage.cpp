@@ -3,16 +3,21 @@
 #include "platform/handler.h"
 
 #include <QFile>
+#include <QIODevice>
+#include <QTransform>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 // After jpeglib.h: the message codes and the ERREXIT / WARNMS macros.
 #include <jerror.h>
+
+#include <libexif/exif-data.h>
 
 namespace {
 
@@ -32,11 +37,11 @@ void jumpOnError(j_common_ptr cinfo) {
 
 void ignoreMessage(j_common_ptr) {}
 
-// The compressed bytes come from a QFile in 64 KiB reads; libjpeg's own stdio source
+// The compressed bytes come from a QIODevice (a QFile) in 64 KiB reads; libjpeg's own stdio source
 // reads 4 KiB at a time, which costs a panel decode of a large photo several percent.
 struct FileSource {
     jpeg_source_mgr pub;
-    QFile* file;
+    QIODevice* file;
     JOCTET* buffer;
     bool atStart;
 };
@@ -87,8 +92,9 @@ void openOrThrow(QFile& file) {
 // whether the decompression finished or was abandoned on an error.
 class Decompressor {
 public:
-    explicit Decompressor(QFile& file)
-        : buffer_(new JOCTET[kSourceBufferSize]) {
+    Decompressor(QIODevice& file, const JpegLimits& limits)
+        : limits_(limits)
+        , buffer_(new JOCTET[kSourceBufferSize]) {
         std::memset(&cinfo_, 0, sizeof cinfo_);
         source_.pub.init_source = initSource;
         source_.pub.fill_input_buffer = fillInputBuffer;
@@ -119,13 +125,34 @@ public:
             throw PlatformError(QStringLiteral("JPEG error #%1").arg(errors_.pub.msg_code));
     }
 
-    // Opens the file and reads its header.
+    // Reads the header, keeping the APP1 segments (EXIF), and refuses a picture that
+    // states more pixels than the limits allow.
     void readHeader() {
         runGuarded([this] {
             jpeg_create_decompress(&cinfo_);
+            // libjpeg asks for memory beyond this only for the coefficients of a
+            // progressive picture, and stops with JERR_NO_BACKING_STORE instead.
+            cinfo_.mem->max_memory_to_use = limits_.workingBytes;
             cinfo_.src = &source_.pub;
+            jpeg_save_markers(&cinfo_, JPEG_APP0 + 1, 0xFFFF);
             jpeg_read_header(&cinfo_, TRUE);
         });
+        const QSize stated = storedSize();
+        if (qint64(stated.width()) * stated.height() > limits_.statedPixels)
+            throw PlatformError(tooLargeText(stated));
+    }
+
+    QSize storedSize() const { return QSize(int(cinfo_.image_width), int(cinfo_.image_height)); }
+
+    // The orientation of the first APP1 segment that holds EXIF data.
+    int orientation() const {
+        for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m; m = m->next) {
+            if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 ||
+                std::memcmp(m->data, "Exif\0\0", 6) != 0)
+                continue;
+            return exifOrientation(QByteArrayView(m->data, qsizetype(m->data_length)));
+        }
+        return 1;
     }
 
 private:
@@ -140,23 +167,12 @@ private:
         return 0;
     }
 
+    JpegLimits limits_;
     std::unique_ptr<JOCTET[]> buffer_;
     FileSource source_;
     jpeg_decompress_struct cinfo_;
     ErrorManager errors_;
 };
-
-// The size a picture is drawn at when it is fitted, keeping its proportions, into box.
-// Rounded up, so that no rounding of the fitting can make it larger.
-QSize drawnSize(QSize picture, QSize box) {
-    const qint64 w = picture.width();
-    const qint64 h = picture.height();
-    const qint64 boxW = box.width();
-    const qint64 boxH = box.height();
-    const qint64 fitW = std::min(boxW, (boxH * w + h - 1) / h);
-    const qint64 fitH = std::min(boxH, (boxW * h + w - 1) / w);
-    return QSize(int(std::max<qint64>(fitW, 1)), int(std::max<qint64>(fitH, 1)));
-}
 
 // Chooses the smallest scale M/8 whose output covers the picture's drawn size. libjpeg
 // computes each output size itself (rounding up), so its own figures decide.
@@ -194,15 +210,20 @@ void cmykToRgb(QImage& image, bool inverted) {
 
 } // namespace
 
-JpegPicture decodeJpeg(const QString& path, QSize fitInto) {
+JpegPicture decodeJpeg(const QString& path, QSize fitInto, const JpegLimits& limits) {
     QFile file(path);
     openOrThrow(file);
-    Decompressor decompressor(file);
+    return decodeJpeg(file, fitInto, limits);
+}
+
+JpegPicture decodeJpeg(QIODevice& device, QSize fitInto, const JpegLimits& limits) {
+    Decompressor decompressor(device, limits);
     decompressor.readHeader();
     jpeg_decompress_struct& cinfo = decompressor.info();
 
     JpegPicture result;
-    result.size = QSize(int(cinfo.image_width), int(cinfo.image_height));
+    result.orientation = decompressor.orientation();
+    result.size = orientedSize(decompressor.storedSize(), result.orientation);
 
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // Straight into QImage's RGB32 layout (0xffRRGGBB in native byte order), so that
@@ -213,7 +234,11 @@ JpegPicture decodeJpeg(const QString& path, QSize fitInto) {
     const J_COLOR_SPACE rgb32 = JCS_EXT_XRGB;
 #endif
     cinfo.out_color_space = cmyk ? JCS_CMYK : rgb32;
-    const QSize drawn = fitInto.isEmpty() ? QSize() : drawnSize(result.size, fitInto);
+    // The box holds the picture as shown; the scale is chosen on the picture as stored,
+    // so a quarter-turned picture's drawn size is turned back first.
+    const QSize drawn = fitInto.isEmpty()
+                            ? QSize()
+                            : orientedSize(drawnSize(result.size, fitInto), result.orientation);
     decompressor.runGuarded([&cinfo, &drawn] {
         if (drawn.isValid())
             chooseScale(cinfo, drawn);
@@ -246,14 +271,87 @@ JpegPicture decodeJpeg(const QString& path, QSize fitInto) {
 
     if (cmyk)
         cmykToRgb(image, cinfo.saw_Adobe_marker);
-    result.image = std::move(image);
+    result.image = orientImage(image, result.orientation);
     return result;
 }
 
 QSize jpegSize(const QString& path) {
     QFile file(path);
     openOrThrow(file);
-    Decompressor decompressor(file);
+    // Only the header is read: no size is too large to be told.
+    JpegLimits any;
+    any.statedPixels = std::numeric_limits<qint64>::max();
+    Decompressor decompressor(file, any);
     decompressor.readHeader();
-    return QSize(int(decompressor.info().image_width), int(decompressor.info().image_height));
+    return decompressor.storedSize();
+}
+
+QSize drawnSize(QSize picture, QSize box) {
+    const qint64 w = std::max(picture.width(), 1);
+    const qint64 h = std::max(picture.height(), 1);
+    const qint64 boxW = box.width();
+    const qint64 boxH = box.height();
+    const qint64 fitW = std::min(boxW, (boxH * w + h - 1) / h);
+    const qint64 fitH = std::min(boxH, (boxW * h + w - 1) / w);
+    return QSize(int(std::max<qint64>(fitW, 1)), int(std::max<qint64>(fitH, 1)));
+}
+
+QSize JpegHeader::shown() const {
+    return orientedSize(stored, orientation);
+}
+
+JpegHeader readJpegHeader(const QString& path, const JpegLimits& limits) {
+    QFile file(path);
+    openOrThrow(file);
+    Decompressor decompressor(file, limits);
+    decompressor.readHeader();
+    return {decompressor.storedSize(), decompressor.orientation()};
+}
+
+QString tooLargeText(QSize stated) {
+    return QStringLiteral("Kuva on liian suuri näytettäväksi (%1 x %2 pistettä)")
+        .arg(stated.width())
+        .arg(stated.height());
+}
+
+int exifOrientation(QByteArrayView app1) {
+    const std::unique_ptr<ExifData, void (*)(ExifData*)> exif(exif_data_new(), exif_data_unref);
+    if (!exif || app1.size() > std::numeric_limits<unsigned int>::max())
+        return 1;
+    // Only read: libexif would otherwise add the entries the standard asks for.
+    exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(exif.get(), reinterpret_cast<const unsigned char*>(app1.data()),
+                        static_cast<unsigned int>(app1.size()));
+    const ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || !entry->data ||
+        entry->size < 2)
+        return 1;
+    const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
+    return value >= 1 && value <= 8 ? value : 1;
+}
+
+QSize orientedSize(QSize stored, int orientation) {
+    return orientation >= 5 && orientation <= 8 ? stored.transposed() : stored;
+}
+
+QImage orientImage(const QImage& stored, int orientation) {
+    // Mirrored first, then turned a quarter clockwise where the orientation needs it.
+    switch (orientation) {
+    case 2:
+        return stored.mirrored(true, false);
+    case 3:
+        return stored.mirrored(true, true);
+    case 4:
+        return stored.mirrored(false, true);
+    case 5: // transposed: the first row is the left column
+        return stored.mirrored(false, true).transformed(QTransform().rotate(90));
+    case 6:
+        return stored.transformed(QTransform().rotate(90));
+    case 7: // transversed: the first row is the right column, read upwards
+        return stored.mirrored(true, false).transformed(QTransform().rotate(90));
+    case 8:
+        return stored.transformed(QTransform().rotate(270));
+    default:
+        return stored;
+    }
 }

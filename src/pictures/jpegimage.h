@@ -7,14 +7,43 @@
 // at 1/8 to 750 x 500). The viewer shows the picture at its natural size and decodes
 // it whole. Either way the natural size comes from the file's header, so the box is
 // fitted and the viewer sized by the real picture, not by the decoded pixels.
+//
+// Cameras store a photo as the sensor saw it and note in its EXIF data (APP1) how it
+// is to be turned: orientation 1 to 8. The pixels come out turned, and the size given
+// is the picture as shown, so a portrait photo stored landscape is fitted, captioned
+// and drawn as a portrait.
+//
+// A file is outside input: a few hundred bytes can state 65,000 x 65,000 pixels, and a
+// progressive file keeps the coefficients of the whole picture in memory whatever the
+// output scale. So a stated size over JpegLimits::statedPixels is refused before any
+// pixel is decoded, and libjpeg's own memory is capped at JpegLimits::workingBytes.
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+class QIODevice;
+
 struct JpegPicture {
-    QImage image; // the decoded pixels (RGB32), reduced when a box was given
-    QSize size;   // the picture's natural size, as its header states it
+    QImage image;        // the decoded pixels (RGB32) as shown, reduced when a box was given
+    QSize size;          // the picture's natural size as shown: the header's, turned by orientation
+    int orientation = 1; // the EXIF orientation, 1 (as stored) to 8
+};
+
+// The largest number of pixels decoded at once: a 16384 x 16384 picture (1 GiB of
+// pixels). A header that asks for more, often a damaged one, is refused rather than
+// allocated.
+inline constexpr qint64 kMaxJpegPixels = qint64(1) << 28;
+
+// What one decode may take. The defaults let a 100-megapixel progressive photo through
+// (its coefficients take 300 to 600 MiB).
+struct JpegLimits {
+    // The most pixels a header may state; more is refused at once.
+    qint64 statedPixels = kMaxJpegPixels;
+    // The most memory libjpeg may take for itself (its max_memory_to_use). A
+    // progressive picture whose coefficients need more is refused as "JPEG error #N".
+    long workingBytes = 768L << 20;
 };
 
 // Decodes the JPEG file at path. Grayscale, RGB, CMYK and YCCK pictures all come out
@@ -30,17 +59,40 @@ struct JpegPicture {
 //
 // Throws PlatformError: "JPEG error #N" for a file that is not a readable JPEG picture
 // (N is libjpeg's message code, e.g. for an empty file or one that does not start like
-// a JPEG); "Cannot open file ..." when the file cannot be opened; "Out of memory" when
-// the decoded pixels would not fit in memory (or exceed kMaxJpegPixels). Damage inside
-// the compressed data after the header is not an error: libjpeg fills in what is
-// missing and the rest of the picture shows, as in other picture viewers.
-JpegPicture decodeJpeg(const QString& path, QSize fitInto = {});
+// a JPEG, or a progressive picture that needs more than limits.workingBytes); "Cannot
+// open file ..." when the file cannot be opened; tooLargeText(size) when the header
+// states more than limits.statedPixels; "Out of memory" when the decoded pixels would
+// not fit in memory (or exceed kMaxJpegPixels). Damage inside the compressed data after
+// the header is not an error: libjpeg fills in what is missing and the rest of the
+// picture shows, as in other picture viewers.
+JpegPicture decodeJpeg(const QString& path, QSize fitInto = {}, const JpegLimits& limits = {});
+// The same from any readable device (the fuzz target's bytes, for one).
+JpegPicture decodeJpeg(QIODevice& device, QSize fitInto = {}, const JpegLimits& limits = {});
 
-// The natural size of the JPEG picture at path, read from its header only. Throws
-// PlatformError as decodeJpeg does.
+// The natural size of the JPEG picture at path as stored, read from its header only.
+// Throws PlatformError as decodeJpeg does.
 QSize jpegSize(const QString& path);
 
-// The largest number of pixels decoded at once: a 16384 x 16384 picture (1 GiB of
-// pixels). A header that asks for more, often a damaged one, is refused rather than
-// allocated.
-inline constexpr qint64 kMaxJpegPixels = qint64(1) << 28;
+// What the header tells without decoding: the stored size and the EXIF orientation.
+struct JpegHeader {
+    QSize stored;
+    int orientation = 1;
+    QSize shown() const; // stored, its sides swapped by orientations 5 to 8
+};
+JpegHeader readJpegHeader(const QString& path, const JpegLimits& limits = {});
+
+// The size a picture is drawn at when it is fitted, keeping its proportions, into box.
+// Rounded up, so that no rounding of the fitting can make it larger.
+QSize drawnSize(QSize picture, QSize box);
+
+// The error for a picture whose header states more than the limit allows.
+QString tooLargeText(QSize stated);
+
+// The orientation (1 to 8) in the EXIF data of an APP1 segment ("Exif\0\0" and the
+// TIFF structure), read with libexif; 1 when there is none or it is out of range.
+int exifOrientation(QByteArrayView app1);
+
+// A size as shown with the given orientation: sides swapped for 5 to 8.
+QSize orientedSize(QSize stored, int orientation);
+// The pixels as stored turned to be shown: mirrored, turned a half or a quarter.
+QImage orientImage(const QImage& stored, int orientation);

@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
     // Nor leave recovery copies in the user's state folder.
     QTemporaryDir stateDir;
     setRecoveryFolderOverride(stateDir.path() + "/kokoelmo/");
+    // Nor the thumbnails that the user's desktop shares (pictures/thumbnails.h).
+    QTemporaryDir cacheDir;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDir.path()));
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

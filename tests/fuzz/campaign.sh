@@ -21,7 +21,7 @@ build=$1
 logs=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(settings filelist num worksheet_head worksheet)
+[ ${#targets[@]} -gt 0 ] || targets=(settings filelist num worksheet_head worksheet jpeg)
 corpus="$(cd "$(dirname "$0")/.." && pwd)/fuzz-corpus"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=10:quarantine_size_mb=64}
 runs=${RUNS:-10000000}
@@ -36,6 +36,8 @@ fast_alone() {
   done
   return 1
 }
+# The same limit of a single allocation as the CI runs (tests/extra.cmake).
+malloc_limit() { [ "$1" = jpeg ] && echo 256 || echo 64; }
 for t in "${targets[@]}"; do
   mkdir -p "$logs/new-$t"
   done_runs=$(cat "$logs/$t.runs" 2>/dev/null || echo 0)
@@ -44,7 +46,7 @@ for t in "${targets[@]}"; do
     round=$((round + 1))
     n=$((runs - done_runs < chunk ? runs - done_runs : chunk))
     log="$logs/$t-$round.log"
-    "$build/tests/fuzz_$t" -runs="$n" -malloc_limit_mb=64 -max_len=1048576 -timeout=1 \
+    "$build/tests/fuzz_$t" -runs="$n" -malloc_limit_mb="$(malloc_limit "$t")" -max_len=1048576 -timeout=1 \
         -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$logs/$t-" \
         "$logs/new-$t" "$corpus/$t" >"$log" 2>&1
     status=$?

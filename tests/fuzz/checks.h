@@ -13,13 +13,18 @@
 #include "files/tsvfile.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
+#include "pictures/jpegimage.h"
+#include "pictures/picturebox.h"
+#include "pictures/thumbnails.h"
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
+#include "platform/handler.h"
 #include "settings/filelist.h"
 #include "settings/settingsfile.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -228,6 +233,58 @@ inline const char* fileListFile(std::string_view bytes) {
             if (again.cell(1, int(i)) != lista.cell(1, int(i)))
                 return "the written list comes back with other paths";
     }
+    return nullptr;
+}
+
+// The limits of a picture fed to the JPEG check: the program's own are larger than the
+// fuzzer's memory, and the code that keeps to them is the same.
+inline JpegLimits fuzzJpegLimits() {
+    JpegLimits limits;
+    limits.statedPixels = qint64(1) << 20; // 4 MiB of pixels: a 1024 x 1024 picture
+    limits.workingBytes = 64L << 20;
+    return limits;
+}
+
+// The thumbnail that the JPEG corpus's PNG seeds name.
+inline const char* const kFuzzThumbnailUri = "file:///kuvat/kuva.jpg";
+inline constexpr qint64 kFuzzThumbnailMtime = 1700000000;
+
+// A picture file as the panel (reduced for its box) and the viewer (whole) decode it,
+// its EXIF read, and the same bytes as a thumbnail: a picture comes out with the size
+// and orientation it states and never more pixels than that; an error is the usual one.
+inline const char* jpegFile(std::string_view bytes) {
+    const QByteArray data(bytes.data(), qsizetype(bytes.size()));
+    const JpegLimits limits = fuzzJpegLimits();
+    for (const QSize box : {kPictureBox, QSize()}) {
+        QBuffer device;
+        device.setData(data);
+        device.open(QIODevice::ReadOnly);
+        try {
+            const JpegPicture p = decodeJpeg(device, box, limits);
+            if (p.orientation < 1 || p.orientation > 8)
+                return "orientation out of range";
+            if (p.image.isNull())
+                return "no pixels and no error";
+            if (qint64(p.size.width()) * p.size.height() > limits.statedPixels)
+                return "a picture over the stated limit was decoded";
+            if (box.isEmpty()
+                    ? p.image.size() != p.size
+                    : p.image.width() > p.size.width() || p.image.height() > p.size.height())
+                return "decoded pixels do not match the picture's size";
+        } catch (const PlatformError&) {
+            // refused as the panel reports it; the viewer stays silent
+        }
+    }
+    const int orientation = exifOrientation(QByteArrayView(data));
+    if (orientation < 1 || orientation > 8)
+        return "EXIF orientation out of range";
+    QBuffer device;
+    device.setData(data);
+    device.open(QIODevice::ReadOnly);
+    const QImage thumbnail =
+        readThumbnail(device, QString::fromLatin1(kFuzzThumbnailUri), kFuzzThumbnailMtime);
+    if (!thumbnail.isNull() && (thumbnail.width() > 1024 || thumbnail.height() > 1024))
+        return "a thumbnail over 1024 pixels was taken";
     return nullptr;
 }
 

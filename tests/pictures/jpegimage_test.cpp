@@ -5,9 +5,13 @@
 #include "testjpeg.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 #include <jerror.h>
 
@@ -206,5 +210,134 @@ TEST_F(JpegDecoding, HugeHeaderIsRefusedBeforeAllocating) {
     }
     const QString file = write("huge.jpg", bytes);
     EXPECT_EQ(jpegSize(file), QSize(60000, 60000));
-    EXPECT_EQ(errorText([&] { decodeJpeg(file); }), "Out of memory");
+    EXPECT_EQ(errorText([&] { decodeJpeg(file); }), tooLargeText({60000, 60000}));
+}
+
+// Cameras store a photo as the sensor saw it and name in EXIF how it is turned: the
+// picture comes out as the orientation says it is shown, sized as shown, and the panel
+// decode picks its scale by the picture as shown.
+TEST_F(JpegDecoding, EveryExifOrientationComesOutAsShown) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString file = path(QStringLiteral("o%1.jpg").arg(orientation));
+        testjpeg::writeOriented(file, 64, 32, orientation);
+        const JpegPicture p = decodeJpeg(file);
+        EXPECT_EQ(p.orientation, orientation);
+        EXPECT_EQ(p.size, QSize(64, 32));
+        ASSERT_EQ(p.image.size(), QSize(64, 32));
+        expectQuadrants(p.image);
+        const JpegHeader header = readJpegHeader(file);
+        EXPECT_EQ(header.orientation, orientation);
+        EXPECT_EQ(header.shown(), QSize(64, 32));
+        EXPECT_EQ(header.stored, orientation >= 5 ? QSize(32, 64) : QSize(64, 32));
+    }
+    // A portrait photo stored landscape: 4000 x 6000 as shown is drawn 133 x 200, which
+    // 1/8 (500 x 750 turned) covers.
+    testjpeg::writeOriented(path("pysty.jpg"), 4000, 6000, 6);
+    const JpegPicture panel = decodeJpeg(path("pysty.jpg"), kPictureBox);
+    EXPECT_EQ(panel.size, QSize(4000, 6000));
+    EXPECT_EQ(panel.image.size(), QSize(500, 750));
+    expectQuadrants(panel.image);
+}
+
+TEST_F(JpegDecoding, OrientationOutOfRangeOrMissingLeavesThePictureAsStored) {
+    struct Case {
+        const char* name;
+        QByteArray app1;
+    };
+    const Case cases[] = {
+        {"orientation 0", testjpeg::exifWithOrientation(0)},
+        {"orientation 9", testjpeg::exifWithOrientation(9, true)},
+        {"APP1 that is no EXIF", QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 34)},
+        {"EXIF cut off in its header", testjpeg::exifWithOrientation(6).left(12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("x.jpg");
+        testjpeg::writeRgb(file, testjpeg::quadrants(64, 32));
+        testjpeg::insertApp1(file, c.app1);
+        const JpegPicture p = decodeJpeg(file);
+        EXPECT_EQ(p.orientation, 1);
+        EXPECT_EQ(p.size, QSize(64, 32));
+        expectQuadrants(p.image);
+    }
+}
+
+namespace {
+
+// How far the process's peak resident memory rises while f runs, in KiB: the kernel's
+// peak is reset first (clear_refs 5). Null when the peak cannot be reset here.
+template <class F> std::optional<qint64> peakGrowthKiB(F&& f) {
+    const auto status = [](const char* key) -> qint64 {
+        QFile file(QStringLiteral("/proc/self/status"));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith(key))
+                return line.mid(qsizetype(std::strlen(key)))
+                    .trimmed()
+                    .split(' ')
+                    .first()
+                    .toLongLong();
+        return -1;
+    };
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return std::nullopt;
+    reset.close();
+    const qint64 before = status("VmRSS:");
+    f();
+    const qint64 peak = status("VmHWM:");
+    if (before < 0 || peak < 0)
+        return std::nullopt;
+    return peak - before;
+}
+
+} // namespace
+
+// 557 bytes may state 65,000 x 65,000 pixels, and a progressive picture keeps the
+// coefficients of all of them (12 GB here) whatever the output scale: such a header is
+// refused before decoding, and with that limit lifted libjpeg's own cap stops it.
+TEST_F(JpegDecoding, HugeProgressiveHeaderIsRefusedWithBoundedMemory) {
+    const QString file = write("huge.jpg", testjpeg::hugeProgressive(path("s.jpg"), 65000, 65000));
+    EXPECT_LT(QFileInfo(file).size(), 1000);
+    EXPECT_EQ(jpegSize(file), QSize(65000, 65000)) << "the header alone is always read";
+
+    JpegLimits lifted;
+    lifted.statedPixels = std::numeric_limits<qint64>::max();
+    struct Case {
+        const char* name;
+        QSize box;
+        JpegLimits limits;
+        QString error;
+    };
+    const Case cases[] = {
+        {"panel", kPictureBox, {}, tooLargeText({65000, 65000})},
+        {"viewer", {}, {}, tooLargeText({65000, 65000})},
+        {"panel, stated size let through", kPictureBox, lifted, jpegError(JERR_NO_BACKING_STORE)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto grown =
+            peakGrowthKiB([&] { error = errorText([&] { decodeJpeg(file, c.box, c.limits); }); });
+        EXPECT_EQ(error, c.error);
+        if (grown) {
+            EXPECT_LT(*grown, 64 * 1024) << "KiB more at the peak";
+        }
+    }
+    EXPECT_EQ(errorText([&] { readJpegHeader(file); }), tooLargeText({65000, 65000}));
+}
+
+// The cap on libjpeg's memory is what stops a progressive picture too large for it, and
+// a real photo's coefficients fit well under the default.
+TEST_F(JpegDecoding, ProgressivePictureNeedsItsCoefficientsWithinTheWorkingMemory) {
+    testjpeg::writeRgb(path("p.jpg"), testjpeg::quadrants(2000, 2000), {85, true});
+    JpegLimits small;
+    small.workingBytes = 1 << 20;
+    EXPECT_EQ(errorText([&] { decodeJpeg(path("p.jpg"), kPictureBox, small); }),
+              jpegError(JERR_NO_BACKING_STORE));
+    const JpegPicture p = decodeJpeg(path("p.jpg"), kPictureBox);
+    EXPECT_EQ(p.image.size(), QSize(250, 250));
+    expectQuadrants(p.image);
 }

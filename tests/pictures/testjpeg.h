@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
 #include <jpeglib.h>
+#include <libexif/exif-data.h>
 
 namespace testjpeg {
 
@@ -132,6 +134,110 @@ inline QImage photoLike(int width, int height) {
         }
     }
     return image;
+}
+
+// An APP1 segment's contents ("Exif\0\0" and the TIFF structure) holding only the
+// orientation, made by libexif's own writer in either byte order.
+inline QByteArray exifWithOrientation(int orientation, bool motorola = false) {
+    ExifData* exif = exif_data_new();
+    exif_data_set_byte_order(exif, motorola ? EXIF_BYTE_ORDER_MOTOROLA : EXIF_BYTE_ORDER_INTEL);
+    ExifEntry* entry = exif_entry_new();
+    exif_content_add_entry(exif->ifd[EXIF_IFD_0], entry);
+    exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
+    exif_set_short(entry->data, exif_data_get_byte_order(exif), ExifShort(orientation));
+    exif_entry_unref(entry);
+    unsigned char* data = nullptr;
+    unsigned int size = 0;
+    exif_data_save_data(exif, &data, &size);
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    std::free(data);
+    exif_data_unref(exif);
+    return bytes;
+}
+
+// The JPEG file with an APP1 segment holding `contents` right after its start marker,
+// where cameras put their EXIF data.
+inline void insertApp1(const QString& path, const QByteArray& contents) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype length = contents.size() + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(contents);
+    bytes.insert(2, segment);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    file.write(bytes);
+}
+
+// The pixels a camera stores for a picture that is to be shown as `shown` with the EXIF
+// orientation given, by the standard's words: for 6, "the 0th row is the visual right-hand
+// side of the image, and the 0th column is the visual top", and so on.
+inline QImage storedFor(const QImage& shown, int orientation) {
+    const int W = shown.width(), H = shown.height();
+    const bool turned = orientation >= 5;
+    QImage stored(turned ? H : W, turned ? W : H, QImage::Format_RGB32);
+    for (int y = 0; y < stored.height(); ++y)
+        for (int x = 0; x < stored.width(); ++x) {
+            QPoint from;
+            switch (orientation) {
+            case 2:
+                from = {W - 1 - x, y};
+                break;
+            case 3:
+                from = {W - 1 - x, H - 1 - y};
+                break;
+            case 4:
+                from = {x, H - 1 - y};
+                break;
+            case 5:
+                from = {y, x};
+                break;
+            case 6:
+                from = {W - 1 - y, x};
+                break;
+            case 7:
+                from = {W - 1 - y, H - 1 - x};
+                break;
+            case 8:
+                from = {y, H - 1 - x};
+                break;
+            default:
+                from = {x, y};
+                break;
+            }
+            stored.setPixel(x, y, shown.pixel(from));
+        }
+    return stored;
+}
+
+// A photo shown as testjpeg::quadrants(width, height), stored as a camera with the
+// given orientation stores it.
+inline void writeOriented(const QString& path, int width, int height, int orientation,
+                          Options options = {}) {
+    writeRgb(path, storedFor(quadrants(width, height), orientation), options);
+    insertApp1(path, exifWithOrientation(orientation, orientation % 2 == 0));
+}
+
+// A progressive JPEG file of a few hundred bytes whose header states width x height:
+// a small picture with its frame header's size changed.
+inline QByteArray hugeProgressive(const QString& scratch, int width, int height) {
+    writeRgb(scratch, quadrants(16, 16), {75, true});
+    QFile file(scratch);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + scratch.toStdString());
+    QByteArray bytes = file.readAll();
+    const qsizetype sof = bytes.indexOf(QByteArray("\xff\xc2", 2));
+    if (sof < 0)
+        throw std::runtime_error("no progressive frame header");
+    // SOF2: marker, length (2), precision (1), height (2), width (2).
+    bytes[sof + 5] = char(height >> 8);
+    bytes[sof + 6] = char(height & 0xFF);
+    bytes[sof + 7] = char(width >> 8);
+    bytes[sof + 8] = char(width & 0xFF);
+    return bytes;
 }
 
 } // namespace testjpeg

@@ -23,6 +23,7 @@ const Reader kReaders[] = {
     {"num", fuzzcheck::numFile},
     {"settings", fuzzcheck::settingsFile},
     {"filelist", fuzzcheck::fileListFile},
+    {"jpeg", fuzzcheck::jpegFile},
 };
 
 class KeptFuzzInputs : public ::testing::TestWithParam<Reader> {};

@@ -127,3 +127,69 @@ TEST_F(PicturePanelTest, DoubleClickOpensTheViewerAtNaturalSize) {
     QTest::mouseDClick(window->picturePanel->JPGImage1, Qt::LeftButton);
     EXPECT_FALSE(window->nayta->isVisible());
 }
+
+// Photos named as cameras name them (IMG_1234.JPG) show by the name without extension,
+// also when the picture folder was given without its final "/".
+TEST_F(PicturePanelTest, CameraNamedFilesShowFromAFolderWithoutItsSlash) {
+    testjpeg::writeRgb(folder + "IMG_1234.JPG", testjpeg::quadrants(64, 32));
+    testjpeg::writeRgb(folder + "kuva.Jpeg", testjpeg::quadrants(64, 32));
+    window->PictureFolder = dir.path();
+    selectRow(2, "IMG_1234?kuva?poissa");
+    EXPECT_EQ(window->picturePanel->PictureFiles(),
+              QStringList({folder + "IMG_1234.JPG", folder + "kuva.Jpeg", folder + "poissa.jpg"}));
+    EXPECT_EQ(window->picturePanel->CurrentPicture(), folder + "IMG_1234.JPG");
+    EXPECT_TRUE(window->picturePanel->panel1->isVisible());
+    window->picturePanel->Button2->click();
+    EXPECT_EQ(window->picturePanel->CurrentPicture(), folder + "kuva.Jpeg");
+}
+
+// A portrait photo stored landscape with its EXIF orientation is fitted, drawn and shown
+// in the viewer as the portrait it is; so is every other orientation.
+TEST_F(PicturePanelTest, ExifOrientationIsShownInThePanelAndTheViewer) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString name = QStringLiteral("o%1").arg(orientation);
+        testjpeg::writeOriented(folder + name + ".jpg", 320, 640, orientation);
+        selectRow(2 + orientation, name.toLatin1().constData());
+        PictureView* view = window->picturePanel->JPGImage1;
+        EXPECT_EQ(view->pictureSize(), QSize(320, 640));
+        ASSERT_EQ(view->geometry(), QRect(150, 0, 100, 200));
+        const QImage shown = view->grab().toImage();
+        const struct {
+            QPoint at;
+            QColor colour;
+        } spots[] = {{{25, 50}, Qt::red},
+                     {{75, 50}, Qt::green},
+                     {{25, 150}, Qt::blue},
+                     {{75, 150}, Qt::white}};
+        for (const auto& s : spots) {
+            const QColor got = shown.pixelColor(s.at);
+            EXPECT_NEAR(got.red(), s.colour.red(), 24) << s.at.x() << "," << s.at.y();
+            EXPECT_NEAR(got.green(), s.colour.green(), 24) << s.at.x() << "," << s.at.y();
+            EXPECT_NEAR(got.blue(), s.colour.blue(), 24) << s.at.x() << "," << s.at.y();
+        }
+        QTest::mouseDClick(view, Qt::LeftButton);
+        ASSERT_TRUE(window->nayta->isVisible());
+        EXPECT_EQ(window->nayta->windowTitle(), "Jpg 320 x 640");
+        EXPECT_EQ(window->nayta->frameGeometry().size(), QSize(340, 680));
+        EXPECT_EQ(window->nayta->pictureSize(), QSize(320, 640));
+        window->nayta->piilota();
+    }
+}
+
+// A few hundred bytes stating 65,000 x 65,000 pixels are refused with the panel's error
+// box before any decoding; the viewer stays silent.
+TEST_F(PicturePanelTest, AHugeStatedPictureIsRefusedAndTheViewerStaysSilent) {
+    picture("hyva", 800, 400);
+    {
+        QFile huge(folder + "valtava.jpg");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write(testjpeg::hugeProgressive(dir.filePath("s.jpg"), 65000, 65000));
+    }
+    selectRow(2, "hyva?valtava");
+    dialogs.expectError(tooLargeText({65000, 65000}));
+    window->picturePanel->Button2->click();
+    EXPECT_EQ(window->picturePanel->JPGImage1->pictureSize(), QSize(800, 400));
+    EXPECT_FALSE(window->nayta->naytakuva(folder + "valtava.jpg"));
+    EXPECT_FALSE(window->nayta->isVisible());
+}

@@ -4,6 +4,7 @@
 #include "pictures/picturebox.h"
 #include "pictures/picturenames.h"
 #include "pictures/pictureview.h"
+#include "pictures/thumbnails.h"
 #include "platform/xiwidgets.h"
 
 #include <QLabel>
@@ -76,7 +77,8 @@ void PicturePanel::showPicture(const QString& path) {
     panel1->setToolTip(QStringLiteral("Isompi kuva klikkaamalla!"));
     // A file that is no readable picture raises here: the previous picture stays and
     // the box is not fitted again.
-    JPGImage1->load(path, kPictureBox);
+    // A fresh thumbnail of the desktop's stands in for decoding when it is large enough.
+    JPGImage1->setPicture(loadPictureForBox(path, kPictureBox));
     JPGImage1->show();
     SetJPGBoxBounds();
 }
@@ -89,7 +91,8 @@ void PicturePanel::showRow(const QString& folder, std::string_view names) {
         return;
     }
     pictureIndex_ = 0;
-    pictureFiles_ = picturePaths(folder, names);
+    finder_.beginRow();
+    pictureFiles_ = finder_.findAll(folder, names);
     if (!pictureFileExists(pictureFiles_.first())) {
         hidePictures();
         return;
@@ -111,6 +114,22 @@ void PicturePanel::vaihdakuva(int step) {
     // A missing picture is skipped silently; the next press goes on from here.
     if (!pictureFileExists(path))
         return;
+    showCounter();
+    currentPicture_ = path;
+    showPicture(path);
+}
+
+void PicturePanel::showPictureAt(int index) {
+    if (index < 0 || index >= pictureFiles_.size())
+        return;
+    pictureIndex_ = index;
+    const QString& path = pictureFiles_.at(index);
+    if (!pictureFileExists(path))
+        return;
+    const bool several = pictureFiles_.size() >= 2;
+    Label3->setVisible(several);
+    Button1->setVisible(several);
+    Button2->setVisible(several);
     showCounter();
     currentPicture_ = path;
     showPicture(path);

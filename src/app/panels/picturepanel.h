@@ -5,6 +5,8 @@
 // window runs the buttons' steps and, on viewRequested (a double-click on the
 // picture), the viewer, each as a command of its own.
 
+#include "pictures/picturenames.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -38,6 +40,9 @@ public:
     // Steps `step` pictures on, round the list; a missing file is skipped silently and
     // the next step goes on from it.
     void vaihdakuva(int step);
+    // Shows the picture at index of the row's list (the first of those just added to
+    // it); a missing file is skipped silently.
+    void showPictureAt(int index);
     // Fits JPGImage1 into its box by the picture's size.
     void SetJPGBoxBounds();
 
@@ -49,6 +54,7 @@ private:
     void showCounter();
     void showPicture(const QString& path);
 
+    PictureFinder finder_;
     QStringList pictureFiles_;
     int pictureIndex_ = 0;
     QString currentPicture_;

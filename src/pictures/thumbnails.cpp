@@ -1,0 +1,182 @@
+#include "pictures/thumbnails.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+
+// The standard's sizes stop at 1024 (xx-large); anything larger is no thumbnail.
+constexpr int kMostThumbnailSide = 1024;
+// Far more than a 1024 x 1024 PNG with its text takes.
+constexpr qint64 kMostThumbnailBytes = qint64(8) << 20;
+
+quint32 bigEndian32(const char* p) {
+    const auto* b = reinterpret_cast<const uchar*>(p);
+    return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
+}
+
+// Whether bytes are a PNG file whose every chunk lies within it, up to its IEND. libpng
+// allocates a chunk's stated length before reading it, so a few bytes could otherwise
+// ask for gigabytes; and a cut-off thumbnail is a damaged one.
+bool chunksWithinFile(const QByteArray& bytes) {
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    if (!bytes.startsWith(QByteArrayView(signature, 8)))
+        return false;
+    qint64 at = 8;
+    const qint64 size = bytes.size();
+    while (size - at >= 12) {
+        const qint64 length = bigEndian32(bytes.constData() + at);
+        if (length > size - at - 12)
+            return false;
+        const QByteArrayView type(bytes.constData() + at + 4, 4);
+        at += 12 + length;
+        if (type == "IEND")
+            return true;
+    }
+    return false;
+}
+
+const char* const kSizeFolders[] = {"x-large", "large"};
+
+qint64 modificationTime(const QFileInfo& info) {
+    return info.lastModified().toSecsSinceEpoch();
+}
+
+// Makes folder and any missing parent, each readable by the user alone.
+bool makeFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (info.exists())
+        return false;
+    const QString parent = info.dir().absolutePath();
+    if (parent != info.absoluteFilePath() && !makeFolder(parent))
+        return false;
+    return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QImage readThumbnailFile(const QString& file, const QString& uri, qint64 mtime) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return readThumbnail(f, uri, mtime);
+}
+
+} // namespace
+
+QString thumbnailRoot() {
+    // As the base directory specification reads it: a relative value is ignored.
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!cache.isEmpty() && QDir::isAbsolutePath(cache))
+        return cache + QStringLiteral("/thumbnails");
+    return QDir::homePath() + QStringLiteral("/.cache/thumbnails");
+}
+
+QString thumbnailUri(const QString& path) {
+    return QString::fromLatin1(
+        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(QUrl::FullyEncoded));
+}
+
+QString thumbnailName(const QString& uri) {
+    return QString::fromLatin1(
+               QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex()) +
+           QStringLiteral(".png");
+}
+
+QImage readThumbnail(QIODevice& device, const QString& uri, qint64 mtime) {
+    QByteArray bytes = device.read(kMostThumbnailBytes + 1);
+    if (bytes.size() > kMostThumbnailBytes || !chunksWithinFile(bytes))
+        return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    // Well above a 1024 x 1024 picture, far below what a damaged header could ask.
+    reader.setAllocationLimit(16);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > kMostThumbnailSide ||
+        size.height() > kMostThumbnailSide)
+        return {};
+    // The keys are read with the pixels: QImageReader::text() splits "Thumb::URI" at
+    // its first colon.
+    QImage image = reader.read();
+    if (image.isNull() || image.size() != size || image.text(QStringLiteral("Thumb::URI")) != uri ||
+        image.text(QStringLiteral("Thumb::MTime")) != QString::number(mtime))
+        return {};
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+bool writeThumbnail(const QString& folder, const QImage& image, const QString& path,
+                    QSize pictureSize) {
+    const QFileInfo info(path);
+    const QString uri = thumbnailUri(path);
+    const QString root = thumbnailRoot();
+    const QString dir = root + u'/' + folder;
+    if (image.isNull() || !makeFolder(dir))
+        return false;
+    QImage thumbnail = image;
+    thumbnail.setText(QStringLiteral("Thumb::URI"), uri);
+    thumbnail.setText(QStringLiteral("Thumb::MTime"), QString::number(modificationTime(info)));
+    thumbnail.setText(QStringLiteral("Thumb::Size"), QString::number(info.size()));
+    thumbnail.setText(QStringLiteral("Thumb::Mimetype"), QStringLiteral("image/jpeg"));
+    thumbnail.setText(QStringLiteral("Thumb::Image::Width"), QString::number(pictureSize.width()));
+    thumbnail.setText(QStringLiteral("Thumb::Image::Height"),
+                      QString::number(pictureSize.height()));
+    thumbnail.setText(QStringLiteral("Software"), QStringLiteral("Kokoelmo"));
+    QSaveFile file(dir + u'/' + thumbnailName(uri));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The temporary file is the one renamed over the thumbnail: it takes the mode, not
+    // the old file's.
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QImageWriter writer(&file, "png");
+    // zlib's fastest level: a thumbnail is small either way, and it is written while
+    // the user waits for the picture.
+    writer.setCompression(1);
+    if (!writer.write(thumbnail)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+JpegPicture loadPictureForBox(const QString& path, QSize box) {
+    const JpegHeader header = readJpegHeader(path);
+    const QSize shown = header.shown();
+    const QSize needed = drawnSize(shown, box).boundedTo(shown);
+    const QFileInfo info(path);
+    const QString uri = thumbnailUri(path);
+    const QString name = thumbnailName(uri);
+    const qint64 mtime = modificationTime(info);
+    // A fresh x-large thumbnail too small for the box is of a small picture: decoding
+    // it again gives the same thumbnail, which is not written again.
+    bool freshXLarge = false;
+    for (const char* folder : kSizeFolders) {
+        QImage thumbnail = readThumbnailFile(
+            thumbnailRoot() + u'/' + QLatin1String(folder) + u'/' + name, uri, mtime);
+        if (thumbnail.isNull())
+            continue;
+        freshXLarge = freshXLarge || folder == kSizeFolders[0];
+        if (thumbnail.width() >= needed.width() && thumbnail.height() >= needed.height())
+            return {std::move(thumbnail), shown, header.orientation};
+    }
+
+    const QSize xlarge(kXLargeThumbnail, kXLargeThumbnail);
+    JpegPicture picture = decodeJpeg(path, box.expandedTo(xlarge));
+    if (!freshXLarge) {
+        const QImage& image = picture.image;
+        const QImage thumbnail =
+            image.width() <= kXLargeThumbnail && image.height() <= kXLargeThumbnail
+                ? image
+                : image.scaled(drawnSize(image.size(), xlarge), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
+        writeThumbnail(QStringLiteral("x-large"), thumbnail, path, picture.size);
+    }
+    return picture;
+}

@@ -1,0 +1,209 @@
+#include "pictures/thumbnails.h"
+
+#include "pictures/picturebox.h"
+#include "platform/handler.h"
+#include "testjpeg.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Each test has a cache of its own ($XDG_CACHE_HOME), as the desktop's would be.
+class SharedThumbnails : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pictures.isValid());
+        ASSERT_TRUE(cache.isValid());
+        saved = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    }
+    void TearDown() override { qputenv("XDG_CACHE_HOME", saved); }
+
+    // The standard's names worked out here, apart from the program's.
+    QString uri(const QString& file) const { return "file://" + file; }
+    QString thumbnail(const QString& file, const char* size = "x-large") const {
+        const QByteArray md5 =
+            QCryptographicHash::hash(uri(file).toUtf8(), QCryptographicHash::Md5).toHex();
+        return cache.path() + "/thumbnails/" + size + "/" + QString::fromLatin1(md5) + ".png";
+    }
+    static unsigned mode(const QString& file) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+    }
+    static qint64 mtime(const QString& file) {
+        return QFileInfo(file).lastModified().toSecsSinceEpoch();
+    }
+    // A thumbnail as another program would leave it: one flat colour, so that its use
+    // shows in the pixels.
+    void plant(const QString& file, const char* size, QSize pixels, QColor colour,
+               const QString& thumbUri, qint64 thumbMtime) const {
+        QImage image(pixels, QImage::Format_RGB32);
+        image.fill(colour);
+        image.setText("Thumb::URI", thumbUri);
+        image.setText("Thumb::MTime", QString::number(thumbMtime));
+        const QString target = thumbnail(file, size);
+        QDir().mkpath(QFileInfo(target).path());
+        ASSERT_TRUE(image.save(target, "png"));
+    }
+    static bool near(QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24 &&
+               std::abs(a.blue() - b.blue()) <= 24;
+    }
+    static void expectQuadrants(const QImage& image) {
+        const int w = image.width(), h = image.height();
+        EXPECT_TRUE(near(image.pixelColor(w / 4, h / 4), Qt::red));
+        EXPECT_TRUE(near(image.pixelColor(3 * w / 4, h / 4), Qt::green));
+        EXPECT_TRUE(near(image.pixelColor(w / 4, 3 * h / 4), Qt::blue));
+        EXPECT_TRUE(near(image.pixelColor(3 * w / 4, 3 * h / 4), Qt::white));
+    }
+    QString photo(const char* name, int w, int h) const {
+        const QString file = pictures.filePath(name);
+        testjpeg::writeRgb(file, testjpeg::quadrants(w, h));
+        return file;
+    }
+
+    QTemporaryDir pictures;
+    QTemporaryDir cache;
+    QByteArray saved;
+};
+
+} // namespace
+
+TEST_F(SharedThumbnails, NamesFollowTheStandard) {
+    const QString file = pictures.filePath("kuva ä.jpg");
+    const QString expected = "file://" +
+                             QString::fromLatin1(QUrl::toPercentEncoding(pictures.path(), "/")) +
+                             "/kuva%20%C3%A4.jpg";
+    EXPECT_EQ(thumbnailUri(file), expected);
+    EXPECT_EQ(thumbnailName("file:///home/jens/photos/me.png"),
+              "c6ee772d9e49320e97ec29a7eb5b1697.png")
+        << "the standard's own example";
+    EXPECT_EQ(thumbnailRoot(), cache.path() + "/thumbnails");
+}
+
+// The first view decodes at 1/8 (enough for 512 x 256) and leaves an x-large thumbnail
+// with the standard's keys, readable by the user alone; the next view takes it.
+TEST_F(SharedThumbnails, WrittenWithTheStandardsKeysThenUsed) {
+    const QString file = photo("iso.jpg", 4096, 2048);
+    const JpegPicture first = loadPictureForBox(file, kPictureBox);
+    EXPECT_EQ(first.size, QSize(4096, 2048));
+    EXPECT_EQ(first.image.size(), QSize(512, 256)) << "the 1/8 scale";
+
+    const QString written = thumbnail(file);
+    ASSERT_TRUE(QFileInfo::exists(written)) << written.toStdString();
+    QImageReader reader(written);
+    EXPECT_EQ(reader.format(), "png");
+    const QImage image = reader.read();
+    EXPECT_EQ(image.text("Thumb::URI"), uri(file));
+    EXPECT_EQ(image.text("Thumb::MTime"), QString::number(mtime(file)));
+    EXPECT_EQ(image.text("Thumb::Size"), QString::number(QFileInfo(file).size()));
+    EXPECT_EQ(image.text("Thumb::Mimetype"), "image/jpeg");
+    EXPECT_EQ(image.size(), QSize(512, 256));
+    expectQuadrants(image);
+    EXPECT_EQ(mode(written), 0600);
+    for (const QString& folder :
+         {cache.path() + "/thumbnails", cache.path() + "/thumbnails/x-large"})
+        EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
+    EXPECT_TRUE(
+        QDir(cache.path() + "/thumbnails/x-large").entryList(QDir::Hidden | QDir::Files).size() ==
+        1)
+        << "no temporary file is left";
+
+    // Used the next time: a thumbnail put in its place shows.
+    plant(file, "x-large", {512, 256}, Qt::magenta, uri(file), mtime(file));
+    const JpegPicture again = loadPictureForBox(file, kPictureBox);
+    EXPECT_EQ(again.size, QSize(4096, 2048)) << "the size is the picture's, not the thumbnail's";
+    EXPECT_TRUE(near(again.image.pixelColor(10, 10), Qt::magenta));
+}
+
+// A thumbnail is taken only when fresh (its picture's URI and modification time) and at
+// least as large as the picture is drawn; a stale, foreign or damaged one is rewritten.
+TEST_F(SharedThumbnails, OnlyAFreshLargeEnoughThumbnailIsUsed) {
+    struct Case {
+        const char* name;
+        const char* size;
+        QSize pixels;
+        bool stale;
+        bool foreign;
+        bool used;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"x-large, fresh", "x-large", {512, 256}, false, false, true, false},
+        {"large covers a portrait's 100 x 200", "large", {128, 256}, false, false, true, false},
+        {"stale", "x-large", {512, 256}, true, false, false, true},
+        {"another file's", "x-large", {512, 256}, false, true, false, true},
+        {"large is too small for 400 x 200", "large", {256, 128}, false, false, false, true},
+        {"larger than any thumbnail", "x-large", {2048, 1024}, false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(cache.path() + "/thumbnails").removeRecursively();
+        const bool portrait = c.pixels.height() > c.pixels.width();
+        const QString file =
+            portrait ? photo("pysty.jpg", 2048, 4096) : photo("vaaka.jpg", 4096, 2048);
+        plant(file, c.size, c.pixels, Qt::magenta, c.foreign ? uri(file) + "x" : uri(file),
+              mtime(file) - (c.stale ? 100 : 0));
+        const JpegPicture p = loadPictureForBox(file, kPictureBox);
+        EXPECT_EQ(near(p.image.pixelColor(5, 5), Qt::magenta), c.used);
+        if (!c.used)
+            expectQuadrants(p.image);
+        const QImage xlarge(thumbnail(file));
+        EXPECT_EQ(xlarge.text("Thumb::MTime") == QString::number(mtime(file)) &&
+                      xlarge.text("Thumb::URI") == uri(file) && xlarge.width() == 512,
+                  c.rewritten || (std::string(c.size) == "x-large" && c.used));
+        if (c.rewritten)
+            expectQuadrants(xlarge);
+    }
+}
+
+TEST_F(SharedThumbnails, ADamagedThumbnailIsIgnoredAndRewritten) {
+    const QString file = photo("kuva.jpg", 4096, 2048);
+    plant(file, "x-large", {512, 256}, Qt::magenta, uri(file), mtime(file));
+    QFile damaged(thumbnail(file));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    damaged.resize(damaged.size() / 2);
+    damaged.close();
+    expectQuadrants(loadPictureForBox(file, kPictureBox).image);
+    QImageReader reader(thumbnail(file));
+    const QImage rewritten = reader.read();
+    ASSERT_EQ(rewritten.size(), QSize(512, 256));
+    expectQuadrants(rewritten);
+}
+
+// The cache is the desktop's: when it cannot be written the picture still shows.
+TEST_F(SharedThumbnails, ACacheThatCannotBeWrittenIsNoError) {
+    const QString file = photo("kuva.jpg", 1024, 512);
+    QFile blocker(cache.path() + "/thumbnails");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    JpegPicture p;
+    EXPECT_NO_THROW(p = loadPictureForBox(file, kPictureBox));
+    EXPECT_EQ(p.size, QSize(1024, 512));
+    expectQuadrants(p.image);
+    EXPECT_TRUE(QFileInfo(cache.path() + "/thumbnails").isFile());
+}
+
+// A portrait photo stored landscape has a portrait thumbnail, as the desktop's are.
+TEST_F(SharedThumbnails, ThumbnailIsOfThePictureAsShown) {
+    const QString file = pictures.filePath("pysty.jpg");
+    testjpeg::writeOriented(file, 2048, 4096, 6);
+    const JpegPicture p = loadPictureForBox(file, kPictureBox);
+    EXPECT_EQ(p.size, QSize(2048, 4096));
+    QImageReader reader(thumbnail(file));
+    const QImage image = reader.read();
+    EXPECT_EQ(image.size(), QSize(256, 512));
+    expectQuadrants(image);
+    const JpegPicture again = loadPictureForBox(file, kPictureBox);
+    EXPECT_EQ(again.size, QSize(2048, 4096));
+    EXPECT_EQ(again.orientation, 6);
+    expectQuadrants(again.image);
+}

@@ -1,0 +1,184 @@
+// Photos dropped from a file manager onto a row of the grid: copied into the picture
+// folder, named in the row's last cell as one step of the history, the first shown.
+
+#include "catalogue/history.h"
+#include "common/mainwindow.h"
+#include "pictures/pictureview.h"
+#include "pictures/testjpeg.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <unistd.h>
+
+namespace {
+
+class PictureDropTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(pictures.isValid());
+        ASSERT_TRUE(camera.isValid());
+        folder = pictures.path() + "/";
+        window->PictureFolder = folder;
+        last = grid().colCount() - 1;
+    }
+    QString photo(const QString& name, int w = 64, int h = 32) {
+        const QString file = camera.filePath(name);
+        testjpeg::writeRgb(file, testjpeg::quadrants(w, h));
+        return file;
+    }
+    QString textFile(const QString& name) {
+        QFile file(camera.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ei kuva");
+        return file.fileName();
+    }
+    static QByteArray bytes(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Drags the files from a file manager over `target` at pos and drops them there, as
+    // Qt delivers a drag: enter, move, drop. Returns whether the drop was taken.
+    bool drop(const QStringList& files, QWidget* target, QPoint pos) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls.append(QUrl::fromLocalFile(file));
+        mime.setUrls(urls);
+        QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent dropped(QPointF(pos), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                           Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        QApplication::processEvents();
+        return enter.isAccepted() && dropped.isAccepted();
+    }
+    // Onto data row r of the grid.
+    bool dropOnRow(const QStringList& files, int r) {
+        const QPoint at = grid().viewport()->mapFrom(&grid(), cellRect(2, r).center());
+        return drop(files, grid().viewport(), at);
+    }
+    QString cell(int r) { return QString::fromLatin1(cells().cell(last, r)); }
+    QStringList folderFiles() const {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir pictures; // the picture folder
+    QTemporaryDir camera;   // where the file manager drags from
+    QString folder;
+    int last = 0;
+};
+
+} // namespace
+
+// Copies get free names, never overwriting; the names join the row's last cell after
+// those it had, the first new one shows, and the change is one step to undo.
+TEST_F(PictureDropTest, DroppedPhotosAreCopiedNamedAndShownAsOneStep) {
+    testjpeg::writeRgb(folder + "kuva.JPG", testjpeg::quadrants(16, 16));
+    const QByteArray kept = bytes(folder + "kuva.JPG");
+    cells().setCell(last, 3, "vanha");
+    grid().setRow(5);
+    const int stepsBefore = window->history->count();
+
+    const QStringList files = {photo("IMG_0001.JPG", 640, 480), photo("kuva.jpeg"),
+                               photo("loma?kesä.jpg")};
+    ASSERT_TRUE(dropOnRow(files, 3));
+
+    EXPECT_EQ(cell(3), QStringLiteral(u"vanha?IMG_0001?kuva (2)?loma_kesä"));
+    EXPECT_EQ(folderFiles(),
+              QStringList({"IMG_0001.jpg", "kuva (2).jpg", "kuva.JPG", "loma_kesä.jpg"}));
+    EXPECT_EQ(bytes(folder + "kuva.JPG"), kept) << "the picture there before is untouched";
+    EXPECT_EQ(bytes(folder + "IMG_0001.jpg"), bytes(files[0]));
+    EXPECT_TRUE(QFile::exists(files[0])) << "a copy, not a move";
+
+    EXPECT_EQ(grid().row(), 3);
+    EXPECT_EQ(window->picturePanel->CurrentPicture(), folder + "IMG_0001.jpg");
+    EXPECT_EQ(window->picturePanel->JPGImage1->pictureSize(), QSize(640, 480));
+    EXPECT_EQ(window->picturePanel->Label3->text(), "2/4");
+    EXPECT_TRUE(window->Modified);
+
+    EXPECT_EQ(window->history->count(), stepsBefore + 1);
+    window->undoStep();
+    EXPECT_EQ(cell(3), "vanha");
+    EXPECT_EQ(folderFiles().size(), 4) << "the copies stay";
+    window->redoStep();
+    EXPECT_EQ(cell(3), QStringLiteral(u"vanha?IMG_0001?kuva (2)?loma_kesä"));
+}
+
+TEST_F(PictureDropTest, AnEmptyCellTakesTheNamesAlone) {
+    ASSERT_TRUE(dropOnRow({photo("a.jpg"), photo("b.JPG")}, 2));
+    EXPECT_EQ(cell(2), "a?b");
+    EXPECT_EQ(window->picturePanel->CurrentPicture(), folder + "a.jpg");
+    EXPECT_EQ(window->picturePanel->Label3->text(), "1/2");
+}
+
+// Only JPEG pictures, by their bytes: the rest is named in a message and not copied.
+TEST_F(PictureDropTest, FilesThatAreNoJpegAreRefused) {
+    const QString png = camera.filePath("kuva.png");
+    ASSERT_TRUE(testjpeg::quadrants(8, 8).save(png, "png"));
+    const QString fake = textFile("valekuva.jpg");
+    dialogs.expectInformation("Vain JPEG-kuvia voi lisätä riville. Nämä jäivät pois:\n" +
+                              QDir::toNativeSeparators(png) + "\n" +
+                              QDir::toNativeSeparators(fake));
+    const int stepsBefore = window->history->count();
+    ASSERT_TRUE(dropOnRow({png, fake}, 2));
+    EXPECT_EQ(cell(2), "");
+    EXPECT_TRUE(folderFiles().isEmpty());
+    EXPECT_EQ(window->history->count(), stepsBefore);
+
+    // With a JPEG among them, the JPEG goes in.
+    dialogs.expectInformation(ExpectedText::containing(QDir::toNativeSeparators(png)));
+    ASSERT_TRUE(dropOnRow({png, photo("oikea.jpg")}, 2));
+    EXPECT_EQ(cell(2), "oikea");
+    EXPECT_EQ(folderFiles(), QStringList({"oikea.jpg"}));
+}
+
+TEST_F(PictureDropTest, NothingIsCopiedIntoAMissingPictureFolder) {
+    window->PictureFolder = folder + "puuttuu/";
+    dialogs.expectError(
+        ExpectedText::matching(QRegularExpression("^Kuvia ei kopioitu\\. Kuvakansiota .*puuttuu/\" "
+                                                  "ei ole\\.$")));
+    ASSERT_TRUE(dropOnRow({photo("a.jpg")}, 2));
+    EXPECT_EQ(cell(2), "");
+    EXPECT_TRUE(folderFiles().isEmpty());
+}
+
+TEST_F(PictureDropTest, NothingIsCopiedIntoAFolderThatCannotBeWritten) {
+    // Root writes into any folder whose mode forbids it, but not into /proc.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        window->PictureFolder = QStringLiteral("/proc/self/");
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(pictures.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    dialogs.expectError(ExpectedText::matching(
+        QRegularExpression("^Kuvia ei kopioitu\\. Kuvakansioon \".*\" ei voi kirjoittaa: .+$")));
+    ASSERT_TRUE(dropOnRow({photo("b.jpg")}, 2));
+    QFile::setPermissions(pictures.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(cell(2), "");
+    EXPECT_TRUE(folderFiles().isEmpty());
+    if (root) {
+        EXPECT_FALSE(QFile::exists("/proc/self/b.jpg"));
+    }
+}
+
+// The title row is no item, and catalogues dropped on the grid are left to the window.
+TEST_F(PictureDropTest, TheTitleRowAndCataloguesAreNotTaken) {
+    const QString title = QString::fromLatin1(cells().cell(last, 0));
+    QWidget* header = grid().horizontalHeader()->viewport();
+    EXPECT_FALSE(drop({photo("a.jpg")}, header, QPoint(20, 5)));
+    EXPECT_EQ(QString::fromLatin1(cells().cell(last, 0)), title);
+
+    EXPECT_FALSE(dropOnRow({camera.filePath("kokoelma.xls"), camera.filePath("lista.NUM")}, 2));
+    EXPECT_EQ(cell(2), "");
+    EXPECT_TRUE(folderFiles().isEmpty());
+}
