@@ -31,6 +31,9 @@
 #             screenful with a "#sum#" row at the bottom against the same without sums.
 #   undo      the real main window with the largest catalogue: undoing a row delete
 #             against the delete itself; the pause that writing its recovery copy makes.
+#   widths    "Optimi leveys" on the largest catalogue in the real main window, until it
+#             is idle again, against measuring every different text with QFontMetrics
+#             (one run; the widths must be the same).
 #   picture   a 6000 x 4000 JPEG decoded for the picture panel against a full decode
 #             straight through libjpeg.
 #   start-up  kokoelmo from exec to its main window first drawn (KOKOELMO_QUIT_AFTER_SHOW)
@@ -200,6 +203,14 @@ row "undo a row delete, largest catalogue" "$und ms" "the delete $del ms" "$r x"
 out=$("$drv" recovery "$runs")
 rec=$(echo "$out" | field recovery_ms | median)
 row "recovery copy of the largest catalogue (the pause)" "$rec ms" "-" "-" "-" "-"
+
+# ---- optimal widths ------------------------------------------------------------------
+
+out=$("$drv" widths "$runs") || { echo "Optimi leveys gave other widths than measuring every text" >&2; exit 1; }
+wi_ms=$(echo "$out" | field widths_ms | median)
+ev_ms=$(echo "$out" | field every_text_ms | head -1)
+row "Optimi leveys, largest catalogue (until idle)" "$wi_ms ms" "every text measured $ev_ms ms" \
+    "$(ratio "$wi_ms" "$ev_ms") x" "<= 500 ms" "$(meets "$wi_ms" "<=" 500)"
 
 # ---- picture -------------------------------------------------------------------------
 

@@ -9,11 +9,10 @@
 #include "catalogue/steps/fontsizestep.h"
 #include "catalogue/steps/rowsteps.h"
 #include "platform/convert.h"
+#include "platform/textwidths.h"
 
-#include <QFontMetrics>
 #include <QLineEdit>
 #include <QString>
-#include <unordered_set>
 
 void TRahat::lisaarivi() {
     if (st->rowCount() > kMaxRowsForInsert) {
@@ -97,24 +96,16 @@ void TRahat::editCell(int c, int r, const QString& text, const QString& stepName
 }
 
 int TRahat::AutoSizeCol(int c) const {
-    QFontMetrics metrics(st->font());
-    const GridModel& cells = *st->model();
-    // A column repeats its texts (years, places, empty cells): each is measured once.
-    std::unordered_set<std::string_view> measured;
-    int widest = 0;
-    for (int r = 0; r < cells.rows(); ++r) {
-        std::string_view text = cells.cell(c, r);
-        if (text.empty() || !measured.insert(text).second)
-            continue;
-        widest = std::max(widest, metrics.horizontalAdvance(fromCp1252(text)));
-    }
-    return widest + 5;
+    TextWidths measure(st->font());
+    return measure.widestInColumn(*st->model(), c) + 5;
 }
 
 void TRahat::tasoita() {
+    // One measurer for every column: each character and pair is measured once.
+    TextWidths measure(st->font());
     std::vector<ColumnWidthsStep::Width> widths;
     for (int c = 1; c < st->colCount(); ++c)
-        widths.push_back({c, AutoSizeCol(c)});
+        widths.push_back({c, measure.widestInColumn(*st->model(), c) + 5});
     history->push(
         new ColumnWidthsStep(*st->model(), std::move(widths), QStringLiteral("Optimi leveys")));
 }
