@@ -8,7 +8,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-de
        libjpeg-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
 run=(xvfb x11-utils xauth imagemagick qt6-translations-l10n libreoffice-calc-nogui libreoffice-dev)
 # The fuzz targets are built with clang and its libFuzzer and sanitizer runtimes.
-test=(xvfb xdotool x11-utils xauth imagemagick clang libclang-rt-14-dev clang-format)
+test=(xvfb xdotool x11-utils xauth imagemagick clang libclang-rt-14-dev clang-format xclip)
 
 want=("${build[@]}")
 case "$kind" in

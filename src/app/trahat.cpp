@@ -198,6 +198,9 @@ void TRahat::buildMenus() {
     redoAction = add(muokkaa, QStringLiteral("Tee uudelleen"));
     redoAction->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    cutAction = add(muokkaa, QStringLiteral("Leikkaa"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    copyAction = add(muokkaa, QStringLiteral("Kopioi"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    pasteAction = add(muokkaa, QStringLiteral("Liitä"), QKeySequence(Qt::CTRL | Qt::Key_V));
 
     QMenu* muuta = menuBar()->addMenu(QStringLiteral("Muuta"));
     importAction = add(muuta, QStringLiteral("Tuo Excel dokumentti.."));
@@ -262,6 +265,9 @@ void TRahat::connectEditing() {
         history->record(new ColumnWidthsStep(*st->model(), {{c, before}}, {{c, width}},
                                              QStringLiteral("Sarakkeen leveys")));
     });
+    bind(cutAction, &TRahat::cutRange);
+    bind(copyAction, &TRahat::copyRange);
+    bind(pasteAction, &TRahat::pasteRange);
     connect(undoAction, &QAction::triggered, this, [this] { command([this] { undoStep(); }); });
     connect(redoAction, &QAction::triggered, this, [this] { command([this] { redoStep(); }); });
     connect(history, &CatalogueHistory::changed, this, &TRahat::showHistory);

@@ -102,6 +102,9 @@ public:
     QAction* aboutAction = nullptr;
     QAction* undoAction = nullptr; // "Kumoa: <step>"
     QAction* redoAction = nullptr; // "Tee uudelleen: <step>"
+    QAction* cutAction = nullptr;
+    QAction* copyAction = nullptr;
+    QAction* pasteAction = nullptr;
 
     // Every change to the catalogue, for undo and redo.
     CatalogueHistory* history = nullptr;
@@ -133,6 +136,11 @@ public:
     // Undo and redo of the newest catalogue change.
     void undoStep();
     void redoStep();
+    // The selected range (or the current cell) through the system clipboard as
+    // TAB-separated text; paste writes from the current cell on and grows the grid.
+    void copyRange();
+    void cutRange();
+    void pasteRange();
 
     // ---- files (commands/files.cpp) -----------------------------------------------
     // The save-changes prompt: true when the caller must stop (the user chose Cancel).
@@ -224,6 +232,8 @@ private:
                 QPoint pos);
     // The width that fits the texts of column c.
     int AutoSizeCol(int c) const;
+    // The selected cells, or the current cell alone; never row 0 or column 0.
+    QRect selectedRange() const;
     // A cell's new text as one step named stepName, when it differs.
     void editCell(int c, int r, const QString& text, const QString& stepName);
     // The font-size rule's last part: the font box, FontSize, the row height and font.

@@ -7,10 +7,15 @@
 #include "catalogue/steps/cellstep.h"
 #include "catalogue/steps/columnsteps.h"
 #include "catalogue/steps/fontsizestep.h"
+#include "catalogue/steps/rangesteps.h"
 #include "catalogue/steps/rowsteps.h"
+#include "files/clipboardtext.h"
 #include "platform/convert.h"
 #include "platform/textwidths.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QString>
 
@@ -165,4 +170,77 @@ void TRahat::followStep(std::optional<QPoint> where) {
     if (st->col() == colBefore && st->row() == rowBefore)
         aseta(st->col(), st->row());
     repaintGrid();
+}
+
+QRect TRahat::selectedRange() const {
+    QRect range(st->col(), st->row(), 1, 1);
+    const QItemSelection selection = st->selectionModel()->selection();
+    if (!selection.isEmpty()) {
+        const QItemSelectionRange& first = selection.first();
+        range = QRect(QPoint(first.left(), first.top()), QPoint(first.right(), first.bottom()));
+        for (const QItemSelectionRange& more : selection)
+            range |= QRect(QPoint(more.left(), more.top()), QPoint(more.right(), more.bottom()));
+    }
+    // The title row and the fixed column are never part of a range.
+    return range & QRect(QPoint(1, 1), QPoint(st->colCount() - 1, st->rowCount() - 1));
+}
+
+void TRahat::copyRange() {
+    st->commitEditing();
+    const QRect range = selectedRange();
+    if (range.isEmpty())
+        return;
+    const GridModel& cells = *st->model();
+    CellRows rows;
+    for (int r = range.top(); r <= range.bottom(); ++r) {
+        QStringList row;
+        for (int c = range.left(); c <= range.right(); ++c)
+            row.append(fromCp1252(cells.cell(c, r)));
+        rows.push_back(std::move(row));
+    }
+    QGuiApplication::clipboard()->setText(toClipboardText(rows));
+}
+
+void TRahat::cutRange() {
+    copyRange();
+    const QRect range = selectedRange();
+    if (range.isEmpty())
+        return;
+    history->push(
+        new CutStep(*st->model(), range.left(), range.top(), range.width(), range.height()));
+    Modified = true;
+}
+
+void TRahat::pasteRange() {
+    st->commitEditing();
+    const CellRows rows = fromClipboardText(QGuiApplication::clipboard()->text());
+    if (rows.empty())
+        return;
+    const int c = std::max(st->col(), 1);
+    const int r = std::max(st->row(), 1);
+    qsizetype widest = 0;
+    for (const QStringList& row : rows)
+        widest = std::max(widest, row.size());
+    const qsizetype needRows = r + static_cast<qsizetype>(rows.size());
+    const qsizetype needCols = c + widest;
+    if ((needRows > st->rowCount() && needRows > kMaxRowsForInsert + 1) ||
+        (needCols > st->colCount() && needCols > kMaxColsForInsert + 1)) {
+        dialogs_.information(QStringLiteral("Liitettävä alue ei mahdu taulukkoon: rivejä voi olla "
+                                            "enintään %1 ja sarakkeita %2.")
+                                 .arg(kMaxRowsForInsert + 1)
+                                 .arg(kMaxColsForInsert + 1));
+        return;
+    }
+    CellBlock texts;
+    texts.reserve(rows.size());
+    for (const QStringList& row : rows) {
+        std::vector<std::string> bytes;
+        bytes.reserve(static_cast<size_t>(row.size()));
+        for (const QString& cell : row)
+            bytes.push_back(toCp1252(cell));
+        texts.push_back(std::move(bytes));
+    }
+    history->push(new PasteStep(*st->model(), c, r, std::move(texts)));
+    Modified = true;
+    widenToFit();
 }
