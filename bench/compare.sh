@@ -31,6 +31,9 @@
 #             screenful with a "#sum#" row at the bottom against the same without sums.
 #   undo      the real main window with the largest catalogue: undoing a row delete
 #             against the delete itself; the pause that writing its recovery copy makes.
+#   sort      the real main window sorting the largest catalogue by column 2 ("Lajittele
+#             nousevasti", events handled) against LC_ALL=C sort -s -t TAB -k2,2 of the
+#             same cells as TAB-separated lines.
 #   widths    "Optimi leveys" on the largest catalogue in the real main window, until it
 #             is idle again, against measuring every different text with QFontMetrics
 #             (one run; the widths must be the same).
@@ -203,6 +206,15 @@ row "undo a row delete, largest catalogue" "$und ms" "the delete $del ms" "$r x"
 out=$("$drv" recovery "$runs")
 rec=$(echo "$out" | field recovery_ms | median)
 row "recovery copy of the largest catalogue (the pause)" "$rec ms" "-" "-" "-" "-"
+
+# ---- sort ----------------------------------------------------------------------------
+
+out=$("$drv" sort "$runs")
+so_ms=$(echo "$out" | field sort_ms | median)
+cat "$tmp/suurin.tsv" >/dev/null
+cs_ms=$(walls "$runs" env LC_ALL=C sort -s -t "$(printf '\t')" -k2,2 -o /dev/null "$tmp/suurin.tsv" | median)
+r=$(ratio "$so_ms" "$cs_ms")
+row "sort the largest catalogue by a column" "$so_ms ms" "sort -s -t TAB -k2,2 $cs_ms ms" "$r x sort" "<= 1 x sort" "$(meets "$r" "<=" 1)"
 
 # ---- optimal widths ------------------------------------------------------------------
 

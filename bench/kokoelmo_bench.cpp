@@ -26,6 +26,10 @@
 //   kokoelmo-bench recovery [N]
 //       the real main window with the largest catalogue, unsaved: recovery_ms for
 //       writing its recovery copy (the pause the user feels), N times
+//   kokoelmo-bench sort [N]
+//       the real main window with the largest catalogue: sort_ms for sorting it by
+//       column 2 ("Lajittele nousevasti", events handled), N times, each from the
+//       unsorted catalogue (undone between the runs, untimed)
 //   kokoelmo-bench widths [N]
 //       the real main window with the largest catalogue: widths_ms for "Optimi leveys"
 //       until the window is idle again, N times; then every_text_ms, one run of
@@ -197,6 +201,7 @@ int usage() {
                "       kokoelmo-bench search FILE NEEDLE [N]\n"
                "       kokoelmo-bench paint [N]\n"
                "       kokoelmo-bench jpeg [N]\n"
+               "       kokoelmo-bench sort [N]\n"
                "       kokoelmo-bench widths [N]\n",
                stderr);
     return 2;
@@ -379,6 +384,25 @@ int recovery(int argc, char** argv, int n) {
     return window.hasRecoveryCopy() ? 0 : 1;
 }
 
+int sort(int argc, char** argv, int n) {
+    QApplication app(argc, argv);
+    BenchWindow bench;
+    TRahat& window = *bench.window;
+    fillLargest(*window.st->model());
+    window.st->setCol(2);
+    window.st->setRow(8000);
+    QApplication::processEvents();
+    for (int i = 0; i < n; ++i) {
+        std::printf("sort_ms %.2f\n", timeMs([&] {
+                        window.sortAscending();
+                        QApplication::processEvents();
+                    }));
+        window.undoStep();
+        QApplication::processEvents();
+    }
+    return 0;
+}
+
 int widths(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
@@ -466,7 +490,7 @@ int main(int argc, char** argv) {
         return usage();
     const std::string command = argv[1];
     if (command == "paint" || command == "undo" || command == "recovery" || command == "jpeg" ||
-        command == "widths") {
+        command == "sort" || command == "widths") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -489,6 +513,8 @@ int main(int argc, char** argv) {
             return recovery(argc, argv, count(argc, argv, 2));
         if (command == "jpeg")
             return jpeg(argc, argv, count(argc, argv, 2));
+        if (command == "sort")
+            return sort(argc, argv, count(argc, argv, 2));
         if (command == "widths")
             return widths(argc, argv, count(argc, argv, 2));
     } catch (const std::exception& e) {

@@ -201,6 +201,9 @@ void TRahat::buildMenus() {
     cutAction = add(muokkaa, QStringLiteral("Leikkaa"), QKeySequence(Qt::CTRL | Qt::Key_X));
     copyAction = add(muokkaa, QStringLiteral("Kopioi"), QKeySequence(Qt::CTRL | Qt::Key_C));
     pasteAction = add(muokkaa, QStringLiteral("Liitä"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    muokkaa->addSeparator();
+    sortAscendingAction = add(muokkaa, QStringLiteral("Lajittele nousevasti"));
+    sortDescendingAction = add(muokkaa, QStringLiteral("Lajittele laskevasti"));
 
     QMenu* muuta = menuBar()->addMenu(QStringLiteral("Muuta"));
     importAction = add(muuta, QStringLiteral("Tuo Excel dokumentti.."));
@@ -268,6 +271,8 @@ void TRahat::connectEditing() {
     bind(cutAction, &TRahat::cutRange);
     bind(copyAction, &TRahat::copyRange);
     bind(pasteAction, &TRahat::pasteRange);
+    bind(sortAscendingAction, &TRahat::sortAscending);
+    bind(sortDescendingAction, &TRahat::sortDescending);
     connect(undoAction, &QAction::triggered, this, [this] { command([this] { undoStep(); }); });
     connect(redoAction, &QAction::triggered, this, [this] { command([this] { redoStep(); }); });
     connect(history, &CatalogueHistory::changed, this, &TRahat::showHistory);

@@ -7,6 +7,7 @@
 // window are in trahat.cpp.
 
 #include "catalogue/cellpaint.h"
+#include "catalogue/sort.h"
 #include "catalogue/sums.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
@@ -105,6 +106,8 @@ public:
     QAction* cutAction = nullptr;
     QAction* copyAction = nullptr;
     QAction* pasteAction = nullptr;
+    QAction* sortAscendingAction = nullptr;
+    QAction* sortDescendingAction = nullptr;
 
     // Every change to the catalogue, for undo and redo.
     CatalogueHistory* history = nullptr;
@@ -141,6 +144,9 @@ public:
     void copyRange();
     void cutRange();
     void pasteRange();
+    // The data rows sorted by the current column (catalogue/sort.h).
+    void sortAscending();
+    void sortDescending();
 
     // ---- files (commands/files.cpp) -----------------------------------------------
     // The save-changes prompt: true when the caller must stop (the user chose Cancel).
@@ -234,6 +240,7 @@ private:
     int AutoSizeCol(int c) const;
     // The selected cells, or the current cell alone; never row 0 or column 0.
     QRect selectedRange() const;
+    void sortRows(SortOrder order);
     // A cell's new text as one step named stepName, when it differs.
     void editCell(int c, int r, const QString& text, const QString& stepName);
     // The font-size rule's last part: the font box, FontSize, the row height and font.

@@ -6,6 +6,7 @@
 #include "catalogue/steps/fontsizestep.h"
 #include "catalogue/steps/rangesteps.h"
 #include "catalogue/steps/rowsteps.h"
+#include "catalogue/steps/sortstep.h"
 #include "platform/gridmodel.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,11 @@ TEST_F(History, EveryKindOfStepUndoesToTheGridBeforeAndRedoesToTheGridAfter) {
          },
          {3, 3}},
         {"cut", [&] { return new CutStep(grid, 2, 1, 2, 3); }, {2, 1}},
+        {"sort",
+         [&] {
+             return new SortStep(grid, {0, 3, 1, 2, 4}, 1, "Lajittele");
+         },
+         {-1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,4 +327,19 @@ TEST_F(History, CutEmptiesTheRangeOnlyAndKeepsItsTextsForUndo) {
     EXPECT_GT(history.bytes(), 0u) << "the cut texts are what undo needs";
     history.undo();
     EXPECT_EQ(grid.cell(3, 2), "3/2");
+}
+
+TEST_F(History, SortFollowsTheCursorRowThroughUndoAndRedo) {
+    // Rows 1, 2, 3 become 3, 1, 2: the cursor's row 1 is now row 2.
+    auto* step = new SortStep(grid, {0, 3, 1, 2, 4}, 1, "Lajittele nousevasti");
+    history.push(step);
+    EXPECT_EQ(step->where(), QPoint(-1, 2));
+    EXPECT_EQ(grid.cell(1, 1), "1/3");
+    EXPECT_EQ(grid.cell(1, 2), "1/1");
+    EXPECT_EQ(grid.cell(4, 3), "4/2");
+    EXPECT_EQ(grid.cell(1, 0), "T1");
+    EXPECT_EQ(*history.undo(), QPoint(-1, 1));
+    EXPECT_EQ(grid.cell(1, 1), "1/1");
+    EXPECT_EQ(*history.redo(), QPoint(-1, 2));
+    EXPECT_EQ(history.count(), 1) << "the whole sort is one step";
 }

@@ -4,11 +4,13 @@
 #include "app/editing.h"
 #include "app/trahat.h"
 #include "catalogue/history.h"
+#include "catalogue/sort.h"
 #include "catalogue/steps/cellstep.h"
 #include "catalogue/steps/columnsteps.h"
 #include "catalogue/steps/fontsizestep.h"
 #include "catalogue/steps/rangesteps.h"
 #include "catalogue/steps/rowsteps.h"
+#include "catalogue/steps/sortstep.h"
 #include "files/clipboardtext.h"
 #include "platform/convert.h"
 #include "platform/textwidths.h"
@@ -243,4 +245,29 @@ void TRahat::pasteRange() {
     history->push(new PasteStep(*st->model(), c, r, std::move(texts)));
     Modified = true;
     widenToFit();
+}
+
+void TRahat::sortRows(SortOrder order) {
+    st->commitEditing();
+    const int c = st->col();
+    if (c < 1 || st->rowCount() < 3)
+        return;
+    auto* step =
+        new SortStep(*st->model(), sortedRowOrder(*st->model(), c, order), st->row(),
+                     order == SortOrder::Ascending ? QStringLiteral("Lajittele nousevasti")
+                                                   : QStringLiteral("Lajittele laskevasti"));
+    history->push(step);
+    Modified = true;
+    // The cursor stays on the item it was on, wherever the sort took it.
+    if (step->where().y() >= 1)
+        st->setRow(step->where().y());
+    repaintGrid();
+}
+
+void TRahat::sortAscending() {
+    sortRows(SortOrder::Ascending);
+}
+
+void TRahat::sortDescending() {
+    sortRows(SortOrder::Descending);
 }
