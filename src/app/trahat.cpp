@@ -185,6 +185,12 @@ void TRahat::buildMenus() {
     saveAsAction = add(tiedosto, QStringLiteral("Tallenna nimellä.."));
     tiedosto->addSeparator();
     exitAction = add(tiedosto, QStringLiteral("Lopeta"));
+    // The keys every desktop program has, beside the function keys.
+    newAction->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_N)});
+    openAction->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_O)});
+    saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* muokkaa = menuBar()->addMenu(QStringLiteral("Muokkaa"));
     settingsAction = add(muokkaa, QStringLiteral("Asetukset"), Qt::Key_F3);
@@ -204,6 +210,11 @@ void TRahat::buildMenus() {
     muokkaa->addSeparator();
     sortAscendingAction = add(muokkaa, QStringLiteral("Lajittele nousevasti"));
     sortDescendingAction = add(muokkaa, QStringLiteral("Lajittele laskevasti"));
+
+    findAction = new QAction(QStringLiteral("Etsi"), this);
+    findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    findAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(findAction);
 
     QMenu* muuta = menuBar()->addMenu(QStringLiteral("Muuta"));
     importAction = add(muuta, QStringLiteral("Tuo Excel dokumentti.."));
@@ -273,6 +284,7 @@ void TRahat::connectEditing() {
     bind(pasteAction, &TRahat::pasteRange);
     bind(sortAscendingAction, &TRahat::sortAscending);
     bind(sortDescendingAction, &TRahat::sortDescending);
+    bind(findAction, &TRahat::focusSearch);
     connect(undoAction, &QAction::triggered, this, [this] { command([this] { undoStep(); }); });
     connect(redoAction, &QAction::triggered, this, [this] { command([this] { redoStep(); }); });
     connect(history, &CatalogueHistory::changed, this, &TRahat::showHistory);

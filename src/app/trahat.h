@@ -108,6 +108,7 @@ public:
     QAction* pasteAction = nullptr;
     QAction* sortAscendingAction = nullptr;
     QAction* sortDescendingAction = nullptr;
+    QAction* findAction = nullptr; // Ctrl+F: the focus to the search box
 
     // Every change to the catalogue, for undo and redo.
     CatalogueHistory* history = nullptr;
@@ -147,6 +148,7 @@ public:
     // The data rows sorted by the current column (catalogue/sort.h).
     void sortAscending();
     void sortDescending();
+    void focusSearch();
 
     // ---- files (commands/files.cpp) -----------------------------------------------
     // The save-changes prompt: true when the caller must stop (the user chose Cancel).

@@ -141,6 +141,9 @@ void TRahat::applyFontSize(int n) {
 }
 
 void TRahat::muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    // Copying in the in-place editor changes nothing.
+    if (key == Qt::Key_C && modifiers == Qt::ControlModifier)
+        return;
     if (isCharacterKey(key, modifiers, text))
         Modified = true;
 }
@@ -270,4 +273,9 @@ void TRahat::sortAscending() {
 
 void TRahat::sortDescending() {
     sortRows(SortOrder::Descending);
+}
+
+void TRahat::focusSearch() {
+    hae->setFocus(Qt::ShortcutFocusReason);
+    hae->selectAll();
 }
