@@ -31,6 +31,12 @@
 #             screenful with a "#sum#" row at the bottom against the same without sums.
 #   undo      the real main window with the largest catalogue: undoing a row delete
 #             against the delete itself; the pause that writing its recovery copy makes.
+#   sort      the real main window sorting the largest catalogue by column 2 ("Lajittele
+#             nousevasti", events handled) against LC_ALL=C sort -s -t TAB -k2,2 of the
+#             same cells as TAB-separated lines.
+#   widths    "Optimi leveys" on the largest catalogue in the real main window, until it
+#             is idle again, against measuring every different text with QFontMetrics
+#             (one run; the widths must be the same).
 #   picture   a 6000 x 4000 JPEG decoded for the picture panel against a full decode
 #             straight through libjpeg; the panel's first view of it (decoded at 1/8,
 #             its x-large thumbnail written) and the view again (the thumbnail taken)
@@ -202,6 +208,23 @@ row "undo a row delete, largest catalogue" "$und ms" "the delete $del ms" "$r x"
 out=$("$drv" recovery "$runs")
 rec=$(echo "$out" | field recovery_ms | median)
 row "recovery copy of the largest catalogue (the pause)" "$rec ms" "-" "-" "-" "-"
+
+# ---- sort ----------------------------------------------------------------------------
+
+out=$("$drv" sort "$runs")
+so_ms=$(echo "$out" | field sort_ms | median)
+cat "$tmp/suurin.tsv" >/dev/null
+cs_ms=$(walls "$runs" env LC_ALL=C sort -s -t "$(printf '\t')" -k2,2 -o /dev/null "$tmp/suurin.tsv" | median)
+r=$(ratio "$so_ms" "$cs_ms")
+row "sort the largest catalogue by a column" "$so_ms ms" "sort -s -t TAB -k2,2 $cs_ms ms" "$r x sort" "<= 1 x sort" "$(meets "$r" "<=" 1)"
+
+# ---- optimal widths ------------------------------------------------------------------
+
+out=$("$drv" widths "$runs") || { echo "Optimi leveys gave other widths than measuring every text" >&2; exit 1; }
+wi_ms=$(echo "$out" | field widths_ms | median)
+ev_ms=$(echo "$out" | field every_text_ms | head -1)
+row "Optimi leveys, largest catalogue (until idle)" "$wi_ms ms" "every text measured $ev_ms ms" \
+    "$(ratio "$wi_ms" "$ev_ms") x" "<= 500 ms" "$(meets "$wi_ms" "<=" 500)"
 
 # ---- picture -------------------------------------------------------------------------
 

@@ -26,6 +26,15 @@
 //   kokoelmo-bench recovery [N]
 //       the real main window with the largest catalogue, unsaved: recovery_ms for
 //       writing its recovery copy (the pause the user feels), N times
+//   kokoelmo-bench sort [N]
+//       the real main window with the largest catalogue: sort_ms for sorting it by
+//       column 2 ("Lajittele nousevasti", events handled), N times, each from the
+//       unsorted catalogue (undone between the runs, untimed)
+//   kokoelmo-bench widths [N]
+//       the real main window with the largest catalogue: widths_ms for "Optimi leveys"
+//       until the window is idle again, N times; then every_text_ms, one run of
+//       measuring every different text of every column with QFontMetrics, and
+//       widths_match 1 when both gave the same widths
 //   kokoelmo-bench jpeg [N]
 //       a 6000 x 4000 photo: panel_ms (decoded for the 400 x 200 picture box) against
 //       full_ms (the whole picture straight through libjpeg), N each; then as the
@@ -52,6 +61,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -66,6 +76,7 @@
 #include <span>
 #include <string>
 #include <sys/resource.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -194,7 +205,9 @@ int usage() {
                "       kokoelmo-bench save FILE OUT [N]\n"
                "       kokoelmo-bench search FILE NEEDLE [N]\n"
                "       kokoelmo-bench paint [N]\n"
-               "       kokoelmo-bench jpeg [N]\n",
+               "       kokoelmo-bench jpeg [N]\n"
+               "       kokoelmo-bench sort [N]\n"
+               "       kokoelmo-bench widths [N]\n",
                stderr);
     return 2;
 }
@@ -376,6 +389,64 @@ int recovery(int argc, char** argv, int n) {
     return window.hasRecoveryCopy() ? 0 : 1;
 }
 
+int sort(int argc, char** argv, int n) {
+    QApplication app(argc, argv);
+    BenchWindow bench;
+    TRahat& window = *bench.window;
+    fillLargest(*window.st->model());
+    window.st->setCol(2);
+    window.st->setRow(8000);
+    QApplication::processEvents();
+    for (int i = 0; i < n; ++i) {
+        std::printf("sort_ms %.2f\n", timeMs([&] {
+                        window.sortAscending();
+                        QApplication::processEvents();
+                    }));
+        window.undoStep();
+        QApplication::processEvents();
+    }
+    return 0;
+}
+
+int widths(int argc, char** argv, int n) {
+    QApplication app(argc, argv);
+    BenchWindow bench;
+    TRahat& window = *bench.window;
+    GridModel& grid = *window.st->model();
+    fillLargest(grid);
+    QApplication::processEvents();
+    for (int i = 0; i < n; ++i) {
+        std::printf("widths_ms %.2f\n", timeMs([&] {
+                        window.tasoita();
+                        QApplication::processEvents();
+                    }));
+        window.undoStep();
+        QApplication::processEvents();
+    }
+    window.tasoita();
+    // Every different text of every column measured, as the widths were once found.
+    std::vector<int> every(static_cast<size_t>(grid.cols()));
+    std::printf("every_text_ms %.2f\n", timeMs([&] {
+                    QFontMetrics metrics(window.st->font());
+                    for (int c = 1; c < grid.cols(); ++c) {
+                        std::unordered_set<std::string_view> measured;
+                        int widest = 0;
+                        for (int r = 0; r < grid.rows(); ++r) {
+                            std::string_view text = grid.cell(c, r);
+                            if (text.empty() || !measured.insert(text).second)
+                                continue;
+                            widest = std::max(widest, metrics.horizontalAdvance(fromCp1252(text)));
+                        }
+                        every[static_cast<size_t>(c)] = widest + 5;
+                    }
+                }));
+    bool match = true;
+    for (int c = 1; c < grid.cols(); ++c)
+        match = match && grid.colWidth(c) == every[static_cast<size_t>(c)];
+    std::printf("widths_match %d\n", match ? 1 : 0);
+    return match ? 0 : 1;
+}
+
 // The whole picture through libjpeg's own interface, as any viewer decodes it: the
 // baseline that the picture panel's reduced decoding is measured against.
 void decodeWithLibjpeg(const QString& path) {
@@ -436,7 +507,8 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return usage();
     const std::string command = argv[1];
-    if (command == "paint" || command == "undo" || command == "recovery" || command == "jpeg") {
+    if (command == "paint" || command == "undo" || command == "recovery" || command == "jpeg" ||
+        command == "sort" || command == "widths") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -459,6 +531,10 @@ int main(int argc, char** argv) {
             return recovery(argc, argv, count(argc, argv, 2));
         if (command == "jpeg")
             return jpeg(argc, argv, count(argc, argv, 2));
+        if (command == "sort")
+            return sort(argc, argv, count(argc, argv, 2));
+        if (command == "widths")
+            return widths(argc, argv, count(argc, argv, 2));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kokoelmo-bench: %s\n", e.what());
         return 1;

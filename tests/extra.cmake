@@ -77,3 +77,17 @@ if(KOKOELMO_FUZZ)
     set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 120)
   endforeach()
 endif()
+
+# Ranges through the system clipboard between the main window and the real LibreOffice
+# Calc on a virtual X screen, with xclip as the clipboard's other end.
+find_program(CLIPBOARD_XVFB Xvfb)
+find_program(CLIPBOARD_XCLIP xclip)
+find_program(CLIPBOARD_SOFFICE soffice)
+add_executable(clipboard_helper ${CMAKE_CURRENT_SOURCE_DIR}/officeclipboard/clipboard_helper.cpp)
+target_link_libraries(clipboard_helper PRIVATE kokoelmo_app)
+if(CLIPBOARD_XVFB AND CLIPBOARD_XCLIP AND CLIPBOARD_SOFFICE)
+  add_test(NAME clipboard_office
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/officeclipboard/roundtrip.sh
+                   $<TARGET_FILE:clipboard_helper>)
+  set_tests_properties(clipboard_office PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endif()

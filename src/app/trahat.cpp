@@ -201,6 +201,12 @@ void TRahat::buildMenus() {
     saveAsAction = add(tiedosto, QStringLiteral("Tallenna nimellä.."));
     tiedosto->addSeparator();
     exitAction = add(tiedosto, QStringLiteral("Lopeta"));
+    // The keys every desktop program has, beside the function keys.
+    newAction->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_N)});
+    openAction->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_O)});
+    saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* muokkaa = menuBar()->addMenu(QStringLiteral("Muokkaa"));
     settingsAction = add(muokkaa, QStringLiteral("Asetukset"), Qt::Key_F3);
@@ -214,6 +220,17 @@ void TRahat::buildMenus() {
     redoAction = add(muokkaa, QStringLiteral("Tee uudelleen"));
     redoAction->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    cutAction = add(muokkaa, QStringLiteral("Leikkaa"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    copyAction = add(muokkaa, QStringLiteral("Kopioi"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    pasteAction = add(muokkaa, QStringLiteral("Liitä"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    muokkaa->addSeparator();
+    sortAscendingAction = add(muokkaa, QStringLiteral("Lajittele nousevasti"));
+    sortDescendingAction = add(muokkaa, QStringLiteral("Lajittele laskevasti"));
+
+    findAction = new QAction(QStringLiteral("Etsi"), this);
+    findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    findAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(findAction);
 
     QMenu* muuta = menuBar()->addMenu(QStringLiteral("Muuta"));
     importAction = add(muuta, QStringLiteral("Tuo Excel dokumentti.."));
@@ -278,6 +295,12 @@ void TRahat::connectEditing() {
         history->record(new ColumnWidthsStep(*st->model(), {{c, before}}, {{c, width}},
                                              QStringLiteral("Sarakkeen leveys")));
     });
+    bind(cutAction, &TRahat::cutRange);
+    bind(copyAction, &TRahat::copyRange);
+    bind(pasteAction, &TRahat::pasteRange);
+    bind(sortAscendingAction, &TRahat::sortAscending);
+    bind(sortDescendingAction, &TRahat::sortDescending);
+    bind(findAction, &TRahat::focusSearch);
     connect(undoAction, &QAction::triggered, this, [this] { command([this] { undoStep(); }); });
     connect(redoAction, &QAction::triggered, this, [this] { command([this] { redoStep(); }); });
     connect(history, &CatalogueHistory::changed, this, &TRahat::showHistory);

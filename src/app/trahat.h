@@ -7,6 +7,7 @@
 // window are in trahat.cpp.
 
 #include "catalogue/cellpaint.h"
+#include "catalogue/sort.h"
 #include "catalogue/sums.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
@@ -103,6 +104,12 @@ public:
     QAction* aboutAction = nullptr;
     QAction* undoAction = nullptr; // "Kumoa: <step>"
     QAction* redoAction = nullptr; // "Tee uudelleen: <step>"
+    QAction* cutAction = nullptr;
+    QAction* copyAction = nullptr;
+    QAction* pasteAction = nullptr;
+    QAction* sortAscendingAction = nullptr;
+    QAction* sortDescendingAction = nullptr;
+    QAction* findAction = nullptr; // Ctrl+F: the focus to the search box
 
     // Every change to the catalogue, for undo and redo.
     CatalogueHistory* history = nullptr;
@@ -134,6 +141,15 @@ public:
     // Undo and redo of the newest catalogue change.
     void undoStep();
     void redoStep();
+    // The selected range (or the current cell) through the system clipboard as
+    // TAB-separated text; paste writes from the current cell on and grows the grid.
+    void copyRange();
+    void cutRange();
+    void pasteRange();
+    // The data rows sorted by the current column (catalogue/sort.h).
+    void sortAscending();
+    void sortDescending();
+    void focusSearch();
 
     // ---- files (commands/files.cpp) -----------------------------------------------
     // The save-changes prompt: true when the caller must stop (the user chose Cancel).
@@ -240,6 +256,9 @@ private:
                 QPoint pos);
     // The width that fits the texts of column c.
     int AutoSizeCol(int c) const;
+    // The selected cells, or the current cell alone; never row 0 or column 0.
+    QRect selectedRange() const;
+    void sortRows(SortOrder order);
     // A cell's new text as one step named stepName, when it differs.
     void editCell(int c, int r, const QString& text, const QString& stepName);
     // The font-size rule's last part: the font box, FontSize, the row height and font.

@@ -686,6 +686,20 @@ void GridModel::moveRow(int from, int to) {
     rowsChanged(std::min(from, to), std::max(from, to));
 }
 
+void GridModel::reorderRows(int first, std::span<const int> order) {
+    const auto n = static_cast<int>(order.size());
+    if (first < 0 || n == 0 || first + n > rows_)
+        return;
+    if (data_.size() < static_cast<size_t>(first + n))
+        data_.resize(static_cast<size_t>(first + n));
+    // Rows are held by pointer: the texts stay where they are.
+    std::vector<RowPtr> taken(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        taken[static_cast<size_t>(i)] = std::move(data_[static_cast<size_t>(first + order[i])]);
+    std::move(taken.begin(), taken.end(), data_.begin() + first);
+    rowsChanged(first, first + n - 1);
+}
+
 void GridModel::moveColumn(int from, int to) {
     if (from < 0 || to < 0 || from >= cols_ || to >= cols_ || from == to)
         return;

@@ -91,6 +91,9 @@ public:
     // the ones between shift by one (a dragged row or column).
     void moveRow(int from, int to);
     void moveColumn(int from, int to);
+    // Rows first.. take the order given: row first + i becomes the row that was
+    // first + order[i] (a permutation of 0..order.size()-1), in one step (a sort).
+    void reorderRows(int first, std::span<const int> order);
 
     // Changes whenever a cell of column c may have changed; cached values computed from
     // a column (the sums) stay valid while it stays the same.

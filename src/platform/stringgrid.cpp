@@ -431,6 +431,16 @@ void StringGrid::applyWidths() {
     viewport()->update();
 }
 
+void StringGrid::commitEditing() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget* editor = indexWidget(currentIndex());
+    if (editor == nullptr)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void StringGrid::commitCell(int c, int r, const QString& text) {
     if (commitCell_)
         commitCell_(c, r, text);

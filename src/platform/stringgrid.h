@@ -98,6 +98,9 @@ public:
     using CommitCellFn = std::function<void(int c, int r, const QString& text)>;
     void setCommitCell(CommitCellFn fn) { commitCell_ = std::move(fn); }
     void commitCell(int c, int r, const QString& text);
+    // A text still open in the in-place editor goes into its cell now and the editor
+    // closes (before a command reads the cells); nothing happens without an editor.
+    void commitEditing();
     // The look used without a draw callback: plain cells and fixed cells in two colours.
     void setPlainColours(const QColor& cells, const QColor& fixedCells);
 

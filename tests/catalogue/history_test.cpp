@@ -4,7 +4,9 @@
 #include "catalogue/steps/cellstep.h"
 #include "catalogue/steps/columnsteps.h"
 #include "catalogue/steps/fontsizestep.h"
+#include "catalogue/steps/rangesteps.h"
 #include "catalogue/steps/rowsteps.h"
+#include "catalogue/steps/sortstep.h"
 #include "platform/gridmodel.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,22 @@ TEST_F(History, EveryKindOfStepUndoesToTheGridBeforeAndRedoesToTheGridAfter) {
         {"font size",
          [&] { return new FontSizeStep(fontSize, 14, [&](int n) { fontSize = n; }); },
          {-1, -1}},
+        {"paste inside the grid",
+         [&] {
+             return new PasteStep(grid, 2, 1, {{"a", "b"}, {"c", ""}});
+         },
+         {2, 1}},
+        {"paste that grows rows and columns",
+         [&] {
+             return new PasteStep(grid, 3, 3, {{"a", "b", "c"}, {"d"}, {"e", "f"}});
+         },
+         {3, 3}},
+        {"cut", [&] { return new CutStep(grid, 2, 1, 2, 3); }, {2, 1}},
+        {"sort",
+         [&] {
+             return new SortStep(grid, {0, 3, 1, 2, 4}, 1, "Lajittele");
+         },
+         {-1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,3 +297,49 @@ TEST(HistoryProperty, UndoingEveryStepGivesTheOriginalAndRedoingGivesTheEditedGr
 }
 
 } // namespace
+
+TEST_F(History, PasteGrowsTheGridAndItsUndoShrinksItBack) {
+    history.push(new PasteStep(grid, 4, 4, {{"x", "y"}, {"z"}, {"", "w"}}));
+    EXPECT_EQ(grid.cols(), 6);
+    EXPECT_EQ(grid.rows(), 7);
+    EXPECT_EQ(grid.cell(4, 4), "x");
+    EXPECT_EQ(grid.cell(5, 4), "y");
+    EXPECT_EQ(grid.cell(4, 5), "z");
+    EXPECT_EQ(grid.cell(5, 5), "") << "a short row leaves the cells beside it alone";
+    EXPECT_EQ(grid.cell(5, 6), "w");
+    EXPECT_EQ(grid.colWidth(5), GridModel::kDefaultColWidth);
+    EXPECT_EQ(grid.cell(4, 1), "4/1") << "cells outside the range stay";
+    history.undo();
+    EXPECT_EQ(grid.cols(), 5);
+    EXPECT_EQ(grid.rows(), 5);
+    EXPECT_EQ(grid.cell(4, 4), "");
+}
+
+TEST_F(History, CutEmptiesTheRangeOnlyAndKeepsItsTextsForUndo) {
+    grid.setCell(2, 4, "kept");
+    history.push(new CutStep(grid, 2, 1, 2, 2));
+    for (int c = 2; c <= 3; ++c)
+        for (int r = 1; r <= 2; ++r)
+            EXPECT_EQ(grid.cell(c, r), "") << c << "," << r;
+    EXPECT_EQ(grid.cell(1, 1), "1/1");
+    EXPECT_EQ(grid.cell(4, 1), "4/1");
+    EXPECT_EQ(grid.cell(2, 3), "2/3");
+    EXPECT_GT(history.bytes(), 0u) << "the cut texts are what undo needs";
+    history.undo();
+    EXPECT_EQ(grid.cell(3, 2), "3/2");
+}
+
+TEST_F(History, SortFollowsTheCursorRowThroughUndoAndRedo) {
+    // Rows 1, 2, 3 become 3, 1, 2: the cursor's row 1 is now row 2.
+    auto* step = new SortStep(grid, {0, 3, 1, 2, 4}, 1, "Lajittele nousevasti");
+    history.push(step);
+    EXPECT_EQ(step->where(), QPoint(-1, 2));
+    EXPECT_EQ(grid.cell(1, 1), "1/3");
+    EXPECT_EQ(grid.cell(1, 2), "1/1");
+    EXPECT_EQ(grid.cell(4, 3), "4/2");
+    EXPECT_EQ(grid.cell(1, 0), "T1");
+    EXPECT_EQ(*history.undo(), QPoint(-1, 1));
+    EXPECT_EQ(grid.cell(1, 1), "1/1");
+    EXPECT_EQ(*history.redo(), QPoint(-1, 2));
+    EXPECT_EQ(history.count(), 1) << "the whole sort is one step";
+}

@@ -4,16 +4,22 @@
 #include "app/editing.h"
 #include "app/trahat.h"
 #include "catalogue/history.h"
+#include "catalogue/sort.h"
 #include "catalogue/steps/cellstep.h"
 #include "catalogue/steps/columnsteps.h"
 #include "catalogue/steps/fontsizestep.h"
+#include "catalogue/steps/rangesteps.h"
 #include "catalogue/steps/rowsteps.h"
+#include "catalogue/steps/sortstep.h"
+#include "files/clipboardtext.h"
 #include "platform/convert.h"
+#include "platform/textwidths.h"
 
-#include <QFontMetrics>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QString>
-#include <unordered_set>
 
 void TRahat::lisaarivi() {
     if (st->rowCount() > kMaxRowsForInsert) {
@@ -97,24 +103,16 @@ void TRahat::editCell(int c, int r, const QString& text, const QString& stepName
 }
 
 int TRahat::AutoSizeCol(int c) const {
-    QFontMetrics metrics(st->font());
-    const GridModel& cells = *st->model();
-    // A column repeats its texts (years, places, empty cells): each is measured once.
-    std::unordered_set<std::string_view> measured;
-    int widest = 0;
-    for (int r = 0; r < cells.rows(); ++r) {
-        std::string_view text = cells.cell(c, r);
-        if (text.empty() || !measured.insert(text).second)
-            continue;
-        widest = std::max(widest, metrics.horizontalAdvance(fromCp1252(text)));
-    }
-    return widest + 5;
+    TextWidths measure(st->font());
+    return measure.widestInColumn(*st->model(), c) + 5;
 }
 
 void TRahat::tasoita() {
+    // One measurer for every column: each character and pair is measured once.
+    TextWidths measure(st->font());
     std::vector<ColumnWidthsStep::Width> widths;
     for (int c = 1; c < st->colCount(); ++c)
-        widths.push_back({c, AutoSizeCol(c)});
+        widths.push_back({c, measure.widestInColumn(*st->model(), c) + 5});
     history->push(
         new ColumnWidthsStep(*st->model(), std::move(widths), QStringLiteral("Optimi leveys")));
 }
@@ -143,6 +141,9 @@ void TRahat::applyFontSize(int n) {
 }
 
 void TRahat::muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    // Copying in the in-place editor changes nothing.
+    if (key == Qt::Key_C && modifiers == Qt::ControlModifier)
+        return;
     if (isCharacterKey(key, modifiers, text))
         Modified = true;
 }
@@ -174,4 +175,107 @@ void TRahat::followStep(std::optional<QPoint> where) {
     if (st->col() == colBefore && st->row() == rowBefore)
         aseta(st->col(), st->row());
     repaintGrid();
+}
+
+QRect TRahat::selectedRange() const {
+    QRect range(st->col(), st->row(), 1, 1);
+    const QItemSelection selection = st->selectionModel()->selection();
+    if (!selection.isEmpty()) {
+        const QItemSelectionRange& first = selection.first();
+        range = QRect(QPoint(first.left(), first.top()), QPoint(first.right(), first.bottom()));
+        for (const QItemSelectionRange& more : selection)
+            range |= QRect(QPoint(more.left(), more.top()), QPoint(more.right(), more.bottom()));
+    }
+    // The title row and the fixed column are never part of a range.
+    return range & QRect(QPoint(1, 1), QPoint(st->colCount() - 1, st->rowCount() - 1));
+}
+
+void TRahat::copyRange() {
+    st->commitEditing();
+    const QRect range = selectedRange();
+    if (range.isEmpty())
+        return;
+    const GridModel& cells = *st->model();
+    CellRows rows;
+    for (int r = range.top(); r <= range.bottom(); ++r) {
+        QStringList row;
+        for (int c = range.left(); c <= range.right(); ++c)
+            row.append(fromCp1252(cells.cell(c, r)));
+        rows.push_back(std::move(row));
+    }
+    QGuiApplication::clipboard()->setText(toClipboardText(rows));
+}
+
+void TRahat::cutRange() {
+    copyRange();
+    const QRect range = selectedRange();
+    if (range.isEmpty())
+        return;
+    history->push(
+        new CutStep(*st->model(), range.left(), range.top(), range.width(), range.height()));
+    Modified = true;
+}
+
+void TRahat::pasteRange() {
+    st->commitEditing();
+    const CellRows rows = fromClipboardText(QGuiApplication::clipboard()->text());
+    if (rows.empty())
+        return;
+    const int c = std::max(st->col(), 1);
+    const int r = std::max(st->row(), 1);
+    qsizetype widest = 0;
+    for (const QStringList& row : rows)
+        widest = std::max(widest, row.size());
+    const qsizetype needRows = r + static_cast<qsizetype>(rows.size());
+    const qsizetype needCols = c + widest;
+    if ((needRows > st->rowCount() && needRows > kMaxRowsForInsert + 1) ||
+        (needCols > st->colCount() && needCols > kMaxColsForInsert + 1)) {
+        dialogs_.information(QStringLiteral("Liitettävä alue ei mahdu taulukkoon: rivejä voi olla "
+                                            "enintään %1 ja sarakkeita %2.")
+                                 .arg(kMaxRowsForInsert + 1)
+                                 .arg(kMaxColsForInsert + 1));
+        return;
+    }
+    CellBlock texts;
+    texts.reserve(rows.size());
+    for (const QStringList& row : rows) {
+        std::vector<std::string> bytes;
+        bytes.reserve(static_cast<size_t>(row.size()));
+        for (const QString& cell : row)
+            bytes.push_back(toCp1252(cell));
+        texts.push_back(std::move(bytes));
+    }
+    history->push(new PasteStep(*st->model(), c, r, std::move(texts)));
+    Modified = true;
+    widenToFit();
+}
+
+void TRahat::sortRows(SortOrder order) {
+    st->commitEditing();
+    const int c = st->col();
+    if (c < 1 || st->rowCount() < 3)
+        return;
+    auto* step =
+        new SortStep(*st->model(), sortedRowOrder(*st->model(), c, order), st->row(),
+                     order == SortOrder::Ascending ? QStringLiteral("Lajittele nousevasti")
+                                                   : QStringLiteral("Lajittele laskevasti"));
+    history->push(step);
+    Modified = true;
+    // The cursor stays on the item it was on, wherever the sort took it.
+    if (step->where().y() >= 1)
+        st->setRow(step->where().y());
+    repaintGrid();
+}
+
+void TRahat::sortAscending() {
+    sortRows(SortOrder::Ascending);
+}
+
+void TRahat::sortDescending() {
+    sortRows(SortOrder::Descending);
+}
+
+void TRahat::focusSearch() {
+    hae->setFocus(Qt::ShortcutFocusReason);
+    hae->selectAll();
 }

@@ -187,6 +187,7 @@ void TRahat::XiButton4Click() {
 }
 
 void TRahat::suoratallennus() {
+    st->commitEditing();
     if (!FileName.isEmpty() && QFileInfo::exists(FileName))
         tallennaxls();
     else
@@ -194,6 +195,7 @@ void TRahat::suoratallennus() {
 }
 
 void TRahat::tallenna1Click() {
+    st->commitEditing();
     saveAs();
 }
 

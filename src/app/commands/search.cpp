@@ -23,6 +23,7 @@ void TRahat::onkoenter() {
 }
 
 void TRahat::aloitahaku() {
+    st->commitEditing();
     const std::string needle = toCp1252(hae->text());
     if (needle.empty())
         return;

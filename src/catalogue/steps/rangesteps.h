@@ -1,0 +1,45 @@
+#pragma once
+// Rectangles of cells written at once: a range pasted, a range cut. A paste that
+// reaches past the last row or column grows the grid, and its undo shrinks it back.
+
+#include "catalogue/history.h"
+
+#include <string>
+#include <vector>
+
+class GridModel;
+
+// Rows of Windows-1252 texts, the first row's first text at the range's top-left cell.
+using CellBlock = std::vector<std::vector<std::string>>;
+
+class BlockStep : public CatalogueStep {
+public:
+    size_t bytes() const override;
+    void release() override;
+
+protected:
+    BlockStep(GridModel& grid, int c, int r, CellBlock texts, const QString& name);
+    void apply() override;
+    void revert() override;
+
+private:
+    GridModel& grid_;
+    int c_;
+    int r_;
+    CellBlock after_;
+    CellBlock before_;
+    int rowsBefore_ = 0;
+    int colsBefore_ = 0;
+};
+
+// The texts written with (c, r) as the top-left corner; the grid grows to hold them.
+class PasteStep : public BlockStep {
+public:
+    PasteStep(GridModel& grid, int c, int r, CellBlock texts);
+};
+
+// The cells of the range from (c, r), `cols` wide and `rows` high, emptied.
+class CutStep : public BlockStep {
+public:
+    CutStep(GridModel& grid, int c, int r, int cols, int rows);
+};
