@@ -215,13 +215,10 @@ public:
     void setRecoveryDelays(int afterLastChangeMs, int atTheLatestMs);
 
     // ---- dropped files (commands/dropping.cpp) ------------------------------------
-    // Local files dropped at pos (the window's coordinates): JPEG pictures only go to
-    // dropPictures, a single catalogue (.xls, .num) opens through the open road, and
-    // anything else is refused with a message.
+    // Local files dropped on the window: a single catalogue (.xls, .num) opens through
+    // the open road, and anything else is refused with a message. (Pictures dropped on
+    // a row are the grid's: commands/pictures.cpp.)
     void openDropped(const QStringList& files, QPoint pos);
-    // JPEG pictures dropped at pos. The window does not take them (a row names its
-    // pictures in its last cell) and says how pictures are added.
-    void dropPictures(const QStringList& files, QPoint pos);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -115,3 +115,8 @@ int stepPictureIndex(int index, int step, int count) {
         return 0;
     return next;
 }
+
+bool isPictureFileName(const QString& path) {
+    return path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
+}

@@ -64,3 +64,6 @@ bool pictureFileExists(const QString& path);
 // The index the step buttons move to from index: index + step, where one step back
 // from the first picture goes to the last and one step on from the last to the first.
 int stepPictureIndex(int index, int step, int count);
+
+// Whether a file name ends in ".jpg" or ".jpeg" in any case: a picture by its name.
+bool isPictureFileName(const QString& path);

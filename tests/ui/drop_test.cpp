@@ -105,8 +105,6 @@ TEST_F(Dropping, ChangesAreAskedAboutFirstAndCancelKeepsTheCatalogue) {
 
 TEST_F(Dropping, OtherFilesAreRefusedWithAMessageAndNothingOpens) {
     const QString refused = "Pudottamalla voi avata yhden .xls- tai .num-tiedoston kerrallaan!";
-    const QString pictures = "Kuvia ei voi lisätä pudottamalla. Kirjoita kuvan nimi ilman "
-                             "päätettä rivin viimeiseen sarakkeeseen.";
     struct Case {
         const char* what;
         QStringList files;
@@ -119,7 +117,6 @@ TEST_F(Dropping, OtherFilesAreRefusedWithAMessageAndNothingOpens) {
          refused},
         {"two catalogues at once", {makeCatalogue("a.xls"), makeCatalogue("b.num")}, refused},
         {"a catalogue with a text file", {makeCatalogue("c.xls"), makeFile("d.txt")}, refused},
-        {"JPEG pictures", {makeFile("auto.jpg"), makeFile("auto_takaa.JPEG")}, pictures},
     };
     cells().setCell(3, 4, "ennallaan");
     for (const Case& c : cases) {
@@ -130,6 +127,19 @@ TEST_F(Dropping, OtherFilesAreRefusedWithAMessageAndNothingOpens) {
         EXPECT_EQ(cells().cell(3, 4), "ennallaan");
         EXPECT_TRUE(window->FileName.isEmpty());
     }
+}
+
+// Pictures belong on a row of the grid; dropped on the rest of the window they are not
+// taken, and nothing is said.
+TEST_F(Dropping, PicturesOutsideTheGridsRowsAreNotTaken) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(makeFile("auto.jpg")),
+                  QUrl::fromLocalFile(makeFile("auto_takaa.JPEG"))});
+    const QPoint onTopBar = window->XiPanel3->mapTo(window.get(), QPoint(20, 20));
+    QDragEnterEvent enter(onTopBar, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->windowHandle(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(Dropping, WhatIsNoLocalFileIsNotTaken) {

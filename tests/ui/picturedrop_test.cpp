@@ -178,7 +178,10 @@ TEST_F(PictureDropTest, TheTitleRowAndCataloguesAreNotTaken) {
     EXPECT_FALSE(drop({photo("a.jpg")}, header, QPoint(20, 5)));
     EXPECT_EQ(QString::fromLatin1(cells().cell(last, 0)), title);
 
-    EXPECT_FALSE(dropOnRow({camera.filePath("kokoelma.xls"), camera.filePath("lista.NUM")}, 2));
+    // Catalogues dropped on a row go to the window, which opens one at a time.
+    dialogs.expectInformation("Pudottamalla voi avata yhden .xls- tai .num-tiedoston kerrallaan!");
+    dropOnRow({camera.filePath("kokoelma.xls"), camera.filePath("lista.NUM")}, 2);
+    EXPECT_TRUE(dialogs.allConsumed());
     EXPECT_EQ(cell(2), "");
     EXPECT_TRUE(folderFiles().isEmpty());
 }

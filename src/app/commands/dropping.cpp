@@ -1,8 +1,9 @@
 // Files dropped on the main window from a file manager: one catalogue opens as if chosen
-// with "Avaa..", the save-changes prompt first; JPEG pictures are a matter of their own
-// (dropPictures); anything else is refused with a message.
+// with "Avaa..", the save-changes prompt first; JPEG pictures go onto a row of the grid
+// (commands/pictures.cpp); anything else is refused with a message.
 
 #include "app/trahat.h"
+#include "pictures/picturenames.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -35,26 +36,27 @@ bool isCatalogueName(const QString& path) {
            path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive);
 }
 
-bool isPictureName(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+// Pictures alone belong on a row of the grid, which takes them there; dropped anywhere
+// else they are not taken, as a file manager shows.
+bool takenByTheWindow(const QStringList& files) {
+    return !files.isEmpty() && !std::all_of(files.begin(), files.end(), isPictureFileName);
 }
 
 } // namespace
 
 void TRahat::dragEnterEvent(QDragEnterEvent* event) {
-    if (!localFiles(event->mimeData()).isEmpty())
+    if (takenByTheWindow(localFiles(event->mimeData())))
         event->acceptProposedAction();
 }
 
 void TRahat::dragMoveEvent(QDragMoveEvent* event) {
-    if (!localFiles(event->mimeData()).isEmpty())
+    if (takenByTheWindow(localFiles(event->mimeData())))
         event->acceptProposedAction();
 }
 
 void TRahat::dropEvent(QDropEvent* event) {
     const QStringList files = localFiles(event->mimeData());
-    if (files.isEmpty())
+    if (!takenByTheWindow(files))
         return;
     event->acceptProposedAction();
     const QPoint pos = event->position().toPoint();
@@ -63,20 +65,11 @@ void TRahat::dropEvent(QDropEvent* event) {
     QTimer::singleShot(0, this, [this, files, pos] { command([&] { openDropped(files, pos); }); });
 }
 
-void TRahat::openDropped(const QStringList& files, QPoint pos) {
-    if (std::all_of(files.begin(), files.end(), isPictureName)) {
-        dropPictures(files, pos);
-        return;
-    }
+void TRahat::openDropped(const QStringList& files, QPoint) {
     if (files.size() == 1 && isCatalogueName(files.first())) {
         avaaPolusta(QFileInfo(files.first()).absoluteFilePath());
         return;
     }
     dialogs_.information(
         QStringLiteral("Pudottamalla voi avata yhden .xls- tai .num-tiedoston kerrallaan!"));
-}
-
-void TRahat::dropPictures(const QStringList&, QPoint) {
-    dialogs_.information(QStringLiteral("Kuvia ei voi lisätä pudottamalla. Kirjoita kuvan nimi "
-                                        "ilman päätettä rivin viimeiseen sarakkeeseen."));
 }

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -28,14 +29,10 @@ QStringList droppedFiles(const QMimeData* mime) {
     return files;
 }
 
-// Catalogues dropped anywhere on the window are the window's to open; the grid takes
-// every other drag of files.
-bool onlyCatalogues(const QStringList& files) {
-    for (const QString& file : files)
-        if (!file.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) &&
-            !file.endsWith(QStringLiteral(".num"), Qt::CaseInsensitive))
-            return false;
-    return true;
+// A row takes a drag that brings pictures; any other drag of files (a catalogue to open)
+// is the window's.
+bool bringsPictures(const QStringList& files) {
+    return std::any_of(files.begin(), files.end(), isPictureFileName);
 }
 
 // Takes drags of files over the grid's data rows (its viewport), and hands a drop to the
@@ -58,7 +55,7 @@ protected:
         auto* drag = static_cast<QDropEvent*>(event);
         const QStringList files = droppedFiles(drag->mimeData());
         const int r = rowAt(drag->position().toPoint());
-        if (files.isEmpty() || onlyCatalogues(files) || r < 1) {
+        if (files.isEmpty() || !bringsPictures(files) || r < 1) {
             drag->ignore();
             return false;
         }
