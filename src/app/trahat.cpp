@@ -99,6 +99,10 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
 }
 
 TRahat::~TRahat() {
+    // The history and the grid outlive this part of the window as it is taken down, and
+    // their last signals must not reach it.
+    history->disconnect(this);
+    st->model()->disconnect(this);
     // A copy of unsaved changes stays for the next start; any other goes.
     if (!Modified)
         recovery_->remove();
