@@ -52,6 +52,7 @@
 #include "pictures/picturebox.h"
 #include "pictures/thumbnails.h"
 #include "platform/gridmodel.h"
+#include "platform/textwidths.h"
 #include "search/matcher.h"
 #include "settings/appfolder.h"
 #include "settings/recovery.h"
@@ -427,18 +428,9 @@ int widths(int argc, char** argv, int n) {
     // Every different text of every column measured, as the widths were once found.
     std::vector<int> every(static_cast<size_t>(grid.cols()));
     std::printf("every_text_ms %.2f\n", timeMs([&] {
-                    QFontMetrics metrics(window.st->font());
-                    for (int c = 1; c < grid.cols(); ++c) {
-                        std::unordered_set<std::string_view> measured;
-                        int widest = 0;
-                        for (int r = 0; r < grid.rows(); ++r) {
-                            std::string_view text = grid.cell(c, r);
-                            if (text.empty() || !measured.insert(text).second)
-                                continue;
-                            widest = std::max(widest, metrics.horizontalAdvance(fromCp1252(text)));
-                        }
-                        every[static_cast<size_t>(c)] = widest + 5;
-                    }
+                    const TextWidths measure(window.st->font());
+                    for (int c = 1; c < grid.cols(); ++c)
+                        every[static_cast<size_t>(c)] = measure.widestMeasuringAll(grid, c) + 5;
                 }));
     bool match = true;
     for (int c = 1; c < grid.cols(); ++c)

@@ -27,6 +27,9 @@ public:
     int widestInColumn(const GridModel& grid, int c);
     // One text (Windows-1252) as horizontalAdvance measures it.
     int exact(std::string_view bytes) const;
+    // The same as widestInColumn by measuring every different text: what a column
+    // falls back to, and the baseline of the benchmark.
+    int widestMeasuringAll(const GridModel& grid, int c) const;
 
 private:
     static constexpr int32_t kUnknown = INT32_MIN;
@@ -34,7 +37,6 @@ private:
     bool estimate(std::string_view bytes, int64_t& units);
     int32_t advance(unsigned char ch);
     int32_t kerning(unsigned char a, unsigned char b);
-    int widestMeasuringAll(const GridModel& grid, int c) const;
 
     QFont font_;
     QFontMetricsF metrics_;
