@@ -103,6 +103,8 @@ TRahat::~TRahat() {
     // their last signals must not reach it.
     history->disconnect(this);
     st->model()->disconnect(this);
+    // An in-place editor still open commits its text as it closes: into the grid alone.
+    st->setCommitCell({});
     // A copy of unsaved changes stays for the next start; any other goes.
     if (!Modified)
         recovery_->remove();
