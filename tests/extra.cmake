@@ -17,6 +17,18 @@ if(TARGET test_reliability)
     KOKOELMO_RECOVERY_HELPER="$<TARGET_FILE:recovery_helper>")
 endif()
 
+# The screen-reader tests run on their own: Qt's accessibility layer keeps some of the
+# interfaces it makes for table cells until the process ends, which the sanitizer
+# build's leak check would report; every other sanitizer stays on for them, and the rest
+# of the window's tests keep the leak check.
+if(TEST ui)
+  set_tests_properties(ui PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                       TIMEOUT 900)
+  add_test(NAME ui_accessibility COMMAND test_ui --gtest_filter=Accessibility.*)
+  set_tests_properties(ui_accessibility PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0" TIMEOUT 300)
+endif()
+
 # In the sanitizer build, the leak check at the end of the import tests now and then
 # crashes its own tracer ("Tracer caught signal 11") while the office bridge's threads
 # wind down; the other sanitizers stay on there, and every other test checks leaks.
