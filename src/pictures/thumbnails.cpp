@@ -1,5 +1,7 @@
 #include "pictures/thumbnails.h"
 
+#include "settings/appfolder.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -72,11 +74,8 @@ QImage readThumbnailFile(const QString& file, const QString& uri, qint64 mtime) 
 } // namespace
 
 QString thumbnailRoot() {
-    // As the base directory specification reads it: a relative value is ignored.
-    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (!cache.isEmpty() && QDir::isAbsolutePath(cache))
-        return cache + QStringLiteral("/thumbnails");
-    return QDir::homePath() + QStringLiteral("/.cache/thumbnails");
+    return desktopFolder("XDG_CACHE_HOME", QStringLiteral("/.cache")) +
+           QStringLiteral("/thumbnails");
 }
 
 QString thumbnailUri(const QString& path) {

@@ -53,3 +53,10 @@ QString settingsFolderFor(const QString& folder) {
 QString pictureFallbackFolder() {
     return settingsFolder() + QStringLiteral("kuvat/");
 }
+
+QString desktopFolder(const char* variable, const QString& belowHome) {
+    const QString folder = qEnvironmentVariable(variable);
+    if (!folder.isEmpty() && QDir::isAbsolutePath(folder))
+        return folder;
+    return QDir::homePath() + belowHome;
+}

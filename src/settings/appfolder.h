@@ -27,3 +27,8 @@ QString settingsFolderFor(const QString& folder);
 // The picture folder used when the chosen one does not exist: settingsFolder() +
 // "kuvat/". Neither tested nor created.
 QString pictureFallbackFolder();
+
+// A folder of the user's desktop given by an environment variable (XDG_CACHE_HOME,
+// XDG_STATE_HOME), or home + `belowHome` when the variable is unset or not an absolute
+// path, which the desktop's folders always are. No trailing "/".
+QString desktopFolder(const char* variable, const QString& belowHome);

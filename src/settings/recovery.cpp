@@ -6,6 +6,7 @@
 #include "files/worksheetreader.h"
 #include "platform/gridmodel.h"
 #include "platform/handler.h"
+#include "settings/appfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,11 +41,8 @@ void makeFolder(const QString& folder) {
 QString recoveryFolder() {
     if (!folderOverride().isEmpty())
         return folderOverride();
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification: a relative path is to be ignored.
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/kokoelmo/");
+    return desktopFolder("XDG_STATE_HOME", QStringLiteral("/.local/state")) +
+           QStringLiteral("/kokoelmo/");
 }
 
 void setRecoveryFolderOverride(const QString& folder) {
