@@ -90,7 +90,11 @@ QString thumbnailName(const QString& uri) {
 }
 
 QImage readThumbnail(QIODevice& device, const QString& uri, qint64 mtime) {
-    QByteArray bytes = device.read(kMostThumbnailBytes + 1);
+    // read(n) sets aside n bytes whatever the file holds, so a file is read by its size.
+    if (!device.isSequential() && device.bytesAvailable() > kMostThumbnailBytes)
+        return {};
+    QByteArray bytes =
+        device.read(device.isSequential() ? kMostThumbnailBytes + 1 : device.bytesAvailable());
     if (bytes.size() > kMostThumbnailBytes || !chunksWithinFile(bytes))
         return {};
     QBuffer buffer(&bytes);

@@ -4,6 +4,7 @@
 #include "platform/handler.h"
 #include "testjpeg.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -177,6 +178,45 @@ TEST_F(SharedThumbnails, ADamagedThumbnailIsIgnoredAndRewritten) {
     const QImage rewritten = reader.read();
     ASSERT_EQ(rewritten.size(), QSize(512, 256));
     expectQuadrants(rewritten);
+}
+
+// A thumbnail is read whole before libpng sees it, so one over 8 MiB is passed over, from
+// a file (by its size, unread) as from a stream; bytes after the PNG's end count too.
+TEST_F(SharedThumbnails, AThumbnailOverEightMebibytesIsPassedOver) {
+    // A device read as a stream: its size is not known before the end.
+    struct Stream : QBuffer {
+        bool isSequential() const override { return true; }
+    };
+    const QString file = photo("kuva.jpg", 1024, 512);
+    plant(file, "x-large", {512, 256}, Qt::magenta, uri(file), mtime(file));
+    QFile planted(thumbnail(file));
+    ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
+    const QByteArray png = planted.readAll();
+    planted.close();
+    const qint64 most = qint64(8) << 20;
+    for (const qint64 size : {most, most + 1}) {
+        QByteArray bytes = png;
+        bytes.append(QByteArray(size - png.size(), '\0'));
+        QFile out(thumbnail(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), size);
+        out.close();
+        QFile fromFile(thumbnail(file));
+        ASSERT_TRUE(fromFile.open(QIODevice::ReadOnly));
+        Stream stream;
+        stream.setData(bytes);
+        ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+        for (QIODevice* device :
+             {static_cast<QIODevice*>(&fromFile), static_cast<QIODevice*>(&stream)}) {
+            SCOPED_TRACE(testing::Message()
+                         << size << " bytes, " << (device == &stream ? "stream" : "file"));
+            const QImage image = readThumbnail(*device, uri(file), mtime(file));
+            EXPECT_EQ(!image.isNull(), size <= most);
+            if (!image.isNull()) {
+                EXPECT_TRUE(near(image.pixelColor(5, 5), Qt::magenta));
+            }
+        }
+    }
 }
 
 // The cache is the desktop's: when it cannot be written the picture still shows.
