@@ -7,6 +7,8 @@
 #                                   backend
 #   settings                        the settings and list formats, the program's folders
 #   help, import, pictures, search  the features; none includes another
+#   document                        the catalogue document: model, history, file, filter
+#   reports                         printing and PDF over the document
 #   app                             the main window, its panels and commands
 # Usage: check_layers.sh SRC_DIR [RULE_SOURCES QT_WIDGETS_INCLUDE_DIR]
 # RULE_SOURCES lists the files built without Qt Widgets, one path a line. Prints every
@@ -22,7 +24,9 @@ rank() {
     catalogue | files | uno) echo 1 ;;
     settings) echo 2 ;;
     help | import | pictures | search) echo 3 ;;
-    app) echo 4 ;;
+    document) echo 4 ;;
+    reports) echo 5 ;;
+    app) echo 6 ;;
     *) echo 99 ;;
     esac
 }
