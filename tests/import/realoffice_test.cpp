@@ -16,7 +16,9 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <signal.h>
@@ -46,6 +48,48 @@ QList<int> processesWith(const QString& marker) {
             pids << pid;
     }
     return pids;
+}
+
+// The name of process `pid` (what /proc/<pid>/comm holds).
+QString processName(int pid) {
+    QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+// The state letter of each thread of process `pid` (the field after the name in
+// /proc/<pid>/task/<tid>/stat; the name is in parentheses and may hold blanks).
+QList<QChar> threadStates(int pid) {
+    QList<QChar> states;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList entries = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& tid : entries) {
+        QFile f(tasks + '/' + tid + QStringLiteral("/stat"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue; // the thread has ended
+        const QByteArray stat = f.readAll();
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close >= 0 && close + 2 < stat.size())
+            states << QChar::fromLatin1(stat[close + 2]);
+    }
+    return states;
+}
+
+// Waits until every thread of process `pid` is stopped ('T'); false when that does not
+// happen within `limit`.
+bool waitUntilEveryThreadIsStopped(int pid, std::chrono::milliseconds limit) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const QList<QChar> states = threadStates(pid);
+        if (!states.isEmpty() &&
+            std::all_of(states.begin(), states.end(), [](QChar s) { return s == 'T'; }))
+            return true;
+        if (timer.elapsed() > limit.count())
+            return false;
+        QThread::msleep(1);
+    }
 }
 
 // A flat OpenDocument spreadsheet with these cells ((column, row) from 0: text).
@@ -296,6 +340,15 @@ TEST_F(RealOfficeTest, AnOfficeThatStopsAnsweringIsEndedAndTheCallFails) {
         ASSERT_FALSE(office.isEmpty());
         for (int pid : office)
             ::kill(pid, SIGSTOP);
+        // A stopped process's threads stop one by one, each when it is next scheduled:
+        // until the last has, the office's bridge threads can still answer a call.
+        QStringList stopped;
+        for (int pid : office) {
+            ASSERT_TRUE(waitUntilEveryThreadIsStopped(pid, 10s)) << "process " << pid;
+            stopped << processName(pid);
+        }
+        ASSERT_TRUE(stopped.contains(QStringLiteral("soffice.bin")))
+            << stopped.join(' ').toStdString();
         QElapsedTimer timer;
         timer.start();
         EXPECT_THROW(automation::call(desktop, QStringLiteral("getComponents")), PlatformError);
