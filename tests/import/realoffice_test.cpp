@@ -358,6 +358,77 @@ TEST_F(RealOfficeTest, AnOfficeThatStopsAnsweringIsEndedAndTheCallFails) {
     // Released: the fixture checks that nothing is left.
 }
 
+// An office installed only under /opt: the office's own folder is hidden under an empty
+// file system and the same office is bound at /opt/libreoffice7.4, in a private mount
+// namespace, where this test executable runs again with only the test below. The
+// program finds that office, loads its UNO runtime and imports through it, though the
+// plugin was built against the hidden one.
+TEST_F(RealOfficeTest, AnOfficeOnlyUnderOptImports) {
+    const QString installation =
+        QFileInfo(QStringLiteral(KOKOELMO_OFFICE_PROGRAM "/..")).canonicalFilePath();
+    // Debian's office names its own folder in its bootstrap file; an office installed
+    // under /opt names the folder relative to its programs, and so it is given here.
+    QFile fundamental(QStringLiteral(KOKOELMO_OFFICE_PROGRAM "/fundamentalrc"));
+    ASSERT_TRUE(fundamental.open(QIODevice::ReadOnly));
+    QByteArray relocatable = fundamental.readAll();
+    relocatable.replace("BRAND_BASE_DIR=file://" + QFile::encodeName(installation) + '\n',
+                        "BRAND_BASE_DIR=${ORIGIN}/..\n");
+    QFile relocated(folder.filePath(QStringLiteral("fundamentalrc")));
+    ASSERT_TRUE(relocated.open(QIODevice::WriteOnly));
+    relocated.write(relocatable);
+    relocated.close();
+    // Exit status 77: the machine does not allow the namespace or its mounts.
+    const QString script =
+        QStringLiteral("mount -t tmpfs tmpfs /opt && mkdir /opt/libreoffice7.4 &&"
+                       " mount --bind \"$1\" /opt/libreoffice7.4 && mount -t tmpfs tmpfs \"$1\" &&"
+                       " mount --bind \"$2\" /opt/libreoffice7.4/program/fundamentalrc || exit 77\n"
+                       "shift 2; exec \"$@\"");
+    QProcess inside;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KOKOELMO_TEST_OFFICE_UNDER_OPT"), QStringLiteral("1"));
+    inside.setProcessEnvironment(env);
+    inside.setProcessChannelMode(QProcess::MergedChannels);
+    inside.start(QStringLiteral("unshare"),
+                 {QStringLiteral("--mount"), QStringLiteral("--map-root-user"),
+                  QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                  QStringLiteral("-c"), script, QStringLiteral("sh"), installation,
+                  relocated.fileName(), QCoreApplication::applicationFilePath(),
+                  QStringLiteral("--gtest_filter=OfficeUnderOpt.*")});
+    if (!inside.waitForStarted(10000))
+        GTEST_SKIP() << "unshare is not installed: " << inside.errorString().toStdString();
+    ASSERT_TRUE(inside.waitForFinished(300000));
+    const std::string output = inside.readAll().toStdString();
+    if (inside.exitCode() == 77 || (inside.exitCode() == 1 && output.find("unshare:") == 0))
+        GTEST_SKIP() << "this machine does not allow a private mount namespace: " << output;
+    EXPECT_EQ(inside.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// Run only by the test above, inside its namespace.
+TEST(OfficeUnderOpt, TheOfficeInOptIsFoundAndImports) {
+    if (qEnvironmentVariable("KOKOELMO_TEST_OFFICE_UNDER_OPT") != QLatin1String("1"))
+        GTEST_SKIP() << "run by RealOfficeTest.AnOfficeOnlyUnderOptImports";
+    ASSERT_FALSE(QFileInfo::exists(QStringLiteral(KOKOELMO_OFFICE_PROGRAM "/soffice")))
+        << "the office's own folder is hidden";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    automation::setUnoPluginPath(QStringLiteral(KOKOELMO_UNO_PLUGIN));
+    automation::setOfficeProgramFolder(QString());
+    EXPECT_EQ(automation::officeProgramFolder(), "/opt/libreoffice7.4/program");
+    const QString path = folder.filePath(QStringLiteral("kokoelma.xls"));
+    ASSERT_TRUE(QFile::copy(dataFile(QStringLiteral("lo_biff8.xls")), path));
+    GridModel grid;
+    EXPECT_FALSE(openInExcel(path).has_value());
+    try {
+        copyThroughOffice(grid, path, [](int) {});
+    } catch (const PlatformError& e) {
+        FAIL() << e.what();
+    }
+    ASSERT_EQ(grid.rows(), 4);
+    EXPECT_EQ(grid.text(1, 0), "Nimi");
+    EXPECT_EQ(grid.text(2, 1), "Åsa Öberg");
+}
+
 TEST_F(RealOfficeTest, MemberNamesAreFoundWhateverTheirCase) {
     AutomationValue manager =
         automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
