@@ -11,6 +11,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QUrl>
+#include <zlib.h>
 
 namespace {
 
@@ -24,23 +25,87 @@ quint32 bigEndian32(const char* p) {
     return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
 }
 
-// Whether bytes are a PNG file whose every chunk lies within it, up to its IEND. libpng
-// allocates a chunk's stated length before reading it, so a few bytes could otherwise
-// ask for gigabytes; and a cut-off thumbnail is a damaged one.
+// A thumbnail's texts are its keys, a URI and a few numbers. libpng inflates a
+// compressed text up to 8 MB, and Qt copies every text twice, all before the keys can be
+// checked: a thumbnail of a few hundred kilobytes of compressed text would hold the
+// window for a minute and take gigabytes. A text over these is no thumbnail's.
+constexpr int kMostTexts = 64;
+constexpr qint64 kMostTextBytes = 64 << 10;
+
+// Whether the zlib stream in data inflates, whole and undamaged, to at most
+// kMostTextBytes; inflating stops as soon as it passes them.
+bool inflatesWithinLimit(QByteArrayView data) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    Bytef out[16 << 10];
+    qint64 inflated = 0;
+    int result = Z_OK;
+    while (result == Z_OK && inflated <= kMostTextBytes) {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        result = inflate(&z, Z_NO_FLUSH);
+        inflated += qint64(sizeof out - z.avail_out);
+    }
+    inflateEnd(&z);
+    return result == Z_STREAM_END && inflated <= kMostTextBytes;
+}
+
+// The text of a text chunk, compressed or not, within kMostTextBytes (see
+// the PNG standard for the layouts):
+//   tEXt  keyword NUL text
+//   zTXt  keyword NUL method(1) zlib-stream
+//   iTXt  keyword NUL compressed(1) method(1) language NUL translated-keyword NUL text,
+//         a zlib stream when compressed is 1
+// A text chunk that breaks its layout is a damaged thumbnail.
+bool textWithinLimit(QByteArrayView type, QByteArrayView data) {
+    qsizetype at = data.indexOf('\0');
+    if (at < 0)
+        return false;
+    ++at;
+    if (type == "tEXt")
+        return data.size() - at <= kMostTextBytes;
+    if (type == "zTXt")
+        return at < data.size() && inflatesWithinLimit(data.sliced(at + 1));
+    if (data.size() - at < 2)
+        return false;
+    const bool compressed = data[at] != 0;
+    at += 2;
+    for (int nul = 0; nul < 2; ++nul) {
+        const qsizetype end = data.sliced(at).indexOf('\0');
+        if (end < 0)
+            return false;
+        at += end + 1;
+    }
+    const QByteArrayView text = data.sliced(at);
+    return compressed ? inflatesWithinLimit(text) : text.size() <= kMostTextBytes;
+}
+
+// Whether bytes are a PNG file whose every chunk lies within it, up to its IEND, with
+// its texts within the limits above. libpng allocates a chunk's stated length before
+// reading it, so a few bytes could otherwise ask for gigabytes; and a cut-off thumbnail
+// is a damaged one.
 bool chunksWithinFile(const QByteArray& bytes) {
     static const char signature[] = "\x89PNG\r\n\x1a\n";
     if (!bytes.startsWith(QByteArrayView(signature, 8)))
         return false;
     qint64 at = 8;
     const qint64 size = bytes.size();
+    int texts = 0;
     while (size - at >= 12) {
         const qint64 length = bigEndian32(bytes.constData() + at);
         if (length > size - at - 12)
             return false;
         const QByteArrayView type(bytes.constData() + at + 4, 4);
+        const QByteArrayView data(bytes.constData() + at + 8, length);
         at += 12 + length;
         if (type == "IEND")
             return true;
+        if ((type == "tEXt" || type == "zTXt" || type == "iTXt") &&
+            (++texts > kMostTexts || !textWithinLimit(type, data)))
+            return false;
     }
     return false;
 }

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -217,6 +218,108 @@ TEST_F(SharedThumbnails, AThumbnailOverEightMebibytesIsPassedOver) {
             }
         }
     }
+}
+
+namespace {
+
+// A PNG chunk: length, type, data and its CRC.
+QByteArray pngChunk(const char* type, const QByteArray& data) {
+    QByteArray chunk;
+    const auto length = quint32(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.append(char(length >> shift));
+    chunk.append(type, 4).append(data);
+    const auto* typed = reinterpret_cast<const Bytef*>(chunk.constData() + 4);
+    const uLong crc = crc32(0, typed, uInt(4 + data.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.append(char(crc >> shift));
+    return chunk;
+}
+
+// text as a zlib stream (qCompress puts its length in front).
+QByteArray zlibStream(const QByteArray& text) {
+    return qCompress(text, 9).mid(4);
+}
+
+// png with chunks put after its header chunk (IHDR, 8 + 25 bytes), before the pixels.
+QByteArray withChunks(const QByteArray& png, const QByteArray& chunks) {
+    return png.left(33) + chunks + png.mid(33);
+}
+
+} // namespace
+
+// A thumbnail's texts are a few short keys: one whose texts would inflate to megabytes,
+// or that holds more texts than any thumbnail does, is refused before libpng inflates
+// them (a few hundred kilobytes of them once held the window for a minute), and a
+// damaged text is a damaged thumbnail. Short texts of every kind are taken.
+TEST_F(SharedThumbnails, AThumbnailWithTooMuchOrDamagedTextIsRefused) {
+    const QString file = photo("kuva.jpg", 1024, 512);
+    plant(file, "x-large", {512, 256}, Qt::magenta, uri(file), mtime(file));
+    QFile planted(thumbnail(file));
+    ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
+    const QByteArray png = planted.readAll();
+    planted.close();
+
+    const QByteArray bomb = zlibStream(QByteArray(7'900'000, 'a'));
+    const QByteArray small = zlibStream("kokoelma");
+    QByteArray manyTexts;
+    for (int i = 0; i < 63; ++i) // the keys Qt wrote make 65
+        manyTexts += pngChunk("tEXt", "Huom" + QByteArray(1, '\0') + "x");
+    QByteArray fewTexts;
+    for (int i = 0; i < 61; ++i) // with the keys Qt wrote, 63
+        fewTexts += pngChunk("tEXt", "Huom" + QByteArray(1, '\0') + "x");
+    const QByteArray nul(1, '\0');
+    struct Case {
+        const char* name;
+        QByteArray chunks;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"zTXt inflating to 7.9 MB", pngChunk("zTXt", "Huom" + nul + nul + bomb), false},
+        {"compressed iTXt inflating to 7.9 MB",
+         pngChunk("iTXt", "Huom" + nul + "\1" + nul + nul + nul + bomb), false},
+        {"tEXt of 64 KiB and one byte",
+         pngChunk("tEXt", "Huom" + nul + QByteArray((64 << 10) + 1, 'a')), false},
+        {"uncompressed iTXt of 64 KiB and one byte",
+         pngChunk("iTXt", "Huom" + nul + nul + nul + nul + nul + QByteArray((64 << 10) + 1, 'a')),
+         false},
+        {"65 texts", manyTexts, false},
+        {"zTXt cut short", pngChunk("zTXt", "Huom" + nul + nul + small.left(small.size() - 3)),
+         false},
+        {"zTXt without its keyword's end", pngChunk("zTXt", "Huom"), false},
+        {"iTXt without its language's end", pngChunk("iTXt", "Huom" + nul + "\1" + nul + "fi"),
+         false},
+        {"short texts of every kind",
+         pngChunk("zTXt", "Huom" + nul + nul + small) +
+             pngChunk("iTXt", "Huom" + nul + "\1" + nul + "fi" + nul + "Huom" + nul + small) +
+             pngChunk("iTXt", "Huom" + nul + nul + nul + nul + nul + "kokoelma") +
+             pngChunk("tEXt", "Huom" + nul + QByteArray(64 << 10, 'a')),
+         true},
+        {"63 texts", fewTexts, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = withChunks(png, c.chunks);
+        QBuffer device(&bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        const QImage image = readThumbnail(device, uri(file), mtime(file));
+        EXPECT_EQ(!image.isNull(), c.taken);
+    }
+
+    // On the panel: a thumbnail of forty such texts is passed over, and rewritten.
+    QByteArray forty;
+    for (int i = 0; i < 40; ++i)
+        forty += pngChunk("zTXt", "Huom" + nul + nul + bomb);
+    QFile out(thumbnail(file));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(withChunks(png, forty));
+    out.close();
+    expectQuadrants(loadPictureForBox(file, kPictureBox).image);
+    QFile rewritten(thumbnail(file));
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+    const QImage again = readThumbnail(rewritten, uri(file), mtime(file));
+    ASSERT_FALSE(again.isNull()) << "rewritten without the texts";
+    expectQuadrants(again);
 }
 
 // The cache is the desktop's: when it cannot be written the picture still shows.
