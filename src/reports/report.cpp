@@ -169,8 +169,8 @@ private:
     }
 
     void layOut(Band& band, bool firstBand) {
-        const QFont bold = reportFont(9, true);
-        const QFont plain = reportFont(9);
+        const QFont bold = reportFont(8, true);
+        const QFont plain = reportFont(8);
         band.headerHeight = QFontMetricsF(plain, page_.device).height() + 2 * pad_;
         for (size_t i = 0; i < band.columns.size(); ++i)
             band.headerHeight =
@@ -196,7 +196,7 @@ private:
     }
 
     void paintHeader(QPainter& painter, const Band& band, double y) {
-        const QFont bold = reportFont(9, true);
+        const QFont bold = reportFont(8, true);
         double x = page_.area.left();
         painter.setPen(QPen(QColor(128, 128, 128), page_.mm(0.15)));
         for (size_t i = 0; i < band.columns.size(); ++i) {
@@ -219,7 +219,7 @@ private:
                              QPointF(page_.area.left() + band.width, middle));
             return;
         }
-        const QFont plain = reportFont(9);
+        const QFont plain = reportFont(8);
         double x = page_.area.left();
         for (size_t i = 0; i < band.columns.size(); ++i) {
             const QRectF cell(x, y, band.widths[i], h);
@@ -273,7 +273,7 @@ public:
         for (int r : input.rows) {
             double h = 0;
             for (const QString& field : rowFields(input, r))
-                h += wrappedHeight(reportFont(9), page_.device, textWidth, field);
+                h += wrappedHeight(reportFont(8), page_.device, textWidth, field);
             heights.push_back(std::max(thumb_, h) + gap_);
         }
         heights_ = heights;
@@ -295,16 +295,17 @@ public:
             const double h = std::min(heights_[size_t(i)], body.bottom() - y);
             std::vector<NamedPicture> pictures = rowPictures(finder_, input_, r);
             if (!pictures.empty())
-                drawPicture(painter, page_, QRectF(body.left(), y, thumb_, thumb_), pictures[0]);
+                drawPicture(painter, page_, QRectF(body.left(), y, thumb_, thumb_), pictures[0],
+                            Qt::AlignLeft | Qt::AlignTop);
             double ty = y;
             painter.setPen(Qt::black);
             for (const QString& field : rowFields(input_, r)) {
                 const double fh =
-                    wrappedHeight(reportFont(9), page_.device, body.right() - textLeft, field);
+                    wrappedHeight(reportFont(8), page_.device, body.right() - textLeft, field);
                 drawWrapped(painter,
                             QRectF(textLeft, ty, body.right() - textLeft,
                                    std::max(0.0, std::min(fh, y + h - gap_ - ty))),
-                            reportFont(9), field);
+                            reportFont(8), field);
                 ty += fh;
             }
             painter.setPen(QPen(QColor(180, 180, 180), page_.mm(0.1)));

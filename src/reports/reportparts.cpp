@@ -177,7 +177,7 @@ void drawMissingPicture(QPainter& painter, const PageGeometry& page, const QRect
 } // namespace
 
 void drawPicture(QPainter& painter, const PageGeometry& page, const QRectF& box,
-                 const NamedPicture& picture) {
+                 const NamedPicture& picture, Qt::Alignment alignment) {
     if (box.width() < 1 || box.height() < 1)
         return;
     try {
@@ -197,9 +197,12 @@ void drawPicture(QPainter& painter, const PageGeometry& page, const QRectF& box,
         // asked for.
         if (image.width() > most.width() || image.height() > most.height())
             image = image.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        const QRectF target(box.left() + (box.width() - drawn.width()) / 2,
-                            box.top() + (box.height() - drawn.height()) / 2, drawn.width(),
-                            drawn.height());
+        QRectF target(QPointF(), drawn);
+        target.moveCenter(box.center());
+        if (alignment & Qt::AlignLeft)
+            target.moveLeft(box.left());
+        if (alignment & Qt::AlignTop)
+            target.moveTop(box.top());
         painter.drawImage(target, image);
     } catch (const std::exception&) {
         // Any picture that cannot be shown is a frame with its name; the report goes on.

@@ -63,8 +63,8 @@ struct NamedPicture {
 std::vector<NamedPicture> rowPictures(PictureFinder& finder, const ReportInput& input, int row);
 
 // Draws a picture fitted into box, keeping its proportions and never larger than its
-// natural size (a pixel a screen pixel, 96 dpi), centred. It is decoded for the size it
-// is printed at, at no more than kMaxPictureDpi. A missing or unreadable picture is an
-// empty frame with its name.
+// natural size (a pixel a screen pixel, 96 dpi), placed in the box by `alignment`. It is decoded
+// for the size it is printed at, at no more than kMaxPictureDpi. A missing or unreadable picture is
+// an empty frame with its name.
 void drawPicture(QPainter& painter, const PageGeometry& page, const QRectF& box,
-                 const NamedPicture& picture);
+                 const NamedPicture& picture, Qt::Alignment alignment = Qt::AlignCenter);
