@@ -41,6 +41,14 @@
 //       picture panel loads it with the desktop's thumbnails (a cache of its own):
 //       first_view_ms (no thumbnail yet: decoded, the thumbnail written) and
 //       again_ms (its thumbnail taken), N each
+//   kokoelmo-bench report FILE OUT [N]
+//       the worksheet's Luettelo of its first 8 columns as a PDF at OUT, N times
+//       (report_ms each, through the temporary file and its renaming); then pages and
+//       peak_rss_kib
+//   kokoelmo-bench picturereport ROWS OUT [KIND]
+//       a catalogue of ROWS rows, each naming one of eight 24-megapixel photos (6000 x
+//       4000, made first, untimed) as a PDF at OUT: report_ms, pages, peak_rss_kib.
+//       KIND: kuvaluettelo (default), tarrat or tuotesivut
 //
 // Medians are the script's business: each run prints every sample.
 
@@ -53,6 +61,7 @@
 #include "pictures/thumbnails.h"
 #include "platform/gridmodel.h"
 #include "platform/textwidths.h"
+#include "reports/report.h"
 #include "search/matcher.h"
 #include "settings/appfolder.h"
 #include "settings/recovery.h"
@@ -208,7 +217,9 @@ int usage() {
                "       kokoelmo-bench paint [N]\n"
                "       kokoelmo-bench jpeg [N]\n"
                "       kokoelmo-bench sort [N]\n"
-               "       kokoelmo-bench widths [N]\n",
+               "       kokoelmo-bench widths [N]\n"
+               "       kokoelmo-bench report FILE OUT [N]\n"
+               "       kokoelmo-bench picturereport ROWS OUT [KIND]\n",
                stderr);
     return 2;
 }
@@ -493,6 +504,59 @@ int jpeg(int argc, char** argv, int n) {
     return 0;
 }
 
+int report(int argc, char** argv, const char* path, const char* out, int n) {
+    QGuiApplication app(argc, argv);
+    GridModel grid;
+    readInto(path, grid);
+    ReportInput input;
+    input.grid = &grid;
+    for (int c = 1; c <= 8 && c < grid.cols(); ++c)
+        input.columns.push_back(c);
+    input.rows = rowsWithText(grid);
+    ReportOptions options;
+    options.title = QStringLiteral("Luettelo");
+    for (int i = 0; i < n; ++i)
+        std::printf("report_ms %.2f\n",
+                    timeMs([&] { saveReportPdf(QString::fromLocal8Bit(out), input, options); }));
+    std::printf("rows %zu\npeak_rss_kib %ld\n", input.rows.size(), peakRssKib());
+    return 0;
+}
+
+int pictureReport(int argc, char** argv, int rows, const char* out, const std::string& kind) {
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    for (int i = 0; i < 8; ++i)
+        testjpeg::writeRgb(dir.filePath(QStringLiteral("kuva%1.jpg").arg(i)),
+                           testjpeg::photoLike(6000, 4000), {90, false});
+    GridModel grid;
+    grid.setCols(5);
+    grid.setRows(rows + 1);
+    grid.setCell(1, 0, "Nimi");
+    grid.setCell(2, 0, "Maa");
+    grid.setCell(3, 0, "Vuosi");
+    grid.setCell(4, 0, "Kuvat");
+    for (int r = 1; r <= rows; ++r) {
+        grid.setCell(1, r, "Kohde " + std::to_string(r));
+        grid.setCell(2, r, "Suomi");
+        grid.setCell(3, r, std::to_string(1900 + r % 120));
+        grid.setCell(4, r, "kuva" + std::to_string(r % 8) + "?kuva" + std::to_string((r + 1) % 8));
+    }
+    ReportInput input;
+    input.grid = &grid;
+    input.columns = {1, 2, 3};
+    input.rows = rowsWithText(grid);
+    input.pictureFolder = dir.path() + "/";
+    ReportOptions options;
+    options.title = QStringLiteral("Kuvaluettelo");
+    options.kind = kind == "tarrat"       ? ReportKind::Labels
+                   : kind == "tuotesivut" ? ReportKind::ItemPages
+                                          : ReportKind::PictureList;
+    std::printf("report_ms %.2f\n",
+                timeMs([&] { saveReportPdf(QString::fromLocal8Bit(out), input, options); }));
+    std::printf("rows %d\npeak_rss_kib %ld\n", rows, peakRssKib());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -500,7 +564,8 @@ int main(int argc, char** argv) {
         return usage();
     const std::string command = argv[1];
     if (command == "paint" || command == "undo" || command == "recovery" || command == "jpeg" ||
-        command == "sort" || command == "widths") {
+        command == "sort" || command == "widths" || command == "report" ||
+        command == "picturereport") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -527,6 +592,11 @@ int main(int argc, char** argv) {
             return sort(argc, argv, count(argc, argv, 2));
         if (command == "widths")
             return widths(argc, argv, count(argc, argv, 2));
+        if (command == "report" && argc >= 4)
+            return report(argc, argv, argv[2], argv[3], count(argc, argv, 4));
+        if (command == "picturereport" && argc >= 4)
+            return pictureReport(argc, argv, count(argc, argv, 2), argv[3],
+                                 argc >= 5 ? argv[4] : "kuvaluettelo");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kokoelmo-bench: %s\n", e.what());
         return 1;

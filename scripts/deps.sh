@@ -9,9 +9,10 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-de
 run=(xvfb x11-utils xauth imagemagick qt6-translations-l10n libreoffice-calc-nogui libreoffice-dev)
 # The fuzz targets are built with clang and its libFuzzer and sanitizer runtimes; the
 # desktop entry and the AppStream data are checked with the desktop's own validators;
-# the clipboard is read and written with xclip.
+# the clipboard is read and written with xclip; the reports' PDF files are read with
+# poppler's tools.
 test=(xvfb xdotool x11-utils xauth imagemagick clang libclang-rt-14-dev clang-format
-      desktop-file-utils appstream xclip)
+      desktop-file-utils appstream xclip poppler-utils)
 
 want=("${build[@]}")
 case "$kind" in

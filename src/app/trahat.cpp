@@ -88,6 +88,7 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     connectFileList();
     connectHelp();
     connectRecovery();
+    connectPrint();
     bind(importAction, &TRahat::avaaexcel);
 
     // The two other windows, both hidden until a command shows them.
@@ -205,6 +206,9 @@ void TRahat::buildMenus() {
     openAction = add(tiedosto, QStringLiteral("Avaa.."), Qt::Key_F2);
     saveAction = add(tiedosto, QStringLiteral("Tallenna"));
     saveAsAction = add(tiedosto, QStringLiteral("Tallenna nimellä.."));
+    tiedosto->addSeparator();
+    printAction = add(tiedosto, QStringLiteral("Tulosta…"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    pdfAction = add(tiedosto, QStringLiteral("Vie PDF-tiedostoksi…"));
     tiedosto->addSeparator();
     exitAction = add(tiedosto, QStringLiteral("Lopeta"));
     // The keys every desktop program has, beside the function keys.

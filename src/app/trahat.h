@@ -111,6 +111,14 @@ public:
     QAction* sortDescendingAction = nullptr;
     QAction* findAction = nullptr; // Ctrl+F: the focus to the search box
 
+    // ---- printing (commands/print.cpp) --------------------------------------------
+    QAction* printAction = nullptr; // "Tulosta…", Ctrl+P
+    QAction* pdfAction = nullptr;   // "Vie PDF-tiedostoksi…"
+    void tulosta();
+    void viePdf();
+    void printCatalogue(bool toPrinter);
+    void connectPrint();
+
     // Every change to the catalogue, for undo and redo.
     CatalogueHistory* history = nullptr;
 

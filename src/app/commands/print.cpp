@@ -1,0 +1,113 @@
+// "Tulosta…" and "Vie PDF-tiedostoksi…": one dialog for both, then the report to the
+// printer or to a PDF file, page by page behind a progress dialog that can stop it.
+
+#include "app/panels/printdialog.h"
+#include "app/trahat.h"
+#include "platform/handler.h"
+#include "reports/printchoices.h"
+#include "reports/report.h"
+#include "settings/appfolder.h"
+
+#include <QAction>
+#include <QDir>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+
+void TRahat::connectPrint() {
+    bind(printAction, &TRahat::tulosta);
+    bind(pdfAction, &TRahat::viePdf);
+}
+
+void TRahat::tulosta() {
+    printCatalogue(true);
+}
+
+void TRahat::viePdf() {
+    printCatalogue(false);
+}
+
+namespace {
+
+// A progress dialog that shows itself only when a report takes longer than half a
+// second, and whose "Peruuta" stops the report after the page being painted.
+ReportProgress progressIn(QProgressDialog& dialog) {
+    return [&dialog](int done, int total) {
+        dialog.setMaximum(total);
+        dialog.setValue(done);
+        return !dialog.wasCanceled();
+    };
+}
+
+} // namespace
+
+void TRahat::printCatalogue(bool toPrinter) {
+    const GridModel& grid = *st->model();
+    ReportInput input;
+    input.grid = &grid;
+    input.columns = defaultColumns(grid);
+    input.rows = rowsWithText(grid);
+    input.pictureFolder = PictureFolder;
+    ReportOptions choices = loadPrintChoices();
+    choices.title = title();
+    PrintDialog dialog(input, choices,
+                       toPrinter ? PrintDialog::Output::Printer : PrintDialog::Output::Pdf, this);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosen() == PrintDialog::Output::None)
+        return;
+    const ReportInput chosenInput = dialog.input();
+    const ReportOptions options = dialog.options();
+    try {
+        savePrintChoices(options);
+    } catch (const PlatformError&) {
+        // Choices that cannot be kept are asked again next time; the printout goes on.
+    }
+    QProgressDialog progress(QStringLiteral("Tehdään raporttia…"), QStringLiteral("Peruuta"), 0, 0,
+                             this);
+    progress.setWindowTitle(QStringLiteral("Tulosta luettelo"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+
+    if (dialog.chosen() == PrintDialog::Output::Printer) {
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            dialogs_.message(QStringLiteral("Tulostinta ei löydy. Luettelon voi viedä "
+                                            "PDF-tiedostoksi ja tulostaa sen myöhemmin."),
+                             MsgType::Warning, MsgButton::OK);
+            return;
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(options.title);
+        if (!applyPageLayout(printer, options)) {
+            // The printer keeps its own smallest margins; the paper and orientation stay.
+            printer.setPageSize(QPageSize(options.paper));
+            printer.setPageOrientation(options.orientation);
+        }
+        QPrintDialog ask(&printer, this);
+        if (ask.exec() != QDialog::Accepted)
+            return;
+        paintReport(printer, chosenInput, options, progressIn(progress));
+        return;
+    }
+
+    FileDialogSetup setup;
+    setup.filter = QStringLiteral("PDF-tiedosto [*.pdf]|*.pdf");
+    setup.fileName = (options.title.isEmpty() ? QStringLiteral("luettelo") : options.title) +
+                     QStringLiteral(".pdf");
+    setup.defaultSuffix = QStringLiteral("pdf");
+    const std::optional<QString> path = dialogs_.saveFile(setup);
+    if (!path)
+        return;
+    try {
+        saveReportPdf(*path, chosenInput, options, progressIn(progress));
+    } catch (const ReportCancelled&) {
+        // Stopped by the user: nothing was written, and nothing needs saying.
+    } catch (const PlatformError& e) {
+        dialogs_.message(
+            QStringLiteral("PDF-tiedostoa %1 ei voitu tallentaa. Kansio puuttuu, siihen ei "
+                           "voi kirjoittaa tai levy on täynnä.\n\n%2")
+                .arg(QDir::toNativeSeparators(*path), e.text()),
+            MsgType::Error, MsgButton::OK);
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+// "Tulosta luettelo": the kind of report, the columns, the paper, its orientation and
+// margins, the title and the label grid, with a live preview of the first pages. The
+// preview is painted by the same code as the printout and the PDF, on a PDF printer
+// set up as the PDF will be.
+//
+// The dialog only gathers the choices: "Tulosta" and "Tallenna PDF" close it with the
+// output chosen, and the window's command produces it. Return takes the dialog's
+// default, which is the output its menu item named.
+
+#include "reports/report.h"
+
+#include <QDialog>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QListWidget;
+class QPrintPreviewWidget;
+class QPrinter;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+
+class PrintDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Output { None, Printer, Pdf };
+
+    // The report of `input` (its columns are offered in grid order, those given checked),
+    // starting from `choices`; `preferred` is the output Return gives.
+    PrintDialog(const ReportInput& input, const ReportOptions& choices, Output preferred,
+                QWidget* parent = nullptr);
+    ~PrintDialog() override;
+
+    // What the dialog holds now.
+    ReportOptions options() const;
+    ReportInput input() const;
+    // The output the user chose; None after "Peruuta" or Esc.
+    Output chosen() const { return chosen_; }
+    // How many pages the preview shows at most: the first pages of a long report.
+    static constexpr int kPreviewPages = 6;
+    // Pages in the report as the preview last laid it out.
+    int previewPageCount() const { return previewPageCount_; }
+
+    QComboBox* kind = nullptr;
+    QListWidget* columns = nullptr;
+    QComboBox* paper = nullptr;
+    QComboBox* orientation = nullptr;
+    QDoubleSpinBox* margins[4] = {}; // left, top, right, bottom
+    QLineEdit* title = nullptr;
+    QSpinBox* labelColumns = nullptr;
+    QSpinBox* labelRows = nullptr;
+    QDoubleSpinBox* labelWidth = nullptr;
+    QDoubleSpinBox* labelHeight = nullptr;
+    QPrintPreviewWidget* preview = nullptr;
+    QPushButton* printButton = nullptr;
+    QPushButton* pdfButton = nullptr;
+
+    // Lays the preview out again at once (it otherwise follows a change after a pause).
+    void refreshPreview();
+
+private:
+    void choose(Output output);
+    void changed();
+    void paintPreview(QPrinter* printer);
+
+    ReportInput input_;
+    std::unique_ptr<QPrinter> previewPrinter_;
+    QTimer* refresh_ = nullptr;
+    Output chosen_ = Output::None;
+    int previewPageCount_ = 0;
+};

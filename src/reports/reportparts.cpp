@@ -1,0 +1,211 @@
+#include "reports/reportparts.h"
+
+#include "pictures/jpegimage.h"
+#include "pictures/picturenames.h"
+#include "platform/convert.h"
+
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+PageGeometry::PageGeometry(QPagedPaintDevice& device)
+    : device(&device)
+    , dpi(device.logicalDpiX()) {
+    // The painter's origin is the top left corner of the printable area, inside the
+    // margins.
+    QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    area = QRectF(0, 0, paint.width(), paint.height());
+}
+
+QFont reportFont(double points, bool bold) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QString printedText(std::string_view bytes) {
+    QString text = fromCp1252(bytes);
+    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    return text;
+}
+
+namespace {
+
+bool fitsOnOneLine(const QFontMetricsF& metrics, double width, const QString& text) {
+    return !text.contains(QChar::LineSeparator) && metrics.horizontalAdvance(text) <= width;
+}
+
+double layOutLines(QTextLayout& layout, double width) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+} // namespace
+
+double wrappedHeight(const QFont& font, QPaintDevice* device, double width, const QString& text) {
+    QFontMetricsF metrics(font, device);
+    if (fitsOnOneLine(metrics, width, text))
+        return metrics.height();
+    QTextLayout layout(text, font, device);
+    return std::max(metrics.height(), layOutLines(layout, width));
+}
+
+void drawWrapped(QPainter& painter, const QRectF& rect, const QFont& font, const QString& text) {
+    if (text.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setFont(font);
+    QFontMetricsF metrics(font, painter.device());
+    if (fitsOnOneLine(metrics, rect.width(), text)) {
+        painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), text);
+    } else {
+        QTextLayout layout(text, font, painter.device());
+        layOutLines(layout, rect.width());
+        layout.draw(&painter, rect.topLeft());
+    }
+    painter.restore();
+}
+
+PageFrame::PageFrame(const PageGeometry& page, const ReportInput& input,
+                     const ReportOptions& options)
+    : page_(page)
+    , title_(options.title)
+    , filtered_(input.filtered)
+    , date_((input.date.isValid() ? input.date : QDate::currentDate())
+                .toString(QStringLiteral("d.M.yyyy"))) {
+    QFontMetricsF small(reportFont(8), page.device);
+    footerHeight_ = small.height() + page.mm(3);
+    if (!title_.isEmpty())
+        titleHeight_ += QFontMetricsF(reportFont(14, true), page.device).height() + page.mm(2);
+    if (filtered_)
+        titleHeight_ += small.height() + page.mm(1);
+    if (titleHeight_ > 0)
+        titleHeight_ += page.mm(2);
+}
+
+QRectF PageFrame::body(int index) const {
+    QRectF body = page_.area;
+    body.setBottom(body.bottom() - footerHeight_);
+    if (index == 0)
+        body.setTop(body.top() + titleHeight_);
+    return body;
+}
+
+void PageFrame::paint(QPainter& painter, int index, int pageCount) const {
+    painter.save();
+    painter.setPen(Qt::black);
+    const QRectF area = page_.area;
+    if (index == 0) {
+        double y = area.top();
+        if (!title_.isEmpty()) {
+            QFont font = reportFont(14, true);
+            painter.setFont(font);
+            QFontMetricsF metrics(font, painter.device());
+            painter.drawText(QPointF(area.left(), y + metrics.ascent()),
+                             metrics.elidedText(title_, Qt::ElideRight, area.width()));
+            y += metrics.height() + page_.mm(2);
+        }
+        if (filtered_) {
+            QFont font = reportFont(8);
+            painter.setFont(font);
+            QFontMetricsF metrics(font, painter.device());
+            painter.drawText(QPointF(area.left(), y + metrics.ascent()),
+                             QStringLiteral("Vain suodattimen näyttämät rivit."));
+        }
+    }
+    QFont font = reportFont(8);
+    painter.setFont(font);
+    QFontMetricsF metrics(font, painter.device());
+    const double baseline = area.bottom() - metrics.descent();
+    painter.drawText(QPointF(area.left(), baseline), date_);
+    const QString number = QStringLiteral("sivu %1 / %2").arg(index + 1).arg(pageCount);
+    painter.drawText(QPointF(area.right() - metrics.horizontalAdvance(number), baseline), number);
+    painter.restore();
+}
+
+std::vector<NamedPicture> rowPictures(PictureFinder& finder, const ReportInput& input, int row) {
+    std::vector<NamedPicture> pictures;
+    const GridModel& grid = *input.grid;
+    const std::string_view cell = grid.cell(grid.cols() - 1, row);
+    if (cell.empty())
+        return pictures;
+    finder.beginRow();
+    const QString folder = pictureFolderPrefix(input.pictureFolder);
+    for (const QString& name : splitPictureNames(cell)) {
+        if (!name.isEmpty())
+            pictures.push_back({name, finder.find(folder, name)});
+    }
+    return pictures;
+}
+
+namespace {
+
+void drawMissingPicture(QPainter& painter, const PageGeometry& page, const QRectF& box,
+                        const QString& name) {
+    painter.save();
+    painter.setPen(QPen(QColor(128, 128, 128), page.mm(0.2)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box);
+    QFont font = reportFont(7);
+    QRectF inside = box.adjusted(page.mm(1), page.mm(1), -page.mm(1), -page.mm(1));
+    const double height = wrappedHeight(font, painter.device(), inside.width(), name);
+    inside.setTop(inside.center().y() - std::min(height, inside.height()) / 2);
+    painter.setPen(Qt::black);
+    drawWrapped(painter, inside, font, name);
+    painter.restore();
+}
+
+} // namespace
+
+void drawPicture(QPainter& painter, const PageGeometry& page, const QRectF& box,
+                 const NamedPicture& picture, Qt::Alignment alignment) {
+    if (box.width() < 1 || box.height() < 1)
+        return;
+    try {
+        if (!pictureFileExists(picture.path))
+            throw std::runtime_error("missing");
+        const QSize natural = readJpegHeader(picture.path).shown();
+        if (natural.isEmpty())
+            throw std::runtime_error("empty");
+        // A picture is never enlarged past its size on the screen.
+        QSizeF drawn = QSizeF(natural) * (page.dpi / 96.0);
+        if (drawn.width() > box.width() || drawn.height() > box.height())
+            drawn.scale(box.size(), Qt::KeepAspectRatio);
+        const QSize most(std::max(1, int(std::floor(drawn.width() / page.dpi * kMaxPictureDpi))),
+                         std::max(1, int(std::floor(drawn.height() / page.dpi * kMaxPictureDpi))));
+        QImage image = decodeJpeg(picture.path, most).image;
+        // The DCT scales in eighths, so the decoded picture can be up to twice the size
+        // asked for.
+        if (image.width() > most.width() || image.height() > most.height())
+            image = image.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QRectF target(QPointF(), drawn);
+        target.moveCenter(box.center());
+        if (alignment & Qt::AlignLeft)
+            target.moveLeft(box.left());
+        if (alignment & Qt::AlignTop)
+            target.moveTop(box.top());
+        painter.drawImage(target, image);
+    } catch (const std::exception&) {
+        // Any picture that cannot be shown is a frame with its name; the report goes on.
+        drawMissingPicture(painter, page, box, picture.name);
+    }
+}

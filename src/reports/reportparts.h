@@ -1,0 +1,70 @@
+#pragma once
+// The pieces every kind of report is painted with: the page's geometry in the device's
+// pixels, fonts, wrapped text, the title and the footer, and pictures.
+
+#include "reports/report.h"
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <string_view>
+
+class QPaintDevice;
+class PictureFinder;
+
+// The printable area of a page in the painter's coordinates (its top left at 0, 0), and
+// the device's resolution for turning millimetres into pixels.
+struct PageGeometry {
+    explicit PageGeometry(QPagedPaintDevice& device);
+    QPaintDevice* device = nullptr;
+    double dpi = 72;
+    QRectF area;
+    double mm(double v) const { return v * dpi / 25.4; }
+};
+
+QFont reportFont(double points, bool bold = false);
+
+// Cell and field text as the screen shows it, line breaks kept as lines.
+QString printedText(std::string_view bytes);
+
+// Text wrapped into a width: between words where it can, inside a word that is wider
+// than the width. One line that fits is drawn as it is, without a layout.
+double wrappedHeight(const QFont& font, QPaintDevice* device, double width, const QString& text);
+// Draws text wrapped into rect.width(), clipped to rect.
+void drawWrapped(QPainter& painter, const QRectF& rect, const QFont& font, const QString& text);
+
+// The title, the filter note and the footer of the pages that have them.
+class PageFrame {
+public:
+    PageFrame(const PageGeometry& page, const ReportInput& input, const ReportOptions& options);
+    // The height the title (and the filter note) take on the first page.
+    double titleHeight() const { return titleHeight_; }
+    double footerHeight() const { return footerHeight_; }
+    // The area left for the report's own contents on page `index`.
+    QRectF body(int index) const;
+    // Paints the title on the first page and the date and "sivu N / M" on every one.
+    void paint(QPainter& painter, int index, int pageCount) const;
+
+private:
+    const PageGeometry& page_;
+    QString title_;
+    bool filtered_ = false;
+    QString date_;
+    double titleHeight_ = 0;
+    double footerHeight_ = 0;
+};
+
+// The picture files a row names in its last column, in the order named; an empty cell
+// names none.
+struct NamedPicture {
+    QString name;
+    QString path;
+};
+std::vector<NamedPicture> rowPictures(PictureFinder& finder, const ReportInput& input, int row);
+
+// Draws a picture fitted into box, keeping its proportions and never larger than its
+// natural size (a pixel a screen pixel, 96 dpi), placed in the box by `alignment`. It is decoded
+// for the size it is printed at, at no more than kMaxPictureDpi. A missing or unreadable picture is
+// an empty frame with its name.
+void drawPicture(QPainter& painter, const PageGeometry& page, const QRectF& box,
+                 const NamedPicture& picture, Qt::Alignment alignment = Qt::AlignCenter);
