@@ -5,13 +5,12 @@
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QXmlStreamWriter>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
+#include <zip.h>
 
 #include <vector>
 
@@ -305,37 +304,36 @@ namespace {
 
 const QString kSheetName = QStringLiteral("Luettelo");
 
-// One entry of the package, written through a QXmlStreamWriter.
+// One entry of the package: its XML, written into memory. The zip takes the bytes once
+// every entry is written.
 class Entry {
 public:
-    Entry(QuaZip& zip, const QString& name, bool stored = false)
-        : file_(&zip) {
-        QuaZipNewInfo info(name);
-        if (!file_.open(QIODevice::WriteOnly, info, nullptr, 0, stored ? 0 : Z_DEFLATED,
-                        stored ? 0 : Z_DEFAULT_COMPRESSION))
-            throw PlatformError(QStringLiteral("Cannot write entry %1").arg(name));
-        xml_.setDevice(&file_);
+    explicit Entry(std::vector<std::pair<QString, QByteArray>>& entries, const QString& name)
+        : entries_(entries)
+        , name_(name) {
+        buffer_.open(QIODevice::WriteOnly);
+        xml_.setDevice(&buffer_);
     }
     void close() {
-        if (xml_.hasError() || file_.getZipError() != ZIP_OK)
-            throw PlatformError(QStringLiteral("Cannot write file"));
-        file_.close();
-        if (file_.getZipError() != ZIP_OK)
-            throw PlatformError(QStringLiteral("Cannot write file"));
+        buffer_.close();
+        entries_.emplace_back(name_, buffer_.data());
     }
-    QuaZipFile& file() { return file_; }
     QXmlStreamWriter& xml() { return xml_; }
 
 private:
-    QuaZipFile file_;
+    std::vector<std::pair<QString, QByteArray>>& entries_;
+    QString name_;
+    QBuffer buffer_;
     QXmlStreamWriter xml_;
 };
+
+using Entries = std::vector<std::pair<QString, QByteArray>>;
 
 QString inches(int pixels) {
     return QString::number(pixels / 96.0, 'f', 4) + QStringLiteral("in");
 }
 
-void writeManifest(QuaZip& zip) {
+void writeManifest(Entries& zip) {
     Entry entry(zip, QStringLiteral("META-INF/manifest.xml"));
     QXmlStreamWriter& x = entry.xml();
     x.writeStartDocument();
@@ -356,7 +354,7 @@ void writeManifest(QuaZip& zip) {
     entry.close();
 }
 
-void writeStyles(QuaZip& zip, int fontSize) {
+void writeStyles(Entries& zip, int fontSize) {
     Entry entry(zip, QStringLiteral("styles.xml"));
     QXmlStreamWriter& x = entry.xml();
     x.writeStartDocument();
@@ -383,7 +381,7 @@ void writeStyles(QuaZip& zip, int fontSize) {
 }
 
 // LibreOffice's view settings: the title row frozen ("VerticalSplit" splits the rows).
-void writeSettings(QuaZip& zip) {
+void writeSettings(Entries& zip) {
     Entry entry(zip, QStringLiteral("settings.xml"));
     QXmlStreamWriter& x = entry.xml();
     x.writeStartDocument();
@@ -459,7 +457,7 @@ void writeParagraphs(QXmlStreamWriter& x, const QString& text) {
     }
 }
 
-void writeContent(QuaZip& zip, const GridModel& grid) {
+void writeContent(Entries& zip, const GridModel& grid) {
     Entry entry(zip, QStringLiteral("content.xml"));
     QXmlStreamWriter& x = entry.xml();
     x.writeStartDocument();
@@ -542,25 +540,68 @@ void writeContent(QuaZip& zip, const GridModel& grid) {
 
 } // namespace
 
-void writeOds(const GridModel& grid, int fontSize, QIODevice& out) {
-    QuaZip zip(&out);
-    if (!zip.open(QuaZip::mdCreate))
-        throw PlatformError(out.errorString());
-    {
-        // The first entry, stored, so that the type shows at a fixed place in the file.
-        Entry mimetype(zip, QStringLiteral("mimetype"), true);
-        const QByteArray type("application/vnd.oasis.opendocument.spreadsheet");
-        if (mimetype.file().write(type) != type.size())
-            throw PlatformError(out.errorString());
-        mimetype.close();
+namespace {
+
+[[noreturn]] void zipFailed(zip_error_t* error) {
+    throw PlatformError(QString::fromUtf8(zip_error_strerror(error)));
+}
+
+// The entries as a zip, in order, the first one stored, into out.
+void writeZip(const Entries& entries, QIODevice& out) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (target == nullptr)
+        zipFailed(&error);
+    zip_source_keep(target); // kept past zip_close, to be read back
+    struct Free {
+        zip_source_t* source;
+        ~Free() { zip_source_free(source); }
+    } freeTarget{target};
+    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    if (archive == nullptr)
+        zipFailed(&error);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [name, data] = entries[i];
+        zip_source_t* source =
+            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t index =
+            source == nullptr
+                ? -1
+                : zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            throw PlatformError(QStringLiteral("Cannot add %1 to the file").arg(name));
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index),
+                                 i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
     }
-    writeManifest(zip);
-    writeStyles(zip, fontSize);
-    writeContent(zip, grid);
-    writeSettings(zip);
-    zip.close();
-    if (zip.getZipError() != ZIP_OK)
-        throw PlatformError(out.errorString());
+    if (zip_close(archive) != 0) {
+        QString why = QString::fromUtf8(zip_strerror(archive));
+        zip_discard(archive);
+        throw PlatformError(why);
+    }
+    if (zip_source_open(target) != 0)
+        zipFailed(zip_source_error(target));
+    char chunk[1 << 16];
+    for (zip_int64_t n; (n = zip_source_read(target, chunk, sizeof chunk)) > 0;)
+        writeAllOrThrow(out, chunk, size_t(n));
+    zip_source_close(target);
+}
+
+} // namespace
+
+void writeOds(const GridModel& grid, int fontSize, QIODevice& out) {
+    Entries entries;
+    // The first entry, stored, so that the type shows at a fixed place in the file.
+    entries.emplace_back(QStringLiteral("mimetype"),
+                         QByteArray("application/vnd.oasis.opendocument.spreadsheet"));
+    writeManifest(entries);
+    writeStyles(entries, fontSize);
+    writeContent(entries, grid);
+    writeSettings(entries);
+    writeZip(entries, out);
 }
 
 void saveOdsFile(const GridModel& grid, int fontSize, const QString& path) {

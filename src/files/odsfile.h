@@ -18,7 +18,7 @@
 //
 // Writing: mimetype (stored), META-INF/manifest.xml, styles.xml (the font size),
 // content.xml (a text cell per non-empty cell, a column style per width), settings.xml
-// (the title row frozen), through QuaZip straight into the atomic save.
+// (the title row frozen), zipped by libzip in memory, then saved atomically.
 
 #include "files/sheetcells.h"
 
@@ -32,7 +32,7 @@ class QIODevice;
 // file is no readable spreadsheet or breaks a bound; the grid then holds what was read.
 SheetReadResult readOds(std::string_view bytes, GridModel& grid);
 
-// Writes grid's rows and data columns as an .ods package to out (a seekable device).
+// Writes grid's rows and data columns as an .ods package to out .
 void writeOds(const GridModel& grid, int fontSize, QIODevice& out);
 
 // writeOds to path, atomically (filebytes.h).

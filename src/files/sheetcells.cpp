@@ -2,6 +2,7 @@
 
 #include "files/worksheet.h"
 #include "platform/convert.h"
+#include "platform/handler.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -148,6 +149,11 @@ void SheetBuilder::put(int64_t row, int col, std::string bytes, bool replaced) {
         bytes.resize(sheet::kMaxTextBytes);
         ++cutTexts_;
     }
+    storedBytes_ += int64_t(bytes.size());
+    if (storedBytes_ > sheet::kMaxTotalTextBytes)
+        throw PlatformError(QStringLiteral("Tiedoston tekstit veisivät yli %1 megatavua: sitä ei "
+                                           "avata.")
+                                .arg(sheet::kMaxTotalTextBytes >> 20));
     lastRow_ = std::max(lastRow_, static_cast<int>(row));
     lastCol_ = std::max(lastCol_, col);
     pending_.push_back({col, std::move(bytes)});

@@ -29,6 +29,10 @@ namespace sheet {
 inline constexpr int kMaxRows = 16381;
 inline constexpr int kMaxDataCols = 253;
 inline constexpr int kMaxTextBytes = 65535 - 8;
+// What the texts of a catalogue read from a file may take together. The largest
+// catalogue of short texts is well under 100 MB; a repeated run of long texts could ask
+// for 16,381 x 253 x 64 KB from a file of a few hundred bytes.
+inline constexpr int64_t kMaxTotalTextBytes = int64_t(256) << 20;
 
 // The shortest text that reads back as the same double; integers without ".0".
 std::string numberText(double value);
@@ -81,7 +85,8 @@ public:
     // A column's width in pixels, for sheet columns inside the limits.
     void setWidth(int64_t col, int pixels);
 
-    // Sets the counts, ends the bulk update and says what changed.
+    // Sets the counts, ends the bulk update and says what changed. Adding throws
+    // PlatformError once the texts pass kMaxTotalTextBytes.
     SheetReadResult finish();
 
 private:
@@ -104,6 +109,7 @@ private:
     int64_t fileRows_ = 0; // the rows and columns the file holds, past the limits too
     int64_t fileCols_ = 0;
     int64_t cutTexts_ = 0;
+    int64_t storedBytes_ = 0;
     int64_t replacedTexts_ = 0;
     bool finished_ = false;
 };

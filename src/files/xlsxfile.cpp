@@ -25,6 +25,7 @@ struct Parts {
     QString sharedStrings = QStringLiteral("xl/sharedStrings.xml");
     QString styles = QStringLiteral("xl/styles.xml");
     bool date1904 = false;
+    bool libreOffice = false; // written by LibreOffice (docProps/app.xml)
 };
 
 bool truthy(QStringView value) {
@@ -62,6 +63,13 @@ Parts readParts(ZipPackage& zip) {
                 firstSheetId = attrs.value(kRelNs, QLatin1String("id")).toString();
         }
     }
+    const QString app = QStringLiteral("docProps/app.xml");
+    if (zip.contains(app)) {
+        PackageXml xml(zip, app);
+        for (auto t = xml.next(); t != QXmlStreamReader::EndDocument; t = xml.next())
+            if (t == QXmlStreamReader::StartElement && xml.xml().name() == u"Application")
+                parts.libreOffice = xml.elementText().startsWith(QLatin1String("LibreOffice"));
+    }
     const QString rels = QStringLiteral("xl/_rels/workbook.xml.rels");
     if (!zip.contains(rels))
         return parts;
@@ -93,6 +101,8 @@ struct CellStyle {
 struct Styles {
     std::vector<CellStyle> cellXfs;
     std::vector<std::optional<int>> fontSizes;
+    QString defaultFontName; // of font 0, the default style's
+    double defaultFontPoints = 11;
 
     CellStyle style(int s) const {
         return s >= 0 && size_t(s) < cellXfs.size() ? cellXfs[size_t(s)] : CellStyle{};
@@ -186,8 +196,13 @@ Styles readStyles(ZipPackage& zip, const QString& part) {
         } else if (section == Fonts && name == u"sz" && !styles.fontSizes.empty()) {
             bool ok = false;
             const double points = attrs.value(QLatin1String("val")).toDouble(&ok);
-            if (ok && points >= 1 && points <= 1000)
+            if (ok && points >= 1 && points <= 1000) {
                 styles.fontSizes.back() = roundHalfEven(points);
+                if (styles.fontSizes.size() == 1)
+                    styles.defaultFontPoints = points;
+            }
+        } else if (section == Fonts && name == u"name" && styles.fontSizes.size() == 1) {
+            styles.defaultFontName = attrs.value(QLatin1String("val")).toString();
         } else if (section == CellXfs && name == u"xf") {
             const int id = attrs.value(QLatin1String("numFmtId")).toInt();
             const auto [date, time] = formats.contains(id) ? formats.value(id) : builtinShows(id);
@@ -195,6 +210,24 @@ Styles readStyles(ZipPackage& zip, const QString& part) {
         }
     }
     return styles;
+}
+
+// The pixels of one character of a column's width. Excel, Gnumeric, openpyxl and
+// libxlsxwriter count the digits of Excel's default fonts, 7 pixels each. LibreOffice
+// counts the digits of the workbook's default font at its size, unrounded: DejaVu Sans
+// 12 points makes a character 10.2 pixels.
+double digitPixels(const Styles& styles, bool libreOffice) {
+    if (!libreOffice)
+        return 7;
+    // The width of a digit in ems of the fonts LibreOffice uses by default.
+    static const std::pair<const char*, double> digits[] = {
+        {"DejaVu Sans", 0.6362}, {"Liberation Sans", 0.5562}, {"Arial", 0.5562},
+        {"Carlito", 0.5068},     {"Calibri", 0.5068},         {"Liberation Serif", 0.5},
+    };
+    for (const auto& [font, ems] : digits)
+        if (styles.defaultFontName == QLatin1String(font))
+            return ems * styles.defaultFontPoints * 96.0 / 72.0;
+    return 7;
 }
 
 // ---- texts ---------------------------------------------------------------------------
@@ -273,12 +306,13 @@ std::optional<std::pair<int64_t, int64_t>> parseRef(QStringView ref) {
 class SheetReader {
 public:
     SheetReader(PackageXml& xml, SheetBuilder& builder, const Styles& styles,
-                const std::vector<SharedText>& strings, bool date1904)
+                const std::vector<SharedText>& strings, bool date1904, double digitPixels)
         : xml_(xml)
         , builder_(builder)
         , styles_(styles)
         , strings_(strings)
-        , date1904_(date1904) {}
+        , date1904_(date1904)
+        , digitPixels_(digitPixels) {}
 
     std::optional<int> run() {
         for (auto t = xml_.next(); t != QXmlStreamReader::EndDocument; t = xml_.next()) {
@@ -313,9 +347,8 @@ private:
         const double width = attrs.value(QLatin1String("width")).toDouble(&okWidth);
         if (!okMin || !okMax || !okWidth || min < 1 || width < 0 || width > 10000)
             return;
-        // Excel's width is in the default font's digits (7 pixels at Calibri 11)
-        // including the 5-pixel padding.
-        const int pixels = static_cast<int>(std::lround(width * 7));
+        // The width is in digits of the default font, its padding included.
+        const int pixels = static_cast<int>(std::lround(width * digitPixels_));
         for (int64_t c = min - 1; c < max && c < sheet::kMaxDataCols; ++c)
             builder_.setWidth(c, pixels);
     }
@@ -405,6 +438,7 @@ private:
     const Styles& styles_;
     const std::vector<SharedText>& strings_;
     bool date1904_;
+    double digitPixels_;
     int64_t row_ = -1;
     int64_t nextCol_ = 0;
     bool fontSeen_ = false;
@@ -420,7 +454,9 @@ SheetReadResult readXlsx(std::string_view bytes, GridModel& grid) {
     const std::vector<SharedText> strings = readSharedStrings(zip, parts.sharedStrings);
     SheetBuilder builder(grid, false);
     PackageXml xml(zip, parts.sheet);
-    std::optional<int> fontSize = SheetReader(xml, builder, styles, strings, parts.date1904).run();
+    std::optional<int> fontSize = SheetReader(xml, builder, styles, strings, parts.date1904,
+                                              digitPixels(styles, parts.libreOffice))
+                                      .run();
     SheetReadResult result = builder.finish();
     result.fontSize = fontSize ? fontSize : styles.fontSize(0);
     return result;

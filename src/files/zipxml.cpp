@@ -1,8 +1,6 @@
 #include "files/zipxml.h"
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
+#include <zip.h>
 
 namespace {
 
@@ -16,57 +14,62 @@ QString damaged() {
 
 } // namespace
 
-ZipPackage::ZipPackage(std::string_view bytes)
-    : data_(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())))
-    , zip_(std::make_unique<QuaZip>()) {
-    buffer_.setData(data_);
-    zip_->setIoDevice(&buffer_);
-    if (!zip_->open(QuaZip::mdUnzip))
+ZipPackage::ZipPackage(std::string_view bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source != nullptr) {
+        // ZIP_CHECKCONS: a central directory that disagrees with the entries is damage.
+        zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        if (zip_ == nullptr)
+            zip_source_free(source);
+    }
+    zip_error_fini(&error);
+    if (zip_ == nullptr)
         refuse(damaged());
 }
 
 ZipPackage::~ZipPackage() {
-    zip_->close();
+    zip_discard(zip_);
 }
 
 bool ZipPackage::contains(const QString& name) {
-    return zip_->setCurrentFile(name);
+    return zip_name_locate(zip_, name.toUtf8().constData(), 0) >= 0;
 }
 
 PackageXml::PackageXml(ZipPackage& package, const QString& name)
     : package_(package)
     , name_(name) {
-    if (!package.zip_->setCurrentFile(name))
+    const zip_int64_t index = zip_name_locate(package.zip_, name.toUtf8().constData(), 0);
+    if (index < 0)
         refuse(QStringLiteral("Tiedostosta puuttuu osa %1: se ei ole taulukkotiedosto.").arg(name));
-    QuaZipFileInfo64 info;
-    if (!package.zip_->getCurrentFileInfo(&info))
+    zip_stat_t stat;
+    if (zip_stat_index(package.zip_, zip_uint64_t(index), 0, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_COMP_SIZE) == 0)
         refuse(damaged());
-    compressed_ = static_cast<int64_t>(info.compressedSize);
-    file_ = std::make_unique<QuaZipFile>(package.zip_.get());
-    if (!file_->open(QIODevice::ReadOnly))
+    compressed_ = int64_t(std::min<zip_uint64_t>(stat.comp_size, INT64_MAX));
+    file_ = zip_fopen_index(package.zip_, zip_uint64_t(index), 0);
+    if (file_ == nullptr)
         refuse(damaged());
     xml_.setNamespaceProcessing(true);
 }
 
 PackageXml::~PackageXml() {
-    if (file_->isOpen())
-        file_->close();
+    if (file_ != nullptr)
+        zip_fclose(file_);
 }
 
 bool PackageXml::refill() {
     if (atEnd_)
         return false;
     char chunk[1 << 16];
-    const qint64 n = file_->read(chunk, sizeof chunk);
+    // libzip checks the inflated size and checksum at the entry's end: a mismatch is
+    // an error here.
+    const zip_int64_t n = zip_fread(file_, chunk, sizeof chunk);
     if (n < 0)
         refuse(damaged());
     if (n == 0) {
-        // The inflated bytes end here; a stored size or checksum that disagrees is a
-        // damaged entry.
         atEnd_ = true;
-        file_->close();
-        if (file_->getZipError() != UNZ_OK)
-            refuse(damaged());
         return false;
     }
     inflated_ += n;

@@ -12,7 +12,6 @@
 
 #include "platform/handler.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 #include <QXmlStreamReader>
@@ -20,8 +19,8 @@
 #include <memory>
 #include <string_view>
 
-class QuaZip;
-class QuaZipFile;
+struct zip;
+struct zip_file;
 
 namespace zipxml {
 inline constexpr int64_t kMaxEntryBytes = int64_t(512) << 20;
@@ -49,9 +48,7 @@ public:
 
 private:
     friend class PackageXml;
-    QByteArray data_;
-    QBuffer buffer_;
-    std::unique_ptr<QuaZip> zip_;
+    zip* zip_ = nullptr;
     int64_t inflated_ = 0; // all entries read so far
 };
 
@@ -77,7 +74,7 @@ private:
 
     ZipPackage& package_;
     QString name_;
-    std::unique_ptr<QuaZipFile> file_;
+    zip_file* file_ = nullptr;
     QXmlStreamReader xml_;
     int64_t compressed_ = 0;
     int64_t inflated_ = 0;
