@@ -4,6 +4,36 @@ bool isNumName(const QString& path) {
     return path.endsWith(QLatin1String(".num"), Qt::CaseSensitive);
 }
 
+CatalogueFormat spreadsheetFormatOf(const QString& path) {
+    if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return CatalogueFormat::Xlsx;
+    if (path.endsWith(QLatin1String(".ods"), Qt::CaseInsensitive))
+        return CatalogueFormat::Ods;
+    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return CatalogueFormat::Csv;
+    return CatalogueFormat::Worksheet;
+}
+
 CatalogueFormat formatForOpening(const QString& path) {
-    return isNumName(path) ? CatalogueFormat::Num : CatalogueFormat::Worksheet;
+    return isNumName(path) ? CatalogueFormat::Num : spreadsheetFormatOf(path);
+}
+
+CatalogueFormat formatForSaving(const QString& path) {
+    return spreadsheetFormatOf(path);
+}
+
+QString extensionOf(CatalogueFormat format) {
+    switch (format) {
+    case CatalogueFormat::Worksheet:
+        return QStringLiteral(".xls");
+    case CatalogueFormat::Num:
+        return QStringLiteral(".num");
+    case CatalogueFormat::Xlsx:
+        return QStringLiteral(".xlsx");
+    case CatalogueFormat::Ods:
+        return QStringLiteral(".ods");
+    case CatalogueFormat::Csv:
+        return QStringLiteral(".csv");
+    }
+    return QStringLiteral(".xls");
 }

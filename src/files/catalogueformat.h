@@ -7,6 +7,9 @@
 enum class CatalogueFormat {
     Worksheet, // the Excel 4.0 worksheet (.xls), BIFF4
     Num,       // the tab-separated catalogue file (.num)
+    Xlsx,      // the Office Open XML workbook (.xlsx)
+    Ods,       // the OpenDocument spreadsheet (.ods)
+    Csv,       // comma-separated values (.csv)
 };
 
 // Whether the name ends in exactly ".num" (lower case): the open road reads such a file
@@ -14,6 +17,19 @@ enum class CatalogueFormat {
 // listaan" refuses it; ".NUM" is none of these.
 bool isNumName(const QString& path);
 
+// The spreadsheet format a name's extension (".xlsx", ".ods", ".csv", in any case)
+// names; Worksheet for every other name.
+CatalogueFormat spreadsheetFormatOf(const QString& path);
+
 // The format the open road reads a file in: ".num" (exactly) as the tab-separated
-// file, every other name as a worksheet.
+// file, ".xlsx", ".ods" and ".csv" (in any case) as those, every other name as a
+// worksheet.
 CatalogueFormat formatForOpening(const QString& path);
+
+// The format Save writes a catalogue of this name in: ".xlsx", ".ods" and ".csv" as
+// those, every other name as a worksheet (a ".num" name is saved as a worksheet beside
+// it, worksheet.h).
+CatalogueFormat formatForSaving(const QString& path);
+
+// The extension a format's files are saved with (".xls" for the worksheet).
+QString extensionOf(CatalogueFormat format);

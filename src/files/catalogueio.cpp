@@ -1,0 +1,39 @@
+#include "files/catalogueio.h"
+
+#include "files/filebytes.h"
+#include "files/odsfile.h"
+#include "files/tsvfile.h"
+#include "files/worksheet.h"
+#include "files/xlsxfile.h"
+
+SheetReadResult readSpreadsheetFile(CatalogueFormat format, const QString& path, GridModel& grid,
+                                    CsvDialect& csv) {
+    switch (format) {
+    case CatalogueFormat::Xlsx:
+        return readXlsx(FileBytes(path).view(), grid);
+    case CatalogueFormat::Ods:
+        return readOds(FileBytes(path).view(), grid);
+    case CatalogueFormat::Csv:
+        return readCsvFile(path, grid, csv);
+    case CatalogueFormat::Worksheet:
+    case CatalogueFormat::Num:
+        break;
+    }
+    throw PlatformError(QStringLiteral("Not a spreadsheet file: %1").arg(path));
+}
+
+void saveCatalogueFile(CatalogueFormat format, const GridModel& grid, int fontSize,
+                       const CsvDialect& csv, const QString& path) {
+    switch (format) {
+    case CatalogueFormat::Worksheet:
+        return saveWorksheetFile(grid, fontSize, path);
+    case CatalogueFormat::Num:
+        return saveNumFile(grid, path);
+    case CatalogueFormat::Xlsx:
+        return saveXlsxFile(grid, fontSize, path);
+    case CatalogueFormat::Ods:
+        return saveOdsFile(grid, fontSize, path);
+    case CatalogueFormat::Csv:
+        return saveCsvFile(grid, csv, path);
+    }
+}

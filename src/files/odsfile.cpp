@@ -1,0 +1,609 @@
+#include "files/odsfile.h"
+
+#include "files/filebytes.h"
+#include "files/zipxml.h"
+#include "platform/convert.h"
+#include "platform/gridmodel.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QXmlStreamWriter>
+#include <zip.h>
+
+#include <vector>
+
+namespace {
+
+const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+const QString kStyle = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
+const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+const QString kFo = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
+const QString kConfig = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:config:1.0");
+const QString kManifest = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
+
+// A repeat count as stated, at least 1 (a count that is no number is 1).
+int64_t repeatOf(const QXmlStreamAttributes& attrs, const QString& name) {
+    bool ok = false;
+    const int64_t n = attrs.value(kTable, name).toLongLong(&ok);
+    return ok && n >= 1 ? n : 1;
+}
+
+// ---- reading -------------------------------------------------------------------------
+
+// The font size of the default cell style in styles.xml.
+std::optional<int> readFontSize(ZipPackage& zip) {
+    const QString part = QStringLiteral("styles.xml");
+    if (!zip.contains(part))
+        return std::nullopt;
+    PackageXml xml(zip, part);
+    std::optional<int> fromDefaultStyle;
+    std::optional<int> fromNamedDefault;
+    enum { Other, DefaultStyle, NamedDefault } where = Other;
+    int depth = 0;
+    int whereDepth = 0;
+    for (auto t = xml.next(); t != QXmlStreamReader::EndDocument; t = xml.next()) {
+        if (t == QXmlStreamReader::EndElement) {
+            if (depth-- == whereDepth)
+                where = Other;
+            continue;
+        }
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        const auto name = xml.xml().name();
+        const auto attrs = xml.xml().attributes();
+        const bool cellFamily = attrs.value(kStyle, QLatin1String("family")) == u"table-cell";
+        if (name == u"default-style" && cellFamily) {
+            where = DefaultStyle;
+            whereDepth = depth;
+        } else if (name == u"style" && cellFamily &&
+                   attrs.value(kStyle, QLatin1String("name")) == u"Default") {
+            where = NamedDefault;
+            whereDepth = depth;
+        } else if (name == u"text-properties" && where != Other) {
+            const auto size = sheet::fontPoints(attrs.value(kFo, QLatin1String("font-size")));
+            (where == DefaultStyle ? fromDefaultStyle : fromNamedDefault) = size;
+        }
+    }
+    return fromNamedDefault ? fromNamedDefault : fromDefaultStyle;
+}
+
+class ContentReader {
+public:
+    ContentReader(PackageXml& xml, SheetBuilder& builder)
+        : xml_(xml)
+        , builder_(builder) {}
+
+    void run() {
+        for (auto t = xml_.next(); t != QXmlStreamReader::EndDocument; t = xml_.next()) {
+            if (t != QXmlStreamReader::StartElement)
+                continue;
+            const auto name = xml_.xml().name();
+            if (name == u"style" &&
+                xml_.xml().attributes().value(kStyle, QLatin1String("family")) == u"table-column")
+                columnStyle();
+            else if (name == u"table" && xml_.xml().namespaceUri() == kTable)
+                return table(); // the first table only
+        }
+    }
+
+private:
+    void columnStyle() {
+        const QString name =
+            xml_.xml().attributes().value(kStyle, QLatin1String("name")).toString();
+        int depth = 1;
+        while (depth > 0) {
+            const auto t = xml_.next();
+            if (t == QXmlStreamReader::EndDocument)
+                return;
+            if (t == QXmlStreamReader::EndElement) {
+                --depth;
+            } else if (t == QXmlStreamReader::StartElement) {
+                ++depth;
+                const auto attrs = xml_.xml().attributes();
+                if (xml_.xml().name() == u"table-column-properties")
+                    if (auto px =
+                            sheet::lengthPixels(attrs.value(kStyle, QLatin1String("column-width"))))
+                        widths_.insert(name, *px);
+            }
+        }
+    }
+
+    void table() {
+        int depth = 1;
+        while (depth > 0) {
+            const auto t = xml_.next();
+            if (t == QXmlStreamReader::EndDocument)
+                return;
+            if (t == QXmlStreamReader::EndElement) {
+                --depth;
+                continue;
+            }
+            if (t != QXmlStreamReader::StartElement)
+                continue;
+            const auto name = xml_.xml().name();
+            const auto attrs = xml_.xml().attributes();
+            if (name == u"table-column") {
+                const int64_t n = repeatOf(attrs, QStringLiteral("number-columns-repeated"));
+                const QString style = attrs.value(kTable, QLatin1String("style-name")).toString();
+                if (widths_.contains(style))
+                    for (int64_t c = column_; c < column_ + n && c < sheet::kMaxDataCols; ++c)
+                        builder_.setWidth(c, widths_.value(style));
+                column_ += std::min<int64_t>(n, int64_t(1) << 40);
+                xml_.elementText(); // a column has no content that matters
+            } else if (name == u"table-row") {
+                row(repeatOf(attrs, QStringLiteral("number-rows-repeated")));
+            } else {
+                // table:table-header-rows, table:table-rows, table:table-row-group and the
+                // like hold rows: step into them.
+                ++depth;
+            }
+        }
+    }
+
+    struct Cell {
+        int64_t col;
+        int64_t count;
+        QString text;
+    };
+
+    void row(int64_t repeat) {
+        std::vector<Cell> cells;
+        int64_t col = 0;
+        int depth = 1;
+        while (depth > 0) {
+            const auto t = xml_.next();
+            if (t == QXmlStreamReader::EndDocument)
+                break;
+            if (t == QXmlStreamReader::EndElement) {
+                --depth;
+                continue;
+            }
+            if (t != QXmlStreamReader::StartElement)
+                continue;
+            const auto name = xml_.xml().name();
+            if (name == u"table-cell" || name == u"covered-table-cell") {
+                const int64_t n =
+                    repeatOf(xml_.xml().attributes(), QStringLiteral("number-columns-repeated"));
+                QString text = cellText();
+                if (!text.isEmpty())
+                    cells.push_back({col, n, std::move(text)});
+                col += std::min<int64_t>(n, int64_t(1) << 40);
+            } else {
+                xml_.elementText();
+            }
+        }
+        if (!cells.empty()) {
+            // Rows past the limits are counted, not stored: a run of 2^31 rows costs
+            // only the rows the catalogue holds.
+            const int64_t stored =
+                std::min<int64_t>(repeat, std::max<int64_t>(sheet::kMaxRows - row_, 0));
+            for (int64_t r = row_; r < row_ + stored; ++r)
+                for (const Cell& cell : cells)
+                    builder_.addRepeated(r, 1, cell.col, cell.count, cell.text);
+            const Cell& last = cells.back();
+            builder_.countCell(row_ + repeat - 1, last.col + last.count - 1);
+        }
+        row_ += std::min<int64_t>(repeat, int64_t(1) << 40);
+    }
+
+    // The value of the cell the reader stands on, as catalogue text; reads to its end.
+    QString cellText() {
+        const auto attrs = xml_.xml().attributes();
+        const QString type = attrs.hasAttribute(kOffice, QLatin1String("value-type"))
+                                 ? attrs.value(kOffice, QLatin1String("value-type")).toString()
+                                 : QString();
+        QString value;
+        if (type == u"float" || type == u"percentage" || type == u"currency") {
+            bool ok = false;
+            const double number = attrs.value(kOffice, QLatin1String("value")).toDouble(&ok);
+            if (ok)
+                value = QString::fromStdString(sheet::numberText(number));
+        } else if (type == u"date") {
+            value = attrs.value(kOffice, QLatin1String("date-value")).toString();
+        } else if (type == u"time") {
+            value = timeText(attrs.value(kOffice, QLatin1String("time-value")));
+        } else if (type == u"boolean") {
+            const auto b = attrs.value(kOffice, QLatin1String("boolean-value"));
+            value = QString::fromLatin1(b == u"true" || b == u"1" ? sheet::kTrue : sheet::kFalse);
+        } else if (attrs.hasAttribute(kOffice, QLatin1String("string-value"))) {
+            value = attrs.value(kOffice, QLatin1String("string-value")).toString();
+        }
+        const QString paragraphs = paragraphsText();
+        return value.isEmpty() && (type.isEmpty() || type == u"string") ? paragraphs : value;
+    }
+
+    // "PT13H45M00S" as "13:45:00"; another text as it is.
+    static QString timeText(QStringView iso) {
+        static const QRegularExpression pattern(
+            QStringLiteral("^PT(\\d+)H(\\d+)M(\\d+)(?:[.,]\\d+)?S$"));
+        const auto match = pattern.match(iso);
+        if (!match.hasMatch())
+            return iso.toString();
+        return QStringLiteral("%1:%2:%3")
+            .arg(match.capturedView(1).toInt(), 2, 10, QLatin1Char('0'))
+            .arg(match.capturedView(2).toInt(), 2, 10, QLatin1Char('0'))
+            .arg(match.capturedView(3).toInt(), 2, 10, QLatin1Char('0'));
+    }
+
+    // The cell's paragraphs joined by line breaks; notes (office:annotation) left out.
+    QString paragraphsText() {
+        QString text;
+        int depth = 1;
+        int paragraphs = 0;
+        int skipDepth = 0; // inside an annotation: its depth
+        while (depth > 0) {
+            const auto t = xml_.next();
+            if (t == QXmlStreamReader::EndDocument)
+                break;
+            if (t == QXmlStreamReader::EndElement) {
+                if (skipDepth == depth)
+                    skipDepth = 0;
+                --depth;
+                continue;
+            }
+            if (t == QXmlStreamReader::Characters && skipDepth == 0 && depth >= 2) {
+                text += xml_.xml().text();
+                continue;
+            }
+            if (t != QXmlStreamReader::StartElement)
+                continue;
+            ++depth;
+            if (skipDepth != 0)
+                continue;
+            const auto name = xml_.xml().name();
+            if (name == u"annotation") {
+                skipDepth = depth;
+            } else if (name == u"p" && depth == 2) {
+                if (paragraphs++ > 0)
+                    text += u'\n';
+            } else if (name == u"s") {
+                bool ok = false;
+                const int64_t n =
+                    xml_.xml().attributes().value(kText, QLatin1String("c")).toLongLong(&ok);
+                // As many spaces as asked, as far as a cell holds them.
+                const int64_t room = sheet::kMaxTextBytes + 1 - text.size();
+                text += QString(
+                    qsizetype(std::clamp<int64_t>(ok ? n : 1, 0, std::max<int64_t>(room, 0))),
+                    u' ');
+            } else if (name == u"tab") {
+                text += u'\t';
+            } else if (name == u"line-break") {
+                text += u'\n';
+            }
+        }
+        return text;
+    }
+
+    PackageXml& xml_;
+    SheetBuilder& builder_;
+    QHash<QString, int> widths_;
+    int64_t column_ = 0;
+    int64_t row_ = 0;
+};
+
+} // namespace
+
+SheetReadResult readOds(std::string_view bytes, GridModel& grid) {
+    ZipPackage zip(bytes);
+    const std::optional<int> fontSize = readFontSize(zip);
+    SheetBuilder builder(grid, false);
+    PackageXml xml(zip, QStringLiteral("content.xml"));
+    ContentReader(xml, builder).run();
+    SheetReadResult result = builder.finish();
+    result.fontSize = fontSize;
+    return result;
+}
+
+// ---- writing -------------------------------------------------------------------------
+
+namespace {
+
+const QString kSheetName = QStringLiteral("Luettelo");
+
+// One entry of the package: its XML, written into memory. The zip takes the bytes once
+// every entry is written.
+class Entry {
+public:
+    explicit Entry(std::vector<std::pair<QString, QByteArray>>& entries, const QString& name)
+        : entries_(entries)
+        , name_(name) {
+        buffer_.open(QIODevice::WriteOnly);
+        xml_.setDevice(&buffer_);
+    }
+    void close() {
+        buffer_.close();
+        entries_.emplace_back(name_, buffer_.data());
+    }
+    QXmlStreamWriter& xml() { return xml_; }
+
+private:
+    std::vector<std::pair<QString, QByteArray>>& entries_;
+    QString name_;
+    QBuffer buffer_;
+    QXmlStreamWriter xml_;
+};
+
+using Entries = std::vector<std::pair<QString, QByteArray>>;
+
+QString inches(int pixels) {
+    return QString::number(pixels / 96.0, 'f', 4) + QStringLiteral("in");
+}
+
+void writeManifest(Entries& zip) {
+    Entry entry(zip, QStringLiteral("META-INF/manifest.xml"));
+    QXmlStreamWriter& x = entry.xml();
+    x.writeStartDocument();
+    x.writeNamespace(kManifest, QStringLiteral("manifest"));
+    x.writeStartElement(kManifest, QStringLiteral("manifest"));
+    x.writeAttribute(kManifest, QStringLiteral("version"), QStringLiteral("1.2"));
+    auto file = [&](const QString& path, const QString& type) {
+        x.writeEmptyElement(kManifest, QStringLiteral("file-entry"));
+        x.writeAttribute(kManifest, QStringLiteral("full-path"), path);
+        if (path == u"/")
+            x.writeAttribute(kManifest, QStringLiteral("version"), QStringLiteral("1.2"));
+        x.writeAttribute(kManifest, QStringLiteral("media-type"), type);
+    };
+    file(QStringLiteral("/"), QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"));
+    for (const char* part : {"content.xml", "styles.xml", "settings.xml"})
+        file(QString::fromLatin1(part), QStringLiteral("text/xml"));
+    x.writeEndDocument();
+    entry.close();
+}
+
+void writeStyles(Entries& zip, int fontSize) {
+    Entry entry(zip, QStringLiteral("styles.xml"));
+    QXmlStreamWriter& x = entry.xml();
+    x.writeStartDocument();
+    x.writeNamespace(kOffice, QStringLiteral("office"));
+    x.writeNamespace(kStyle, QStringLiteral("style"));
+    x.writeNamespace(kFo, QStringLiteral("fo"));
+    x.writeStartElement(kOffice, QStringLiteral("document-styles"));
+    x.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
+    x.writeStartElement(kOffice, QStringLiteral("styles"));
+    const QString size = QString::number(fontSize) + QStringLiteral("pt");
+    x.writeStartElement(kStyle, QStringLiteral("default-style"));
+    x.writeAttribute(kStyle, QStringLiteral("family"), QStringLiteral("table-cell"));
+    x.writeEmptyElement(kStyle, QStringLiteral("text-properties"));
+    x.writeAttribute(kFo, QStringLiteral("font-size"), size);
+    x.writeEndElement();
+    x.writeStartElement(kStyle, QStringLiteral("style"));
+    x.writeAttribute(kStyle, QStringLiteral("name"), QStringLiteral("Default"));
+    x.writeAttribute(kStyle, QStringLiteral("family"), QStringLiteral("table-cell"));
+    x.writeEmptyElement(kStyle, QStringLiteral("text-properties"));
+    x.writeAttribute(kFo, QStringLiteral("font-size"), size);
+    x.writeEndElement();
+    x.writeEndDocument();
+    entry.close();
+}
+
+// LibreOffice's view settings: the title row frozen ("VerticalSplit" splits the rows).
+void writeSettings(Entries& zip) {
+    Entry entry(zip, QStringLiteral("settings.xml"));
+    QXmlStreamWriter& x = entry.xml();
+    x.writeStartDocument();
+    x.writeNamespace(kOffice, QStringLiteral("office"));
+    x.writeNamespace(kConfig, QStringLiteral("config"));
+    x.writeStartElement(kOffice, QStringLiteral("document-settings"));
+    x.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
+    x.writeStartElement(kOffice, QStringLiteral("settings"));
+    x.writeStartElement(kConfig, QStringLiteral("config-item-set"));
+    x.writeAttribute(kConfig, QStringLiteral("name"), QStringLiteral("ooo:view-settings"));
+    x.writeStartElement(kConfig, QStringLiteral("config-item-map-indexed"));
+    x.writeAttribute(kConfig, QStringLiteral("name"), QStringLiteral("Views"));
+    x.writeStartElement(kConfig, QStringLiteral("config-item-map-entry"));
+    auto item = [&](const char* name, const char* type, const char* value) {
+        x.writeStartElement(kConfig, QStringLiteral("config-item"));
+        x.writeAttribute(kConfig, QStringLiteral("name"), QString::fromLatin1(name));
+        x.writeAttribute(kConfig, QStringLiteral("type"), QString::fromLatin1(type));
+        x.writeCharacters(QString::fromLatin1(value));
+        x.writeEndElement();
+    };
+    item("ViewId", "string", "view1");
+    x.writeStartElement(kConfig, QStringLiteral("config-item-map-named"));
+    x.writeAttribute(kConfig, QStringLiteral("name"), QStringLiteral("Tables"));
+    x.writeStartElement(kConfig, QStringLiteral("config-item-map-entry"));
+    x.writeAttribute(kConfig, QStringLiteral("name"), kSheetName);
+    item("VerticalSplitMode", "short", "2");
+    item("VerticalSplitPosition", "int", "1");
+    item("ActiveSplitRange", "short", "2");
+    item("PositionTop", "int", "0");
+    item("PositionBottom", "int", "1");
+    x.writeEndDocument();
+    entry.close();
+}
+
+// A cell's text as ODF paragraphs: a line break starts a paragraph, and the spaces and
+// tabs that XML would fold are written as text:s and text:tab.
+void writeParagraphs(QXmlStreamWriter& x, const QString& text) {
+    const auto lines = QStringView(text).split(u'\n');
+    for (QStringView line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        x.writeStartElement(kText, QStringLiteral("p"));
+        QString plain;
+        auto flush = [&] {
+            if (!plain.isEmpty())
+                x.writeCharacters(plain);
+            plain.clear();
+        };
+        for (qsizetype i = 0; i < line.size();) {
+            const QChar ch = line[i];
+            const bool folded = ch == u' ' && (i == 0 || line[i - 1] == u' ' ||
+                                               line[i - 1] == u'\t' || i + 1 == line.size());
+            if (ch == u'\t') {
+                flush();
+                x.writeEmptyElement(kText, QStringLiteral("tab"));
+                ++i;
+            } else if (folded) {
+                qsizetype n = 0;
+                while (i + n < line.size() && line[i + n] == u' ')
+                    ++n;
+                flush();
+                x.writeEmptyElement(kText, QStringLiteral("s"));
+                if (n > 1)
+                    x.writeAttribute(kText, QStringLiteral("c"), QString::number(n));
+                i += n;
+            } else {
+                plain += ch;
+                ++i;
+            }
+        }
+        flush();
+        x.writeEndElement();
+    }
+}
+
+void writeContent(Entries& zip, const GridModel& grid) {
+    Entry entry(zip, QStringLiteral("content.xml"));
+    QXmlStreamWriter& x = entry.xml();
+    x.writeStartDocument();
+    x.writeNamespace(kOffice, QStringLiteral("office"));
+    x.writeNamespace(kStyle, QStringLiteral("style"));
+    x.writeNamespace(kText, QStringLiteral("text"));
+    x.writeNamespace(kTable, QStringLiteral("table"));
+    x.writeNamespace(kFo, QStringLiteral("fo"));
+    x.writeStartElement(kOffice, QStringLiteral("document-content"));
+    x.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
+
+    // One column style per width.
+    QMap<int, QString> styleOfWidth;
+    for (int c = 1; c < grid.cols(); ++c)
+        if (!styleOfWidth.contains(grid.colWidth(c)))
+            styleOfWidth.insert(grid.colWidth(c),
+                                QStringLiteral("co%1").arg(styleOfWidth.size() + 1));
+    x.writeStartElement(kOffice, QStringLiteral("automatic-styles"));
+    for (auto it = styleOfWidth.cbegin(); it != styleOfWidth.cend(); ++it) {
+        x.writeStartElement(kStyle, QStringLiteral("style"));
+        x.writeAttribute(kStyle, QStringLiteral("name"), it.value());
+        x.writeAttribute(kStyle, QStringLiteral("family"), QStringLiteral("table-column"));
+        x.writeEmptyElement(kStyle, QStringLiteral("table-column-properties"));
+        x.writeAttribute(kStyle, QStringLiteral("column-width"), inches(it.key()));
+        x.writeEndElement();
+    }
+    x.writeEndElement();
+
+    x.writeStartElement(kOffice, QStringLiteral("body"));
+    x.writeStartElement(kOffice, QStringLiteral("spreadsheet"));
+    x.writeStartElement(kTable, QStringLiteral("table"));
+    x.writeAttribute(kTable, QStringLiteral("name"), kSheetName);
+    for (int c = 1; c < grid.cols(); ++c) {
+        x.writeEmptyElement(kTable, QStringLiteral("table-column"));
+        x.writeAttribute(kTable, QStringLiteral("style-name"),
+                         styleOfWidth.value(grid.colWidth(c)));
+    }
+    int emptyRows = 0;
+    auto flushEmptyRows = [&] {
+        if (emptyRows == 0)
+            return;
+        x.writeStartElement(kTable, QStringLiteral("table-row"));
+        if (emptyRows > 1)
+            x.writeAttribute(kTable, QStringLiteral("number-rows-repeated"),
+                             QString::number(emptyRows));
+        x.writeEmptyElement(kTable, QStringLiteral("table-cell"));
+        x.writeEndElement();
+        emptyRows = 0;
+    };
+    for (int r = 0; r < grid.rows(); ++r) {
+        bool any = false;
+        grid.forEachCell(r, [&](int c, std::string_view) { any = any || c >= 1; });
+        if (!any) {
+            ++emptyRows;
+            continue;
+        }
+        flushEmptyRows();
+        x.writeStartElement(kTable, QStringLiteral("table-row"));
+        int next = 1; // the next column to be written
+        grid.forEachCell(r, [&](int c, std::string_view bytes) {
+            if (c < 1)
+                return;
+            if (c > next) {
+                x.writeEmptyElement(kTable, QStringLiteral("table-cell"));
+                if (c - next > 1)
+                    x.writeAttribute(kTable, QStringLiteral("number-columns-repeated"),
+                                     QString::number(c - next));
+            }
+            x.writeStartElement(kTable, QStringLiteral("table-cell"));
+            x.writeAttribute(kOffice, QStringLiteral("value-type"), QStringLiteral("string"));
+            writeParagraphs(x, fromCp1252(bytes));
+            x.writeEndElement();
+            next = c + 1;
+        });
+        x.writeEndElement();
+    }
+    x.writeEndDocument();
+    entry.close();
+}
+
+} // namespace
+
+namespace {
+
+[[noreturn]] void zipFailed(zip_error_t* error) {
+    throw PlatformError(QString::fromUtf8(zip_error_strerror(error)));
+}
+
+// The entries as a zip, in order, the first one stored, into out.
+void writeZip(const Entries& entries, QIODevice& out) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (target == nullptr)
+        zipFailed(&error);
+    zip_source_keep(target); // kept past zip_close, to be read back
+    struct Free {
+        zip_source_t* source;
+        ~Free() { zip_source_free(source); }
+    } freeTarget{target};
+    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    if (archive == nullptr)
+        zipFailed(&error);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [name, data] = entries[i];
+        zip_source_t* source =
+            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t index =
+            source == nullptr
+                ? -1
+                : zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            throw PlatformError(QStringLiteral("Cannot add %1 to the file").arg(name));
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index),
+                                 i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    }
+    if (zip_close(archive) != 0) {
+        QString why = QString::fromUtf8(zip_strerror(archive));
+        zip_discard(archive);
+        throw PlatformError(why);
+    }
+    if (zip_source_open(target) != 0)
+        zipFailed(zip_source_error(target));
+    char chunk[1 << 16];
+    for (zip_int64_t n; (n = zip_source_read(target, chunk, sizeof chunk)) > 0;)
+        writeAllOrThrow(out, chunk, size_t(n));
+    zip_source_close(target);
+}
+
+} // namespace
+
+void writeOds(const GridModel& grid, int fontSize, QIODevice& out) {
+    Entries entries;
+    // The first entry, stored, so that the type shows at a fixed place in the file.
+    entries.emplace_back(QStringLiteral("mimetype"),
+                         QByteArray("application/vnd.oasis.opendocument.spreadsheet"));
+    writeManifest(entries);
+    writeStyles(entries, fontSize);
+    writeContent(entries, grid);
+    writeSettings(entries);
+    writeZip(entries, out);
+}
+
+void saveOdsFile(const GridModel& grid, int fontSize, const QString& path) {
+    saveFile(path, [&](QIODevice& out) { writeOds(grid, fontSize, out); });
+}

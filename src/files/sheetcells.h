@@ -1,0 +1,115 @@
+#pragma once
+// What the spreadsheet readers (.xlsx, .ods, .csv) share: the catalogue's limits, the
+// way a spreadsheet's values become catalogue text, and the one place that puts cells
+// into the grid and keeps count of what had to change on the way.
+//
+// A sheet's row 1 is grid row 0 (the titles), its column A grid column 1. Cells past
+// the grid's limits are counted, never stored, so a file that names row 2^31 costs
+// nothing. The grid's counts come from the last non-empty cell (at least 2 x 2): the
+// empty rows and columns that spreadsheet programs write after their data do not
+// count.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/gridmodel.h"
+
+#include <memory>
+
+namespace sheet {
+
+// The largest catalogue: 16,381 rows (titles included) and 253 data columns (column 0
+// of the grid is the fixed one), and a text as long as a worksheet cell holds.
+inline constexpr int kMaxRows = 16381;
+inline constexpr int kMaxDataCols = 253;
+inline constexpr int kMaxTextBytes = 65535 - 8;
+// What the texts of a catalogue read from a file may take together. The largest
+// catalogue of short texts is well under 100 MB; a repeated run of long texts could ask
+// for 16,381 x 253 x 64 KB from a file of a few hundred bytes.
+inline constexpr int64_t kMaxTotalTextBytes = int64_t(256) << 20;
+
+// The shortest text that reads back as the same double; integers without ".0".
+std::string numberText(double value);
+// A spreadsheet date serial as ISO 8601: "2024-03-01", "13:45:00" (below one day, when
+// the format shows no date) or "2024-03-01T13:45:00". 1904: the Mac date system.
+// withDate/withTime say which parts the cell's number format shows.
+std::string serialDateText(double serial, bool date1904, bool withDate, bool withTime);
+// Pixels at 96 dpi of an ODF length ("2.5cm", "0.8925in", "72pt", "12mm", "100px").
+std::optional<int> lengthPixels(QStringView length);
+// The point size of an ODF font size ("10pt", "12px"); nothing for relative sizes.
+std::optional<int> fontPoints(QStringView size);
+
+// The texts of booleans, as the Finnish spreadsheet shows them.
+inline constexpr char kTrue[] = "TOSI";
+inline constexpr char kFalse[] = "EP\xC4TOSI"; // "EPÄTOSI" in Windows-1252
+
+} // namespace sheet
+
+// What a spreadsheet reading tells beyond the cells.
+struct SheetReadResult {
+    std::optional<int> fontSize; // points, where the file states a default
+    // Finnish sentences about what the reading changed (cut rows, columns or texts,
+    // characters the catalogue cannot hold); empty when the file came over whole.
+    QStringList notes;
+};
+
+// Fills a grid from a sheet read in row order (rows may be skipped; a row's cells in
+// any order). Opens one bulk update of the grid for its lifetime.
+class SheetBuilder {
+public:
+    // Empties the grid. keepWidths: the widths of the columns the grid has now stay
+    // (a file that carries no widths).
+    SheetBuilder(GridModel& grid, bool keepWidths);
+    ~SheetBuilder();
+    SheetBuilder(const SheetBuilder&) = delete;
+    SheetBuilder& operator=(const SheetBuilder&) = delete;
+
+    // One cell of sheet row `row` and column `col` (both from 0), as Unicode text or as
+    // Windows-1252 bytes. An empty text is no cell. Rows come in ascending order.
+    void addText(int64_t row, int64_t col, QStringView text);
+    // replaced: the bytes came from a text in which a character became "?".
+    void addBytes(int64_t row, int64_t col, std::string_view bytes, bool replaced = false);
+    // The same cell text in `count` columns from `col` on, and in `rows` rows from
+    // `row` on: the repeated runs of .ods. What falls past the limits is counted only.
+    void addRepeated(int64_t row, int64_t rows, int64_t col, int64_t count, QStringView text);
+    // The Windows-1252 bytes of a text, and whether a character had to become "?".
+    static std::pair<std::string, bool> catalogueBytes(QStringView text);
+    // A cell past what is stored, counted for the file's extent only.
+    void countCell(int64_t row, int64_t col) { admit(row, col); }
+    // A column's width in pixels, for sheet columns inside the limits.
+    void setWidth(int64_t col, int pixels);
+
+    // Sets the counts, ends the bulk update and says what changed. Adding throws
+    // PlatformError once the texts pass kMaxTotalTextBytes.
+    SheetReadResult finish();
+
+private:
+    struct Pending {
+        int col;
+        std::string bytes;
+    };
+    bool admit(int64_t row, int64_t col);
+    void put(int64_t row, int col, std::string bytes, bool replaced);
+    void flushRow();
+
+    GridModel& grid_;
+    std::unique_ptr<GridModel::BulkUpdate> bulk_;
+    std::vector<int> widths_;
+    std::vector<std::pair<int, int>> setWidths_;
+    int64_t row_ = -1; // the row whose cells are pending
+    std::vector<Pending> pending_;
+    int lastRow_ = 0; // the last grid row and column holding a cell
+    int lastCol_ = 0;
+    int64_t fileRows_ = 0; // the rows and columns the file holds, past the limits too
+    int64_t fileCols_ = 0;
+    int64_t cutTexts_ = 0;
+    int64_t storedBytes_ = 0;
+    int64_t replacedTexts_ = 0;
+    bool finished_ = false;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The Office Open XML workbook (.xlsx): a zip of XML parts.
+//
+// Reading takes the first sheet of the workbook (xl/workbook.xml, its relations in
+// xl/_rels/workbook.xml.rels), the shared strings and the styles, and streams the
+// sheet:
+//   CELL (<c t=...>)        CATALOGUE TEXT
+//   s (shared string)       the string's text runs joined, phonetic runs left out
+//   inlineStr               the <is> text runs joined
+//   str (formula text)      the cached <v>
+//   b                       "TOSI" / "EPÄTOSI"
+//   e                       the error as written ("#N/A")
+//   d                       the ISO 8601 text as written
+//   n or none               the shortest text of the double, or an ISO 8601 date
+//                           when the cell's number format shows a date or time
+// A formula's cached value is the cell's value. Column widths (<col width>, in
+// characters of the default font's digit, 7 pixels) become pixels; the font size is
+// that of the style of the first cell (the default style when it has none).
+//
+// Writing goes through libxlsxwriter in constant-memory mode: every cell a text cell,
+// widths in pixels, the font size in every cell's format, the title row frozen.
+
+#include "files/sheetcells.h"
+
+#include <QString>
+#include <string_view>
+
+class GridModel;
+
+// Reads the bytes of an .xlsx file into grid. Throws PackageError (zipxml.h) when the
+// file is no readable workbook or breaks a bound; the grid then holds what was read.
+SheetReadResult readXlsx(std::string_view bytes, GridModel& grid);
+
+// Writes grid's rows and data columns to path as a workbook, with cells of fontSize
+// points, atomically (filebytes.h). Throws PlatformError when it cannot be written.
+void saveXlsxFile(const GridModel& grid, int fontSize, const QString& path);

@@ -1,0 +1,484 @@
+// The spreadsheet formats (.xlsx, .ods, .csv): files made by LibreOffice, Gnumeric and
+// openpyxl read with known cells, our own files read back whole, the limits, and
+// damaged or hostile files refused with a message.
+#include "common/filebytes.h"
+#include "common/grids.h"
+#include "files/catalogueformat.h"
+#include "files/catalogueio.h"
+#include "files/csvfile.h"
+#include "files/filebytes.h"
+#include "files/odsfile.h"
+#include "files/xlsxfile.h"
+#include "files/zipxml.h"
+#include "platform/convert.h"
+#include "platform/gridmodel.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+namespace {
+
+const QString kSheets = QStringLiteral(KOKOELMO_TEST_DATA "/sheets/");
+
+// Cells given as UTF-8 text, stored as the Windows-1252 bytes the grid keeps.
+Cells cp1252Cells(std::initializer_list<std::pair<std::pair<int, int>, const char*>> cells) {
+    Cells out;
+    for (const auto& [at, text] : cells)
+        out[at] = toCp1252(QString::fromUtf8(text));
+    return out;
+}
+
+SheetReadResult readFile(const QString& name, GridModel& grid) {
+    CsvDialect csv;
+    return readSpreadsheetFile(formatForOpening(name), kSheets + name, grid, csv);
+}
+
+// source.fods as LibreOffice and Gnumeric write it out: every converted value as the
+// catalogue shows it. "漢字" holds two characters that Windows-1252 lacks.
+const Cells& sourceCells() {
+    static const Cells cells = cp1252Cells({
+        {{1, 0}, "Nimi"},
+        {{2, 0}, "Tekijä"},
+        {{3, 0}, "Arvo"},
+        {{4, 0}, "Hinta €"},
+        {{1, 1}, "Äänilevy"},
+        {{2, 1}, "Åsa Öberg"},
+        {{3, 1}, "1999"},
+        {{4, 1}, "12.5"},
+        {{1, 2}, "Päivä"},
+        {{2, 2}, "?? ja €"},
+        {{3, 2}, "2024-01-31"},
+        {{4, 2}, "25"},
+        {{1, 3}, "Osittain lihava"},
+        {{2, 3}, "rivi 1\nrivi 2"},
+        {{3, 3}, "13:45:30"},
+        {{4, 3}, "TOSI"},
+        {{1, 4}, "0.1"},
+        {{2, 4}, "sama"},
+        {{3, 4}, "sama"},
+        {{4, 4}, "-7"},
+    });
+    return cells;
+}
+
+const QString kReplacedOne =
+    QStringLiteral("1 solussa oli merkkejä, joita luettelo ei voi tallentaa: ne korvattiin "
+                   "merkillä \"?\".");
+
+struct FixtureCase {
+    const char* file;
+    std::vector<int> widths; // data columns
+    std::optional<int> fontSize;
+};
+
+TEST(SpreadsheetFixtures, FilesOfLibreOfficeAndGnumericGiveTheSourceCellsWidthsAndFont) {
+    const FixtureCase cases[] = {
+        {"lo_sheet.ods", {100, 150, 80, 80}, 12},
+        {"lo_sheet.xlsx", {100, 150, 80, 80}, 12},
+        // Gnumeric keeps its own default font, Sans 10.
+        {"gn_sheet.ods", {100, 150, 80, 80}, 10},
+        {"gn_sheet.xlsx", {100, 150, 80, 80}, 10},
+    };
+    for (const FixtureCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        GridModel grid;
+        const SheetReadResult result = readFile(QString::fromLatin1(c.file), grid);
+        EXPECT_EQ(cellsOf(grid), sourceCells());
+        EXPECT_EQ(grid.rows(), 5);
+        EXPECT_EQ(grid.cols(), 5);
+        std::vector<int> widths;
+        for (int col = 1; col < grid.cols(); ++col)
+            widths.push_back(grid.colWidth(col));
+        // Each program rounds the width to its own unit: a pixel either way is the same.
+        for (size_t i = 0; i < c.widths.size(); ++i)
+            EXPECT_NEAR(widths[i], c.widths[i], 1) << "column " << i + 1;
+        EXPECT_EQ(result.fontSize, c.fontSize);
+        EXPECT_EQ(result.notes, QStringList{kReplacedOne});
+    }
+}
+
+TEST(SpreadsheetFixtures, LibreOfficeCsvInWindows1252WithSemicolonsIsSniffedAndRead) {
+    GridModel grid;
+    CsvDialect csv;
+    const SheetReadResult result =
+        readSpreadsheetFile(CatalogueFormat::Csv, kSheets + "lo_sheet_1252.csv", grid, csv);
+    EXPECT_EQ(csv, (CsvDialect{';', CsvDialect::Encoding::Windows1252}));
+    Cells expected = sourceCells();
+    expected[{4, 3}] = "TRUE"; // CSV holds the text LibreOffice showed
+    EXPECT_EQ(cellsOf(grid), expected);
+    EXPECT_TRUE(result.notes.isEmpty()) << result.notes.join('\n').toStdString();
+}
+
+TEST(SpreadsheetFixtures, OpenpyxlWorkbookGivesDatesBooleansAndItsDefaultFont) {
+    GridModel grid;
+    const SheetReadResult result = readFile(QStringLiteral("px_sheet.xlsx"), grid);
+    EXPECT_EQ(cellsOf(grid), cp1252Cells({{{1, 0}, "Nimi"},
+                                          {{2, 0}, "Määrä"},
+                                          {{3, 0}, "Päivä"},
+                                          {{4, 0}, "Kyllä"},
+                                          {{1, 1}, "Kolikko"},
+                                          {{2, 1}, "3"},
+                                          {{3, 1}, "2023-12-24"},
+                                          {{4, 1}, "TOSI"},
+                                          {{1, 2}, "Seteli"},
+                                          {{2, 2}, "2.25"},
+                                          {{3, 2}, "2023-12-24T18:30:00"},
+                                          {{4, 2}, "EPÄTOSI"},
+                                          {{2, 3}, "? ja ä"}}));
+    EXPECT_EQ(result.fontSize, 14);
+    EXPECT_NEAR(grid.colWidth(1), 140, 1); // 20 characters of 7 pixels
+    EXPECT_EQ(result.notes, QStringList{kReplacedOne});
+}
+
+// ---- our own files read back ---------------------------------------------------------
+
+// A catalogue with what each format must carry over: spaces that XML folds, tabs, line
+// breaks, quotes and separators that CSV quotes, markup characters, the euro sign and
+// the five bytes Windows-1252 leaves undefined, empty cells between and after texts.
+void catalogue(GridModel& grid) {
+    shape(grid, 5, 7);
+    const int widths[] = {100, 150, 37, 250, 64};
+    for (int c = 1; c <= 5; ++c)
+        grid.setColWidth(c, widths[c - 1]);
+    const std::pair<std::pair<int, int>, std::string> cells[] = {
+        {{1, 0}, "Nimi"},
+        {{2, 0}, "Hinta \x80"},
+        {{5, 0}, "Kuvat"},
+        {{1, 1}, "  kaksi  v\xE4lily\xF6nti\xE4  "},
+        {{2, 1}, "a\tb\t\tc"},
+        {{3, 1}, "rivi 1\nrivi 2\n\nrivi 4"},
+        {{4, 1}, "\"lainattu\"; pilkku, ja <&> merkit"},
+        {{1, 2}, "\x81\x8D\x8F\x90\x9D"},
+        {{5, 3}, "1999"},
+        {{2, 4}, "0012"},
+        {{3, 5}, "=A1+1"},
+        {{1, 6}, "viimeinen"},
+        {{5, 6}, "z"},
+    };
+    for (const auto& [at, text] : cells)
+        grid.setCell(at.first, at.second, text);
+}
+
+struct Written {
+    CatalogueFormat format;
+    const char* name;
+};
+
+TEST(SpreadsheetRoundTrip, SavedThenOpenedGivesTheSameCellsWidthsAndFontSize) {
+    QTemporaryDir dir;
+    for (const Written& w :
+         {Written{CatalogueFormat::Xlsx, "a.xlsx"}, Written{CatalogueFormat::Ods, "a.ods"},
+          Written{CatalogueFormat::Csv, "a.csv"}}) {
+        SCOPED_TRACE(w.name);
+        GridModel grid;
+        catalogue(grid);
+        const QString path = dir.filePath(QString::fromLatin1(w.name));
+        const CsvDialect dialect;
+        saveCatalogueFile(w.format, grid, 14, dialect, path);
+
+        GridModel back;
+        shape(back, 5, 7);
+        for (int c = 1; c <= 5; ++c)
+            back.setColWidth(c, grid.colWidth(c)); // a CSV file leaves the widths as they are
+        CsvDialect read;
+        const SheetReadResult result = readSpreadsheetFile(w.format, path, back, read);
+        EXPECT_EQ(contentsOf(back), contentsOf(grid));
+        EXPECT_EQ(cellsOf(back), cellsOf(grid));
+        EXPECT_TRUE(result.notes.isEmpty()) << result.notes.join('\n').toStdString();
+        if (w.format == CatalogueFormat::Csv)
+            EXPECT_EQ(read, dialect);
+        else
+            EXPECT_EQ(result.fontSize, 14);
+    }
+}
+
+TEST(SpreadsheetRoundTrip, CsvKeepsTheSeparatorAndEncodingItCameWith) {
+    QTemporaryDir dir;
+    for (char separator : {',', ';', '\t'})
+        for (auto encoding : {CsvDialect::Encoding::Utf8, CsvDialect::Encoding::Utf8WithMark,
+                              CsvDialect::Encoding::Windows1252}) {
+            const CsvDialect dialect{separator, encoding};
+            SCOPED_TRACE(testing::Message()
+                         << "separator " << int(separator) << ", encoding " << int(encoding));
+            GridModel grid;
+            catalogue(grid);
+            const QString path = dir.filePath(QStringLiteral("k.csv"));
+            saveCsvFile(grid, dialect, path);
+            GridModel back;
+            CsvDialect read;
+            readCsvFile(path, back, read);
+            EXPECT_EQ(read, dialect);
+            EXPECT_EQ(cellsOf(back), cellsOf(grid));
+        }
+}
+
+TEST(SpreadsheetRoundTrip, OdsStartsWithItsStoredMimetype) {
+    GridModel grid;
+    catalogue(grid);
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    writeOds(grid, 10, buffer);
+    const QByteArray bytes = buffer.data();
+    // The zip's first local header names "mimetype", stored (method 0), and its text
+    // follows the name at byte 38.
+    EXPECT_EQ(bytes.mid(0, 4), QByteArray("PK\x03\x04", 4));
+    EXPECT_EQ(bytes.mid(8, 2), QByteArray("\0\0", 2));
+    EXPECT_EQ(bytes.mid(30, 8), QByteArray("mimetype"));
+    EXPECT_EQ(bytes.mid(38, 46), QByteArray("application/vnd.oasis.opendocument.spreadsheet"));
+}
+
+// ---- limits ----------------------------------------------------------------------------
+
+TEST(SpreadsheetLimits, RowsColumnsAndLongTextsPastTheCatalogueAreCutWithAMessage) {
+    std::string csv;
+    for (int c = 0; c < 255; ++c)
+        csv += (c ? "," : "") + std::to_string(c);
+    csv += "\n";
+    for (int r = 1; r < 16383; ++r)
+        csv += "x\n";
+    csv += std::string(70000, 'y') + "\n";
+    GridModel grid;
+    CsvDialect dialect;
+    const SheetReadResult result = readCsv(csv, grid, dialect);
+    EXPECT_EQ(grid.rows(), 16381);
+    EXPECT_EQ(grid.cols(), 254);
+    EXPECT_EQ(grid.cell(253, 0), "252");
+    EXPECT_EQ(result.notes,
+              (QStringList{QStringLiteral("Tiedostossa on 16384 riviä, luetteloon mahtuu 16381: "
+                                          "rivit 16382–16384 jätettiin pois."),
+                           QStringLiteral("Tiedostossa on 255 saraketta, luetteloon mahtuu 253: "
+                                          "sarakkeet 254–255 jätettiin pois.")}));
+
+    GridModel one;
+    const SheetReadResult cut = readCsv("a\n" + std::string(70000, 'y') + "\n", one, dialect);
+    EXPECT_EQ(one.cell(1, 1).size(), size_t(65527));
+    EXPECT_EQ(cut.notes, QStringList{QStringLiteral("1 solun teksti oli yli 65527 merkkiä pitkä "
+                                                    "ja lyhennettiin 65527 merkkiin.")});
+}
+
+// ---- CSV -------------------------------------------------------------------------------
+
+struct CsvCase {
+    const char* name;
+    std::string bytes;
+    CsvDialect dialect;
+    Cells cells;
+};
+
+TEST(Csv, ReadsByRfc4180AndSniffsTheDialect) {
+    using E = CsvDialect::Encoding;
+    const CsvCase cases[] = {
+        {"commas, CR LF",
+         "a,b\r\nc,d\r\n",
+         {',', E::Utf8},
+         {{{1, 0}, "a"}, {{2, 0}, "b"}, {{1, 1}, "c"}, {{2, 1}, "d"}}},
+        {"semicolons beat the commas inside a field",
+         "a;b,c\nd;e,f\n",
+         {';', E::Utf8},
+         {{{1, 0}, "a"}, {{2, 0}, "b,c"}, {{1, 1}, "d"}, {{2, 1}, "e,f"}}},
+        {"tabs",
+         "a\tb\nc\td\n",
+         {'\t', E::Utf8},
+         {{{1, 0}, "a"}, {{2, 0}, "b"}, {{1, 1}, "c"}, {{2, 1}, "d"}}},
+        {"separators in quotes do not count",
+         "\"a;b;c\",d\ne,f\n",
+         {',', E::Utf8},
+         {{{1, 0}, "a;b;c"}, {{2, 0}, "d"}, {{1, 1}, "e"}, {{2, 1}, "f"}}},
+        {"quoted line break, doubled quote",
+         "\"x\r\ny\",\"say \"\"hi\"\"\"\n",
+         {',', E::Utf8},
+         {{{1, 0}, "x\r\ny"}, {{2, 0}, "say \"hi\""}}},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF\xC3\xA4,\xE2\x82\xAC\n",
+         {',', E::Utf8WithMark},
+         {{{1, 0}, "\xE4"}, {{2, 0}, "\x80"}}},
+        {"Windows-1252",
+         "\xE4;\x80\n",
+         {';', E::Windows1252},
+         {{{1, 0}, "\xE4"}, {{2, 0}, "\x80"}}},
+        {"lone CR ends a record; no end after the last",
+         "a,b\rc,d",
+         {',', E::Utf8},
+         {{{1, 0}, "a"}, {{2, 0}, "b"}, {{1, 1}, "c"}, {{2, 1}, "d"}}},
+        {"an empty line is an empty row",
+         "a,b\n\nc,d\n",
+         {',', E::Utf8},
+         {{{1, 0}, "a"}, {{2, 0}, "b"}, {{1, 2}, "c"}, {{2, 2}, "d"}}},
+        {"a quote inside a field and text after a closing quote are kept",
+         "a\"b,\"c\"d\n",
+         {',', E::Utf8},
+         {{{1, 0}, "a\"b"}, {{2, 0}, "cd"}}},
+        {"an unclosed quote runs to the end",
+         "a,\"b\nc\n",
+         {',', E::Utf8},
+         {{{1, 0}, "a"}, {{2, 0}, "b\nc\n"}}},
+        {"one column: no separator at all",
+         "a\nb\n",
+         {',', E::Utf8},
+         {{{1, 0}, "a"}, {{1, 1}, "b"}}},
+    };
+    for (const CsvCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridModel grid;
+        CsvDialect dialect;
+        readCsv(c.bytes, grid, dialect);
+        EXPECT_EQ(dialect, c.dialect);
+        EXPECT_EQ(cellsOf(grid), c.cells);
+    }
+}
+
+TEST(Csv, AFieldThatIsNoUtf8InAUtf8FileIsReadAsWindows1252) {
+    GridModel grid;
+    CsvDialect dialect;
+    std::string csv = "a,b\n";
+    csv += std::string(size_t(1) << 20, 'x'); // the sniffed head is plain ASCII
+    csv += ",\xE4\n";
+    readCsv(csv, grid, dialect);
+    EXPECT_EQ(dialect.encoding, CsvDialect::Encoding::Utf8);
+    EXPECT_EQ(grid.cell(2, 1), "\xE4");
+}
+
+TEST(Csv, ReadingKeepsTheWidthsOfTheOpenCatalogue) {
+    GridModel grid;
+    shape(grid, 3, 5);
+    grid.setColWidth(2, 222);
+    CsvDialect dialect;
+    readCsv("a,b,c,d\n", grid, dialect);
+    EXPECT_EQ(grid.cols(), 5);
+    EXPECT_EQ(grid.colWidth(2), 222);
+    EXPECT_EQ(grid.colWidth(4), grid.defaultColWidth());
+}
+
+// ---- damaged and hostile packages ------------------------------------------------------
+
+// A zip made here, entry by entry (libzip, deflated).
+std::string zipOf(std::initializer_list<std::pair<const char*, QByteArray>> entries) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(target);
+    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr);
+    for (const auto& [name, data] : entries) {
+        zip_source_t* source =
+            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        EXPECT_GE(zip_file_add(archive, name, source, 0), 0);
+    }
+    EXPECT_EQ(zip_close(archive), 0);
+    std::string bytes;
+    EXPECT_EQ(zip_source_open(target), 0);
+    char chunk[65536];
+    for (zip_int64_t n; (n = zip_source_read(target, chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, size_t(n));
+    zip_source_close(target);
+    zip_source_free(target);
+    return bytes;
+}
+
+QByteArray content(const QByteArray& rows) {
+    return "<?xml version=\"1.0\"?><office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+           "<office:spreadsheet><table:table table:name=\"t\">" +
+           rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
+}
+
+TEST(SpreadsheetHostile, RepeatedRunsOf2To31StoreOnlyWhatTheCatalogueHolds) {
+    const std::string ods =
+        zipOf({{"content.xml",
+                content("<table:table-row table:number-rows-repeated=\"2147483648\">"
+                        "<table:table-cell table:number-columns-repeated=\"2147483648\" "
+                        "office:value-type=\"string\"><text:p>x</text:p></table:table-cell>"
+                        "</table:table-row>")}});
+    GridModel grid;
+    const SheetReadResult result = readOds(ods, grid);
+    EXPECT_EQ(grid.rows(), 16381);
+    EXPECT_EQ(grid.cols(), 254);
+    EXPECT_EQ(grid.cell(253, 16380), "x");
+    ASSERT_EQ(result.notes.size(), 2);
+    EXPECT_TRUE(result.notes[0].startsWith(QStringLiteral("Tiedostossa on 2147483648 riviä")));
+    EXPECT_TRUE(result.notes[1].startsWith(QStringLiteral("Tiedostossa on 2147483648 saraketta")));
+}
+
+TEST(SpreadsheetHostile, SpacesAskedFor2To31TimesAreCutToACell) {
+    const std::string ods =
+        zipOf({{"content.xml",
+                content("<table:table-row><table:table-cell><text:p>x<text:s "
+                        "text:c=\"2147483647\"/></text:p></table:table-cell></table:table-row>")}});
+    GridModel grid;
+    const SheetReadResult result = readOds(ods, grid);
+    EXPECT_EQ(grid.cell(1, 0).size(), size_t(65527));
+    EXPECT_EQ(result.notes.size(), 1);
+}
+
+TEST(SpreadsheetHostile, LongTextsRepeatedPastTheTextBoundAreRefused) {
+    // 253 columns of 64 KB over 16,381 rows: 270 GB from a file of a few hundred bytes.
+    // The reading stops at the bound, 256 MB in.
+    const std::string ods =
+        zipOf({{"content.xml",
+                content("<table:table-row table:number-rows-repeated=\"16381\"><table:table-cell "
+                        "table:number-columns-repeated=\"253\"><text:p>x<text:s text:c=\"65526\"/>"
+                        "</text:p></table:table-cell></table:table-row>")}});
+    GridModel grid;
+    EXPECT_THROW(readOds(ods, grid), PlatformError);
+}
+
+TEST(SpreadsheetHostile, TrailingEmptyRunsOfLibreOfficeAddNothingAndNoMessage) {
+    const std::string ods = zipOf(
+        {{"content.xml", content("<table:table-row><table:table-cell office:value-type=\"string\">"
+                                 "<text:p>a</text:p></table:table-cell><table:table-cell "
+                                 "table:number-columns-repeated=\"1023\"/></table:table-row>"
+                                 "<table:table-row table:number-rows-repeated=\"1048575\">"
+                                 "<table:table-cell table:number-columns-repeated=\"1024\"/>"
+                                 "</table:table-row>")}});
+    GridModel grid;
+    const SheetReadResult result = readOds(ods, grid);
+    EXPECT_EQ(grid.rows(), 2);
+    EXPECT_EQ(grid.cols(), 2);
+    EXPECT_EQ(cellsOf(grid), (Cells{{{1, 0}, "a"}}));
+    EXPECT_TRUE(result.notes.isEmpty());
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string bytes;
+    bool xlsx;
+};
+
+TEST(SpreadsheetHostile, DamagedAndHostilePackagesAreRefusedWithAMessage) {
+    const std::string good = zipOf({{"content.xml", content("")}});
+    // Deflated zeros shrink a thousandfold: 8 MiB of them is a small bomb.
+    const std::string bomb = zipOf({{"content.xml", content(QByteArray(8 << 20, ' '))}});
+    const std::string laughs =
+        zipOf({{"content.xml", "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\">"
+                               "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><d>&b;</d>"}});
+    const RefusedCase cases[] = {
+        {"not a zip", "just text", false},
+        {"empty file", "", true},
+        {"truncated zip", good.substr(0, good.size() / 2), false},
+        {"zip without its content", zipOf({{"other.xml", "<a/>"}}), false},
+        {"xlsx without a workbook", zipOf({{"xl/worksheets/sheet1.xml", "<a/>"}}), true},
+        {"malformed XML", zipOf({{"content.xml", "<a><b></a>"}}), false},
+        {"XML cut short", zipOf({{"content.xml", content("").left(60)}}), false},
+        {"entities (billion laughs)", laughs, false},
+        {"inflating a thousandfold", bomb, false},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridModel grid;
+        try {
+            if (c.xlsx)
+                readXlsx(c.bytes, grid);
+            else
+                readOds(c.bytes, grid);
+            ADD_FAILURE() << "read without an error";
+        } catch (const PackageError& e) {
+            EXPECT_FALSE(e.text().isEmpty());
+        }
+    }
+}
+
+} // namespace
