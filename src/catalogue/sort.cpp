@@ -13,11 +13,7 @@
 namespace {
 
 bool staysInPlace(const GridModel& grid, int r) {
-    if (r == 0 || grid.cell(1, r) == kLineMarker)
-        return true;
-    bool sum = false;
-    grid.forEachCell(r, [&sum](int, std::string_view text) { sum = sum || text == kSumMarker; });
-    return sum;
+    return r == 0 || isSeparatorRow(grid, r) || holdsSum(grid, r);
 }
 
 bool rowIsEmpty(const GridModel& grid, int r) {

@@ -100,6 +100,12 @@ NumberValue numberValue(std::string_view text) {
     return result;
 }
 
+bool holdsSum(const GridModel& grid, int r) {
+    bool sum = false;
+    grid.forEachCell(r, [&sum](int, std::string_view text) { sum = sum || text == kSumMarker; });
+    return sum;
+}
+
 long double columnSum(const GridModel& grid, int c, int r) {
     long double sum = 0;
     for (int i = 1; i < r; ++i) {
@@ -140,6 +146,9 @@ long double ColumnSums::sumAbove(const GridModel& grid, int c, int r) {
         from = above->first;
     }
     for (int i = from; i < r && !p.overflow; ++i) {
+        if (counted_ != nullptr && (static_cast<size_t>(i) >= counted_->size() ||
+                                    (*counted_)[static_cast<size_t>(i)] == 0))
+            continue;
         NumberValue n = numberValue(grid.cell(c, i));
         if (!n.number)
             continue;
@@ -153,6 +162,11 @@ long double ColumnSums::sumAbove(const GridModel& grid, int c, int r) {
     }
     column.byRow.emplace(r, p);
     return p.overflow ? -1 : p.sum;
+}
+
+void ColumnSums::countOnly(const std::vector<unsigned char>* counted) {
+    counted_ = counted;
+    columns_.clear();
 }
 
 QString formatSum(long double sum) {

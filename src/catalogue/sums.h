@@ -15,6 +15,13 @@
 inline constexpr std::string_view kSumMarker = "#sum#";
 inline constexpr std::string_view kLineMarker = "#line#";
 
+// A separator row: "#line#" is the whole text of its column 1.
+inline bool isSeparatorRow(const GridModel& grid, int r) {
+    return grid.cell(1, r) == kLineMarker;
+}
+// Whether a cell of row r is a sum cell.
+bool holdsSum(const GridModel& grid, int r);
+
 // Whether a cell text counts as a number: leading blanks, an optional sign, digits with
 // at most one "." among them (either side may be empty, so "5.", ".5" and "." count),
 // an optional exponent ("E" or "e", optional sign, at least one digit), nothing after.
@@ -37,6 +44,10 @@ long double columnSum(const GridModel& grid, int c, int r);
 class ColumnSums {
 public:
     long double sumAbove(const GridModel& grid, int c, int r);
+    // Only the rows r with counted[r] != 0 are added up from now on (rows beyond its
+    // end are not); nullptr adds up every row. The vector is the caller's, and a change
+    // of it is told by calling this again.
+    void countOnly(const std::vector<unsigned char>* counted);
 
 private:
     struct Partial {
@@ -48,6 +59,7 @@ private:
         std::map<int, Partial> byRow; // sum of the rows above the key
     };
     std::vector<Column> columns_;
+    const std::vector<unsigned char>* counted_ = nullptr;
 };
 
 // A sum as a sum cell shows it: fixed point with two decimals and "." (1234.50, -1.00),

@@ -272,3 +272,28 @@ int collectAllAtOnce(const GridModel& st, std::string_view needle, GridModel& re
     }
     return r;
 }
+
+// The finder reads its needle through a view, so the two live together.
+class CellMatcher::Finder {
+public:
+    explicit Finder(std::string folded)
+        : needle(std::move(folded))
+        , finder(needle) {}
+    const std::string needle;
+    const FoldedFinder finder;
+};
+
+CellMatcher::CellMatcher(std::string_view needle)
+    : finder_(std::make_unique<Finder>(RowMatcher(needle, kAllAtOnceSeparator).foldedNeedle())) {}
+
+CellMatcher::~CellMatcher() = default;
+CellMatcher::CellMatcher(CellMatcher&&) noexcept = default;
+CellMatcher& CellMatcher::operator=(CellMatcher&&) noexcept = default;
+
+bool CellMatcher::inRow(const GridModel& g, int row) const {
+    return someCellHolds(g, row, finder_->finder, finder_->needle.size());
+}
+
+bool CellMatcher::inText(std::string_view text) const {
+    return finder_->finder.find(text, 0) != std::string_view::npos;
+}

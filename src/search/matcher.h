@@ -20,6 +20,8 @@
 // toCp1252(). An empty needle matches nothing here: callers do nothing at all for an
 // empty search text (no dialog, no results window), so they test for it first.
 
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,3 +48,22 @@ bool rowMatches(const GridModel& g, int row, std::string_view needle, char separ
 // of matching rows. With an empty needle nothing at all is done and 0 is returned.
 // Showing the window and its font and row height are the window's business.
 int collectAllAtOnce(const GridModel& st, std::string_view needle, GridModel& results);
+
+// A text looked for inside single cells, with the search's rule for case: a filter's
+// word. The needle is Windows-1252 bytes and not empty.
+class CellMatcher {
+public:
+    explicit CellMatcher(std::string_view needle);
+    ~CellMatcher();
+    CellMatcher(CellMatcher&&) noexcept;
+    CellMatcher& operator=(CellMatcher&&) noexcept;
+
+    // Whether one cell of columns 1 .. cols()-1 of `row` holds the needle.
+    bool inRow(const GridModel& g, int row) const;
+    // Whether `text` holds the needle.
+    bool inText(std::string_view text) const;
+
+private:
+    class Finder;
+    std::unique_ptr<Finder> finder_;
+};

@@ -1,0 +1,249 @@
+#include "document/filter.h"
+
+#include "catalogue/sums.h"
+#include "platform/convert.h"
+#include "search/matcher.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace {
+
+// The terms of a filter text: split at blanks outside quotes, the quotes dropped. Each
+// term also tells where its first operator outside quotes is, so that a quoted "<" is
+// a plain character.
+struct RawTerm {
+    QString text;
+    qsizetype op = -1; // index into text of the first unquoted '=', '<' or '>'
+};
+
+std::vector<RawTerm> splitTerms(const QString& text) {
+    std::vector<RawTerm> terms;
+    RawTerm current;
+    bool quoted = false;
+    bool any = false; // "" is a term of its own, even though empty
+    auto finish = [&] {
+        if (any)
+            terms.push_back(current);
+        current = RawTerm();
+        any = false;
+    };
+    for (QChar ch : text) {
+        if (ch == u'"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && ch.isSpace()) {
+            finish();
+        } else {
+            if (!quoted && current.op < 0 && (ch == u'=' || ch == u'<' || ch == u'>'))
+                current.op = current.text.size();
+            current.text += ch;
+            any = true;
+        }
+    }
+    finish();
+    return terms;
+}
+
+std::vector<int> columnsTitled(const GridModel& grid, const QString& title) {
+    std::vector<int> cols;
+    for (int c = 1; c < grid.cols(); ++c) {
+        if (grid.text(c, 0).trimmed().compare(title, Qt::CaseInsensitive) == 0)
+            cols.push_back(c);
+    }
+    return cols;
+}
+
+bool compares(FilterTerm::Op op, long double value, long double bound) {
+    switch (op) {
+    case FilterTerm::Op::Less:
+        return value < bound;
+    case FilterTerm::Op::LessOrEqual:
+        return value <= bound;
+    case FilterTerm::Op::Greater:
+        return value > bound;
+    case FilterTerm::Op::GreaterOrEqual:
+        return value >= bound;
+    case FilterTerm::Op::Contains:
+        break;
+    }
+    return false;
+}
+
+// A term made ready for the rows: its word's matcher built once.
+struct Check {
+    const FilterTerm* term;
+    std::optional<CellMatcher> matcher;
+};
+
+bool passes(const GridModel& grid, int r, const Check& check) {
+    const FilterTerm& t = *check.term;
+    if (t.op == FilterTerm::Op::Contains) {
+        if (t.cols.empty())
+            return check.matcher->inRow(grid, r);
+        return std::any_of(t.cols.begin(), t.cols.end(),
+                           [&](int c) { return check.matcher->inText(grid.cell(c, r)); });
+    }
+    return std::any_of(t.cols.begin(), t.cols.end(), [&](int c) {
+        const NumberValue n = numberValue(grid.cell(c, r));
+        return n.number && !n.overflow && compares(t.op, n.value, t.number);
+    });
+}
+
+} // namespace
+
+ParsedFilter parseFilter(const QString& text, const GridModel& grid) {
+    ParsedFilter parsed;
+    auto tell = [&parsed](const QString& message) {
+        if (parsed.message.isEmpty())
+            parsed.message = message;
+    };
+    for (const RawTerm& raw : splitTerms(text)) {
+        FilterTerm term;
+        if (raw.op <= 0) {
+            term.text = toCp1252(raw.text);
+            if (!term.text.empty())
+                parsed.terms.push_back(std::move(term));
+            continue;
+        }
+        const QString title = raw.text.left(raw.op);
+        QString value = raw.text.mid(raw.op + 1);
+        const QChar op = raw.text[raw.op];
+        if (op != u'=' && value.startsWith(u'=')) {
+            term.op = op == u'<' ? FilterTerm::Op::LessOrEqual : FilterTerm::Op::GreaterOrEqual;
+            value.remove(0, 1);
+        } else if (op != u'=') {
+            term.op = op == u'<' ? FilterTerm::Op::Less : FilterTerm::Op::Greater;
+        }
+        term.cols = columnsTitled(grid, title.trimmed());
+        if (term.cols.empty()) {
+            tell(QStringLiteral("Ei saraketta \"%1\"").arg(title));
+            continue;
+        }
+        if (term.op == FilterTerm::Op::Contains) {
+            term.text = toCp1252(value);
+            if (!term.text.empty())
+                parsed.terms.push_back(std::move(term));
+            continue;
+        }
+        const NumberValue n = numberValue(toCp1252(value));
+        if (!n.number || n.overflow) {
+            tell(QStringLiteral("\"%1\" ei ole luku").arg(value));
+            continue;
+        }
+        term.number = n.value;
+        parsed.terms.push_back(std::move(term));
+    }
+    return parsed;
+}
+
+bool isDataRow(const GridModel& grid, int r) {
+    return r > 0 && !isSeparatorRow(grid, r) && !holdsSum(grid, r);
+}
+
+RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
+                    const std::vector<ValueFilter>& values, const std::function<bool()>& stop) {
+    const int rows = grid.rows();
+    RowFlags flags(static_cast<size_t>(rows), 1);
+    std::vector<Check> checks;
+    for (const FilterTerm& t : filter.terms) {
+        Check check{&t, std::nullopt};
+        if (t.op == FilterTerm::Op::Contains)
+            check.matcher.emplace(t.text);
+        checks.push_back(std::move(check));
+    }
+    for (int r = 1; r < rows; ++r) {
+        if ((r & 255) == 0 && stop && stop())
+            return flags;
+        bool shown = std::all_of(values.begin(), values.end(), [&](const ValueFilter& v) {
+            return v.allowed.contains(std::string(grid.cell(v.col, r)));
+        });
+        shown = shown && std::all_of(checks.begin(), checks.end(),
+                                     [&](const Check& check) { return passes(grid, r, check); });
+        flags[static_cast<size_t>(r)] = shown ? 1 : 0;
+    }
+    showMarkerRows(grid, flags);
+    return flags;
+}
+
+void showMarkerRows(const GridModel& grid, RowFlags& flags) {
+    const int rows = std::min(grid.rows(), static_cast<int>(flags.size()));
+    if (rows > 0)
+        flags[0] = 1;
+    // From the bottom up, so that each separator knows whether its section shows a row.
+    bool sectionShown = false;
+    for (int r = rows - 1; r >= 1; --r) {
+        const auto i = static_cast<size_t>(r);
+        if (isSeparatorRow(grid, r)) {
+            flags[i] = sectionShown || holdsSum(grid, r) ? 1 : 0;
+            sectionShown = false;
+        } else if (holdsSum(grid, r)) {
+            flags[i] = 1;
+        } else {
+            sectionShown = sectionShown || flags[i] != 0;
+        }
+    }
+}
+
+RowCounts countRows(const GridModel& grid, const RowFlags& flags) {
+    RowCounts counts;
+    for (int r = 1; r < grid.rows(); ++r) {
+        if (!isDataRow(grid, r))
+            continue;
+        ++counts.total;
+        if (static_cast<size_t>(r) < flags.size() && flags[static_cast<size_t>(r)] != 0)
+            ++counts.shown;
+    }
+    return counts;
+}
+
+std::vector<std::pair<std::string, int>> columnValues(const GridModel& grid, int c) {
+    std::map<std::string, int, std::less<>> counts;
+    for (int r = 1; r < grid.rows(); ++r) {
+        if (!isDataRow(grid, r))
+            continue;
+        const std::string_view text = grid.cell(c, r);
+        auto found = counts.find(text);
+        if (found == counts.end())
+            counts.emplace(std::string(text), 1);
+        else
+            ++found->second;
+    }
+    return {counts.begin(), counts.end()};
+}
+
+void RowMap::set(RowFlags flags) {
+    flags_ = std::move(flags);
+    active_ = true;
+}
+
+void RowMap::clear() {
+    flags_.clear();
+    active_ = false;
+}
+
+void RowMap::rowInserted(int k) {
+    if (!active_ || k < 0 || static_cast<size_t>(k) > flags_.size())
+        return;
+    flags_.insert(flags_.begin() + k, 1);
+}
+
+void RowMap::rowRemoved(int k) {
+    if (!active_ || k < 0 || static_cast<size_t>(k) >= flags_.size())
+        return;
+    flags_.erase(flags_.begin() + k);
+}
+
+void RowMap::rowsReordered(int first, const std::vector<int>& order) {
+    if (!active_ || first < 0 || first + order.size() > flags_.size())
+        return;
+    const RowFlags before = flags_;
+    for (size_t i = 0; i < order.size(); ++i)
+        flags_[first + i] = before[first + static_cast<size_t>(order[i])];
+}
+
+void RowMap::resize(int rows) {
+    if (active_)
+        flags_.resize(static_cast<size_t>(std::max(rows, 0)), 1);
+}

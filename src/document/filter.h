@@ -1,0 +1,104 @@
+#pragma once
+// Narrowing a catalogue to the rows the user looks for. A filter never copies or moves
+// a cell: it is a row map over the grid, one flag per row, that a view hides rows by.
+//
+// The filter text is split into terms at blanks; quotes keep blanks together
+// ("Vanha Helsinki") and are not part of the term. A term is
+//  - a word: some cell of the row (columns 1 ..) holds it, case ignored as the search
+//    ignores it (the ASCII letters alone; see search/matcher.h);
+//  - Title=word: the cell of the column titled so (title compared without case) holds it;
+//  - Title>n, Title<n, Title>=n, Title<=n: the cell of that column is a number, by the
+//    sums' rule for numbers, and compares so with n.
+// Every term must hold for a row to be shown. A term whose title names no column, or
+// whose comparison has no number to compare with, filters nothing and is told in
+// ParsedFilter::message. A term that begins with "=", "<" or ">" is a word.
+//
+// A column's value list lets through the rows whose cell in that column is one of the
+// values checked (the empty text stands for the empty cells); lists and the text
+// combine: a row is shown when it passes all of them.
+//
+// Marker rows: a row holding a "#sum#" cell is always shown (it sums what is shown), even
+// when it is a separator too, and
+// a separator row ("#line#") is shown while a row of the section it heads (the rows
+// below it up to the next separator) is shown. The header row is always shown.
+
+#include "platform/gridmodel.h"
+
+#include <QString>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct FilterTerm {
+    enum class Op { Contains, Less, LessOrEqual, Greater, GreaterOrEqual };
+    Op op = Op::Contains;
+    std::vector<int> cols; // the columns titled so; empty: any column of the row
+    std::string text;      // Windows-1252 (Contains)
+    long double number = 0;
+    bool operator==(const FilterTerm&) const = default;
+};
+
+struct ParsedFilter {
+    std::vector<FilterTerm> terms;
+    QString message; // why a term filters nothing; empty when every term filters
+};
+
+ParsedFilter parseFilter(const QString& text, const GridModel& grid);
+
+struct ValueFilter {
+    int col = 0;
+    std::set<std::string> allowed; // cell texts; "" lets the empty cells through
+};
+
+// Rows that are neither the header, a separator nor a row holding a sum: the rows a
+// filter decides on and "N / M riviä" counts.
+bool isDataRow(const GridModel& grid, int r);
+
+// The flag of every row 0 .. rows()-1 (1: shown). `stop`, asked between rows, ends the
+// work early when it returns true (a newer filter is waiting); the result is then
+// incomplete and is not to be used.
+using RowFlags = std::vector<unsigned char>;
+RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
+                    const std::vector<ValueFilter>& values, const std::function<bool()>& stop = {});
+
+// Shows the separators heading a shown row and every sum row: the marker rules above,
+// applied to flags whose data rows are decided.
+void showMarkerRows(const GridModel& grid, RowFlags& flags);
+
+// The shown data rows and all data rows.
+struct RowCounts {
+    int shown = 0;
+    int total = 0;
+};
+RowCounts countRows(const GridModel& grid, const RowFlags& flags);
+
+// The distinct texts of column c over the data rows, in the grid's byte order, each
+// with the number of rows holding it ("" for the empty cells).
+std::vector<std::pair<std::string, int>> columnValues(const GridModel& grid, int c);
+
+// The row map kept beside a grid while a filter is on: it follows row operations, so
+// that an edited or a new row stays shown until the filter is changed.
+class RowMap {
+public:
+    bool active() const { return active_; }
+    const RowFlags& flags() const { return flags_; }
+    bool shown(int r) const {
+        return !active_ || (r >= 0 && static_cast<size_t>(r) < flags_.size() && flags_[size_t(r)]);
+    }
+    void set(RowFlags flags);
+    void clear();
+    // A new row k is shown; rows k.. move down one.
+    void rowInserted(int k);
+    // Row k is gone; rows k+1.. move up one.
+    void rowRemoved(int k);
+    // Row first + i is the row that was first + order[i].
+    void rowsReordered(int first, const std::vector<int>& order);
+    // The grid's row count changed by something else: rows added at the end are shown.
+    void resize(int rows);
+
+private:
+    RowFlags flags_;
+    bool active_ = false;
+};
