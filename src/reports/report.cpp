@@ -63,10 +63,6 @@ public:
 
 namespace {
 
-bool isSeparatorRow(const GridModel& grid, int r) {
-    return grid.cell(1, r) == kLineMarker;
-}
-
 QString fieldTitle(const GridModel& grid, int c) {
     return printedText(grid.cell(c, 0));
 }
