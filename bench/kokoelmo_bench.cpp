@@ -2,9 +2,10 @@
 // the same library as the program. Every timing is printed as "name value" lines, in
 // milliseconds, so that a script can take them apart.
 //
-//   kokoelmo-bench generate largest|finnish|empty FILE
+//   kokoelmo-bench generate largest|largest8|finnish|empty FILE
 //       writes a catalogue as a worksheet: the largest (16,381 rows x 254 columns of
-//       8-character texts), a realistic one (2,000 x 12 Finnish texts), or an empty one
+//       8-character texts) or its first 8 columns, a realistic one (2,000 x 12 Finnish
+//       texts), or an empty one
 //   kokoelmo-bench tsv FILE OUT
 //       the worksheet's data rows (1..) as TAB-separated lines, LF ends (for grep)
 //   kokoelmo-bench open FILE [N]
@@ -209,7 +210,7 @@ void fillFinnish(GridModel& g) {
 }
 
 int usage() {
-    std::fputs("usage: kokoelmo-bench generate largest|finnish|empty FILE\n"
+    std::fputs("usage: kokoelmo-bench generate largest|largest8|finnish|empty FILE\n"
                "       kokoelmo-bench tsv FILE OUT\n"
                "       kokoelmo-bench open FILE [N]\n"
                "       kokoelmo-bench save FILE OUT [N]\n"
@@ -238,7 +239,11 @@ int generate(const std::string& kind, const char* path) {
     GridModel grid;
     if (kind == "largest")
         fillLargest(grid);
-    else if (kind == "finnish")
+    else if (kind == "largest8") {
+        // The largest catalogue's first 8 columns: what a list report of it prints.
+        fillLargest(grid);
+        grid.setCols(9);
+    } else if (kind == "finnish")
         fillFinnish(grid);
     else if (kind == "empty") {
         grid.setCols(2); // one empty data column: a catalogue as New leaves it, minus rows

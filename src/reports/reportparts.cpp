@@ -61,7 +61,11 @@ double layOutLines(QTextLayout& layout, double width) {
 } // namespace
 
 double wrappedHeight(const QFont& font, QPaintDevice* device, double width, const QString& text) {
-    QFontMetricsF metrics(font, device);
+    return wrappedHeight(QFontMetricsF(font, device), font, device, width, text);
+}
+
+double wrappedHeight(const QFontMetricsF& metrics, const QFont& font, QPaintDevice* device,
+                     double width, const QString& text) {
     if (fitsOnOneLine(metrics, width, text))
         return metrics.height();
     QTextLayout layout(text, font, device);
@@ -69,20 +73,48 @@ double wrappedHeight(const QFont& font, QPaintDevice* device, double width, cons
 }
 
 void drawWrapped(QPainter& painter, const QRectF& rect, const QFont& font, const QString& text) {
+    painter.setFont(font);
+    drawWrapped(painter, rect, font, QFontMetricsF(font, painter.device()), text);
+}
+
+void drawWrapped(QPainter& painter, const QRectF& rect, const QFont& font,
+                 const QFontMetricsF& metrics, const QString& text, bool knownToFit) {
     if (text.isEmpty())
         return;
+    // Most cells are one line that fits: drawn without a clip, whose save and restore
+    // would cost the PDF more than the text itself.
+    if ((knownToFit || fitsOnOneLine(metrics, rect.width(), text)) &&
+        metrics.height() <= rect.height() + 0.5) {
+        painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), text);
+        return;
+    }
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    painter.setFont(font);
-    QFontMetricsF metrics(font, painter.device());
-    if (fitsOnOneLine(metrics, rect.width(), text)) {
-        painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), text);
-    } else {
-        QTextLayout layout(text, font, painter.device());
-        layOutLines(layout, rect.width());
-        layout.draw(&painter, rect.topLeft());
-    }
+    QTextLayout layout(text, font, painter.device());
+    layOutLines(layout, rect.width());
+    layout.draw(&painter, rect.topLeft());
     painter.restore();
+}
+
+QuickWidths::QuickWidths(const QFont& font, QPaintDevice* device) {
+    QFontMetricsF metrics(font, device);
+    for (int c = 0; c < 256; ++c) {
+        const QChar ch(c);
+        // Control characters and the like are left to the real measuring.
+        advances_[c] = ch.isPrint() ? metrics.horizontalAdvance(ch) : -1;
+    }
+    slack_ = metrics.averageCharWidth();
+}
+
+bool QuickWidths::surelyFits(const QString& text, double width) const {
+    double sum = 0;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u >= 256 || advances_[u] < 0)
+            return false;
+        sum += advances_[u];
+    }
+    return sum * 1.05 + slack_ <= width;
 }
 
 PageFrame::PageFrame(const PageGeometry& page, const ReportInput& input,
