@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -160,6 +162,38 @@ TEST_F(PrintTest, APdfThatCannotBeWrittenIsToldInFinnishAndLeavesNothing) {
     QApplication::processEvents();
     expectDialogOpened();
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(PrintTest, ALongReportShowsItsProgressAndPeruutaLeavesNoFile) {
+    GridModel& g = cells();
+    g.setRows(6001);
+    for (int r = 13; r <= 6000; ++r)
+        g.setCell(1, r, "Rivi" + std::to_string(r));
+    const QString pdf = out.filePath("pitka.pdf");
+    dialogs.expectSave(pdf);
+    bool progressShown = false;
+    // Peruuta is pressed once the progress dialog has shown itself.
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&progressShown, poll] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) {
+                progressShown = true;
+                EXPECT_EQ(p->labelText(), "Tehdään raporttia…");
+                p->cancel();
+                return;
+            }
+        QTimer::singleShot(20, *poll);
+    };
+    whenDialogOpens([poll](PrintDialog& d) {
+        QTimer::singleShot(0, *poll);
+        d.pdfButton->click();
+    });
+    window->printAction->trigger();
+    QApplication::processEvents();
+    expectDialogOpened();
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 TEST_F(PrintTest, PrintingWithoutAPrinterSaysSo) {
