@@ -45,7 +45,8 @@
 #             PDF, kokoelmo-bench's whole process from the worksheet to the PDF renamed
 #             in place, with its peak memory, against soffice --headless --convert-to pdf
 #             of the same 8-column worksheet (a private profile, whole process); and a
-#             Kuvaluettelo of 1,000 rows of 24-megapixel photos (no baseline).
+#             Kuvaluettelo of 1,000 rows naming eight 24-megapixel photos over and over
+#             (each decoded once, then its thumbnail taken; no baseline).
 #   start-up  kokoelmo from exec to its main window first drawn (KOKOELMO_QUIT_AFTER_SHOW)
 #             against a minimal Qt program that shows one window, both offscreen.
 set -euo pipefail
@@ -266,7 +267,7 @@ else
   row "Luettelo to PDF, largest x 8 columns ($rep_pages pages, peak $(mib "$rep_kib") MiB)" "$rep_ms ms" "-" "-" "-" "-"
 fi
 out=$("$drv" picturereport 1000 "$tmp/kuvaluettelo.pdf")
-row "Kuvaluettelo to PDF, 1,000 rows of 24-megapixel photos (peak $(mib "$(echo "$out" | field peak_rss_kib)") MiB)" \
+row "Kuvaluettelo to PDF, 1,000 rows of eight 24-megapixel photos (peak $(mib "$(echo "$out" | field peak_rss_kib)") MiB)" \
     "$(echo "$out" | field report_ms) ms" "-" "-" "-" "-"
 
 # ---- start-up ------------------------------------------------------------------------

@@ -48,7 +48,9 @@
 //       peak_rss_kib
 //   kokoelmo-bench picturereport ROWS OUT [KIND]
 //       a catalogue of ROWS rows, each naming one of eight 24-megapixel photos (6000 x
-//       4000, made first, untimed) as a PDF at OUT: report_ms, pages, peak_rss_kib.
+//       4000, made first, untimed) as a PDF at OUT: report_ms, pages, peak_rss_kib. The
+//       thumbnails start from an empty cache: each photo is decoded once, and its
+//       thumbnail serves the rows after it.
 //       KIND: kuvaluettelo (default), tarrat or tuotesivut
 //
 // Medians are the script's business: each run prints every sample.
@@ -530,6 +532,9 @@ int report(int argc, char** argv, const char* path, const char* out, int n) {
 int pictureReport(int argc, char** argv, int rows, const char* out, const std::string& kind) {
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
+    // No thumbnails of the user's: each photo is decoded the first time it is printed.
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     for (int i = 0; i < 8; ++i)
         testjpeg::writeRgb(dir.filePath(QStringLiteral("kuva%1.jpg").arg(i)),
                            testjpeg::photoLike(6000, 4000), {90, false});

@@ -2,6 +2,7 @@
 
 #include "pictures/jpegimage.h"
 #include "pictures/picturenames.h"
+#include "pictures/thumbnails.h"
 #include "platform/convert.h"
 
 #include <QFontMetricsF>
@@ -224,7 +225,10 @@ void drawPicture(QPainter& painter, const PageGeometry& page, const QRectF& box,
             drawn.scale(box.size(), Qt::KeepAspectRatio);
         const QSize most(std::max(1, int(std::floor(drawn.width() / page.dpi * kMaxPictureDpi))),
                          std::max(1, int(std::floor(drawn.height() / page.dpi * kMaxPictureDpi))));
-        QImage image = decodeJpeg(picture.path, most).image;
+        // A thumbnail the desktop keeps is taken when it is at least as large as the
+        // picture is printed (a photo seen in the picture panel has one); otherwise the
+        // photo is decoded, DCT-scaled, and its thumbnail kept for the next time.
+        QImage image = loadPictureForBox(picture.path, most).image;
         // The DCT scales in eighths, so the decoded picture can be up to twice the size
         // asked for.
         if (image.width() > most.width() || image.height() > most.height())
