@@ -41,6 +41,12 @@
 #             straight through libjpeg; the panel's first view of it (decoded at 1/8,
 #             its x-large thumbnail written) and the view again (the thumbnail taken)
 #             against the same full decode.
+#   print     the Luettelo of the largest catalogue's first 8 columns (16,381 rows) to
+#             PDF, kokoelmo-bench's whole process from the worksheet to the PDF renamed
+#             in place, with its peak memory, against soffice --headless --convert-to pdf
+#             of the same 8-column worksheet (a private profile, whole process); and a
+#             Kuvaluettelo of 1,000 rows naming eight 24-megapixel photos over and over
+#             (each decoded once, then its thumbnail taken; no baseline).
 #   start-up  kokoelmo from exec to its main window first drawn (KOKOELMO_QUIT_AFTER_SHOW)
 #             against a minimal Qt program that shows one window, both offscreen.
 set -euo pipefail
@@ -241,6 +247,28 @@ row "picture panel, first view (1/8 decode, thumbnail written)" "$first ms" "ful
     "$(ratio "$first" "$full")" "-" "-"
 r=$(ratio "$again" "$full")
 row "picture panel, viewed again (its thumbnail)" "$again ms" "full libjpeg decode $full ms" "$r" "<= 0.05" "$(meets "$r" "<=" 0.05)"
+
+# ---- print ---------------------------------------------------------------------------
+
+largest8="$tmp/suurin8.xls"
+"$drv" generate largest8 "$largest8" >/dev/null
+cat "$largest8" >/dev/null
+rep_ms=$(walls "$runs" "$drv" report "$largest8" "$tmp/luettelo.pdf" | median)
+rep_kib=$("$drv" report "$largest8" "$tmp/luettelo.pdf" | field peak_rss_kib)
+rep_pages=$(pdfinfo "$tmp/luettelo.pdf" | awk '$1 == "Pages:" { print $2 }')
+if [ "$peers" = 1 ]; then
+  soffice_pdf() { soffice -env:UserInstallation="$profile" --headless --convert-to pdf --outdir "$tmp/pdf" "$1"; }
+  sp_ms=$(walls "$peer_runs" soffice_pdf "$largest8" | median)
+  sp_pages=$(pdfinfo "$tmp/pdf/suurin8.pdf" | awk '$1 == "Pages:" { print $2 }')
+  r=$(ratio "$sp_ms" "$rep_ms")
+  row "Luettelo to PDF, largest x 8 columns ($rep_pages pages, peak $(mib "$rep_kib") MiB)" "$rep_ms ms" \
+      "soffice --convert-to pdf $sp_ms ms ($sp_pages pages)" "$r x faster" ">= 10 x" "$(meets "$r" ">=" 10)"
+else
+  row "Luettelo to PDF, largest x 8 columns ($rep_pages pages, peak $(mib "$rep_kib") MiB)" "$rep_ms ms" "-" "-" "-" "-"
+fi
+out=$("$drv" picturereport 1000 "$tmp/kuvaluettelo.pdf")
+row "Kuvaluettelo to PDF, 1,000 rows of eight 24-megapixel photos (peak $(mib "$(echo "$out" | field peak_rss_kib)") MiB)" \
+    "$(echo "$out" | field report_ms) ms" "-" "-" "-" "-"
 
 # ---- start-up ------------------------------------------------------------------------
 

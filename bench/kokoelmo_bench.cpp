@@ -2,9 +2,10 @@
 // the same library as the program. Every timing is printed as "name value" lines, in
 // milliseconds, so that a script can take them apart.
 //
-//   kokoelmo-bench generate largest|finnish|empty FILE
+//   kokoelmo-bench generate largest|largest8|finnish|empty FILE
 //       writes a catalogue as a worksheet: the largest (16,381 rows x 254 columns of
-//       8-character texts), a realistic one (2,000 x 12 Finnish texts), or an empty one
+//       8-character texts) or its first 8 columns, a realistic one (2,000 x 12 Finnish
+//       texts), or an empty one
 //   kokoelmo-bench tsv FILE OUT
 //       the worksheet's data rows (1..) as TAB-separated lines, LF ends (for grep)
 //   kokoelmo-bench open FILE [N]
@@ -47,7 +48,9 @@
 //       peak_rss_kib
 //   kokoelmo-bench picturereport ROWS OUT [KIND]
 //       a catalogue of ROWS rows, each naming one of eight 24-megapixel photos (6000 x
-//       4000, made first, untimed) as a PDF at OUT: report_ms, pages, peak_rss_kib.
+//       4000, made first, untimed) as a PDF at OUT: report_ms, pages, peak_rss_kib. The
+//       thumbnails start from an empty cache: each photo is decoded once, and its
+//       thumbnail serves the rows after it.
 //       KIND: kuvaluettelo (default), tarrat or tuotesivut
 //
 // Medians are the script's business: each run prints every sample.
@@ -209,7 +212,7 @@ void fillFinnish(GridModel& g) {
 }
 
 int usage() {
-    std::fputs("usage: kokoelmo-bench generate largest|finnish|empty FILE\n"
+    std::fputs("usage: kokoelmo-bench generate largest|largest8|finnish|empty FILE\n"
                "       kokoelmo-bench tsv FILE OUT\n"
                "       kokoelmo-bench open FILE [N]\n"
                "       kokoelmo-bench save FILE OUT [N]\n"
@@ -238,7 +241,11 @@ int generate(const std::string& kind, const char* path) {
     GridModel grid;
     if (kind == "largest")
         fillLargest(grid);
-    else if (kind == "finnish")
+    else if (kind == "largest8") {
+        // The largest catalogue's first 8 columns: what a list report of it prints.
+        fillLargest(grid);
+        grid.setCols(9);
+    } else if (kind == "finnish")
         fillFinnish(grid);
     else if (kind == "empty") {
         grid.setCols(2); // one empty data column: a catalogue as New leaves it, minus rows
@@ -525,6 +532,9 @@ int report(int argc, char** argv, const char* path, const char* out, int n) {
 int pictureReport(int argc, char** argv, int rows, const char* out, const std::string& kind) {
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
+    // No thumbnails of the user's: each photo is decoded the first time it is printed.
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     for (int i = 0; i < 8; ++i)
         testjpeg::writeRgb(dir.filePath(QStringLiteral("kuva%1.jpg").arg(i)),
                            testjpeg::photoLike(6000, 4000), {90, false});

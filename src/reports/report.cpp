@@ -135,11 +135,18 @@ public:
         const int to = size_t(pageInBand) + 1 < band.pageStarts.size()
                            ? band.pageStarts[size_t(pageInBand) + 1]
                            : int(input_.rows.size());
+        const QFont plain = reportFont(8);
+        const QFontMetricsF metrics(plain, painter.device());
+        painter.setFont(plain);
+        painter.setPen(Qt::black);
+        std::vector<double> lines{y};
         for (int i = from; i < to; ++i) {
             const double h = std::min(band.rowHeights[size_t(i)], body.bottom() - y);
-            paintRow(painter, band, input_.rows[size_t(i)], y, h);
+            paintRow(painter, band, input_.rows[size_t(i)], y, h, plain, metrics);
             y += h;
+            lines.push_back(y);
         }
+        paintRules(painter, band, lines);
     }
 
 private:
@@ -160,19 +167,27 @@ private:
         return printedText(bytes);
     }
 
-    double textHeight(const QFont& font, double width, const QString& text) {
-        return wrappedHeight(font, page_.device, width - 2 * pad_, text) + 2 * pad_;
+    // quick: the font's QuickWidths, when it has them.
+    double textHeight(const QFont& font, const QFontMetricsF& metrics, const QuickWidths* quick,
+                      double width, const QString& text) {
+        if (quick && quick->surelyFits(text, width - 2 * pad_))
+            return metrics.height() + 2 * pad_;
+        return wrappedHeight(metrics, font, page_.device, width - 2 * pad_, text) + 2 * pad_;
     }
 
     void layOut(Band& band, bool firstBand) {
         const QFont bold = reportFont(8, true);
         const QFont plain = reportFont(8);
-        band.headerHeight = QFontMetricsF(plain, page_.device).height() + 2 * pad_;
+        const QFontMetricsF boldMetrics(bold, page_.device);
+        const QFontMetricsF plainMetrics(plain, page_.device);
+
+        band.headerHeight = plainMetrics.height() + 2 * pad_;
         for (size_t i = 0; i < band.columns.size(); ++i)
             band.headerHeight =
-                std::max(band.headerHeight,
-                         textHeight(bold, band.widths[i], fieldTitle(grid_, band.columns[i])));
-        const double oneLine = QFontMetricsF(plain, page_.device).height() + 2 * pad_;
+                std::max(band.headerHeight, textHeight(bold, boldMetrics, nullptr, band.widths[i],
+                                                       fieldTitle(grid_, band.columns[i])));
+        const double oneLine = plainMetrics.height() + 2 * pad_;
+        quick_ = std::make_unique<QuickWidths>(plain, page_.device);
         const double ruleHeight = oneLine * 0.6;
         band.rowHeights.reserve(input_.rows.size());
         for (int r : input_.rows) {
@@ -182,7 +197,8 @@ private:
             }
             double h = oneLine;
             for (size_t i = 0; i < band.columns.size(); ++i)
-                h = std::max(h, textHeight(plain, band.widths[i], cellText(band.columns[i], r)));
+                h = std::max(h, textHeight(plain, plainMetrics, quick_.get(), band.widths[i],
+                                           cellText(band.columns[i], r)));
             band.rowHeights.push_back(h);
         }
         const double header = band.headerHeight;
@@ -207,25 +223,42 @@ private:
         }
     }
 
-    void paintRow(QPainter& painter, const Band& band, int r, double y, double h) {
+    void paintRow(QPainter& painter, const Band& band, int r, double y, double h, const QFont& font,
+                  const QFontMetricsF& metrics) {
         if (isSeparatorRow(grid_, r)) {
+            painter.save();
             painter.setPen(QPen(Qt::black, page_.mm(0.4)));
             const double middle = y + h / 2;
             painter.drawLine(QPointF(page_.area.left(), middle),
                              QPointF(page_.area.left() + band.width, middle));
+            painter.restore();
             return;
         }
-        const QFont plain = reportFont(8);
         double x = page_.area.left();
         for (size_t i = 0; i < band.columns.size(); ++i) {
             const QRectF cell(x, y, band.widths[i], h);
-            painter.setPen(QPen(QColor(160, 160, 160), page_.mm(0.1)));
-            painter.drawRect(cell);
-            painter.setPen(Qt::black);
-            drawWrapped(painter, cell.adjusted(pad_, pad_, -pad_, -pad_), plain,
-                        cellText(band.columns[i], r));
+            const QRectF inside = cell.adjusted(pad_, pad_, -pad_, -pad_);
+            const QString text = cellText(band.columns[i], r);
+            drawWrapped(painter, inside, font, metrics, text,
+                        quick_->surelyFits(text, inside.width()));
             x += band.widths[i];
         }
+    }
+
+    // The cells' lines, drawn once for the page rather than a frame for each cell.
+    void paintRules(QPainter& painter, const Band& band, const std::vector<double>& lines) {
+        painter.save();
+        painter.setPen(QPen(QColor(160, 160, 160), page_.mm(0.1)));
+        const double left = page_.area.left();
+        for (double y : lines)
+            painter.drawLine(QPointF(left, y), QPointF(left + band.width, y));
+        double x = left;
+        painter.drawLine(QPointF(x, lines.front()), QPointF(x, lines.back()));
+        for (double w : band.widths) {
+            x += w;
+            painter.drawLine(QPointF(x, lines.front()), QPointF(x, lines.back()));
+        }
+        painter.restore();
     }
 
     const ReportInput& input_;
@@ -233,6 +266,7 @@ private:
     PageGeometry page_;
     PageFrame frame_;
     ColumnSums sums_;
+    std::unique_ptr<QuickWidths> quick_; // for the cells' font
     double pad_ = 0;
     std::vector<Band> bands_;
     int pageCount_ = 0;

@@ -2,6 +2,7 @@
 
 #include "pictures/jpegimage.h"
 #include "pictures/picturenames.h"
+#include "pictures/thumbnails.h"
 #include "platform/convert.h"
 
 #include <QFontMetricsF>
@@ -61,7 +62,11 @@ double layOutLines(QTextLayout& layout, double width) {
 } // namespace
 
 double wrappedHeight(const QFont& font, QPaintDevice* device, double width, const QString& text) {
-    QFontMetricsF metrics(font, device);
+    return wrappedHeight(QFontMetricsF(font, device), font, device, width, text);
+}
+
+double wrappedHeight(const QFontMetricsF& metrics, const QFont& font, QPaintDevice* device,
+                     double width, const QString& text) {
     if (fitsOnOneLine(metrics, width, text))
         return metrics.height();
     QTextLayout layout(text, font, device);
@@ -69,20 +74,48 @@ double wrappedHeight(const QFont& font, QPaintDevice* device, double width, cons
 }
 
 void drawWrapped(QPainter& painter, const QRectF& rect, const QFont& font, const QString& text) {
+    painter.setFont(font);
+    drawWrapped(painter, rect, font, QFontMetricsF(font, painter.device()), text);
+}
+
+void drawWrapped(QPainter& painter, const QRectF& rect, const QFont& font,
+                 const QFontMetricsF& metrics, const QString& text, bool knownToFit) {
     if (text.isEmpty())
         return;
+    // Most cells are one line that fits: drawn without a clip, whose save and restore
+    // would cost the PDF more than the text itself.
+    if ((knownToFit || fitsOnOneLine(metrics, rect.width(), text)) &&
+        metrics.height() <= rect.height() + 0.5) {
+        painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), text);
+        return;
+    }
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    painter.setFont(font);
-    QFontMetricsF metrics(font, painter.device());
-    if (fitsOnOneLine(metrics, rect.width(), text)) {
-        painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), text);
-    } else {
-        QTextLayout layout(text, font, painter.device());
-        layOutLines(layout, rect.width());
-        layout.draw(&painter, rect.topLeft());
-    }
+    QTextLayout layout(text, font, painter.device());
+    layOutLines(layout, rect.width());
+    layout.draw(&painter, rect.topLeft());
     painter.restore();
+}
+
+QuickWidths::QuickWidths(const QFont& font, QPaintDevice* device) {
+    QFontMetricsF metrics(font, device);
+    for (int c = 0; c < 256; ++c) {
+        const QChar ch(c);
+        // Control characters and the like are left to the real measuring.
+        advances_[c] = ch.isPrint() ? metrics.horizontalAdvance(ch) : -1;
+    }
+    slack_ = metrics.averageCharWidth();
+}
+
+bool QuickWidths::surelyFits(const QString& text, double width) const {
+    double sum = 0;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u >= 256 || advances_[u] < 0)
+            return false;
+        sum += advances_[u];
+    }
+    return sum * 1.05 + slack_ <= width;
 }
 
 PageFrame::PageFrame(const PageGeometry& page, const ReportInput& input,
@@ -192,7 +225,10 @@ void drawPicture(QPainter& painter, const PageGeometry& page, const QRectF& box,
             drawn.scale(box.size(), Qt::KeepAspectRatio);
         const QSize most(std::max(1, int(std::floor(drawn.width() / page.dpi * kMaxPictureDpi))),
                          std::max(1, int(std::floor(drawn.height() / page.dpi * kMaxPictureDpi))));
-        QImage image = decodeJpeg(picture.path, most).image;
+        // A thumbnail the desktop keeps is taken when it is at least as large as the
+        // picture is printed (a photo seen in the picture panel has one); otherwise the
+        // photo is decoded, DCT-scaled, and its thumbnail kept for the next time.
+        QImage image = loadPictureForBox(picture.path, most).image;
         // The DCT scales in eighths, so the decoded picture can be up to twice the size
         // asked for.
         if (image.width() > most.width() || image.height() > most.height())

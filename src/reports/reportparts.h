@@ -5,6 +5,7 @@
 #include "reports/report.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QRectF>
 #include <QString>
 #include <string_view>
@@ -30,8 +31,29 @@ QString printedText(std::string_view bytes);
 // Text wrapped into a width: between words where it can, inside a word that is wider
 // than the width. One line that fits is drawn as it is, without a layout.
 double wrappedHeight(const QFont& font, QPaintDevice* device, double width, const QString& text);
+double wrappedHeight(const QFontMetricsF& metrics, const QFont& font, QPaintDevice* device,
+                     double width, const QString& text);
 // Draws text wrapped into rect.width(), clipped to rect.
 void drawWrapped(QPainter& painter, const QRectF& rect, const QFont& font, const QString& text);
+// The same with the painter's font already set to font, measured by metrics: the way a
+// table draws thousands of cells. knownToFit: the text is one line that fits (QuickWidths
+// said so), so it is drawn without measuring it again.
+void drawWrapped(QPainter& painter, const QRectF& rect, const QFont& font,
+                 const QFontMetricsF& metrics, const QString& text, bool knownToFit = false);
+
+// Whether a line of text fits a width, told from its characters' own advances without
+// shaping the text: shaping is most of the cost of a table of thousands of short cells,
+// and most of them fit with room to spare. The sum is given a margin for kerning and
+// rounding; a text near the width, or with characters beyond Latin-1, is measured.
+class QuickWidths {
+public:
+    QuickWidths(const QFont& font, QPaintDevice* device);
+    bool surelyFits(const QString& text, double width) const;
+
+private:
+    double advances_[256] = {};
+    double slack_ = 0;
+};
 
 // The title, the filter note and the footer of the pages that have them.
 class PageFrame {

@@ -114,4 +114,21 @@ file_dialog "$work/kolmas.xls"
 cmp "$work/kirja.xls" "$work/kolmas.xls" || fail "the file given on the command line did not open"
 stop
 
+# ---- journey 4: Ctrl+P, "Tallenna PDF" (Alt+P) and the save dialog: a PDF of the rows ----
+start "$work/kirja.xls"
+key ctrl+p
+pause 1.5
+xdotool search --pid "$app" --onlyvisible --name '^Tulosta luettelo$' >/dev/null 2>&1 ||
+  fail "Ctrl+P did not open the print dialog"
+key alt+p
+file_dialog "$work/kirja.pdf"
+pause 1
+[ -f "$work/kirja.pdf" ] || fail "no PDF was written"
+# Ten columns of 100 pixels do not fit across A4: the last ones go on a page of their own.
+pdfinfo "$work/kirja.pdf" | grep -q "^Pages: *2$" || fail "the PDF is not two pages"
+pdftotext -layout "$work/kirja.pdf" - | grep -q "Markka" || fail "the PDF does not hold the rows"
+pdftotext -layout "$work/kirja.pdf" - | grep -q "sivu 2 / 2" || fail "the PDF has no page numbers"
+ls "$work"/kirja.pdf?* >/dev/null 2>&1 && fail "a temporary file was left beside the PDF"
+stop
+
 echo "e2e: all journeys passed"

@@ -156,6 +156,31 @@ TEST_F(ReportTest, SumCellsPrintTheirSumsAndSeparatorRowsPrintNoMarker) {
     EXPECT_GE(darkRows, 1);
 }
 
+TEST_F(ReportTest, LongTextWrapsInsideItsCellAndPushesTheNextRowDown) {
+    shape(grid, 3, 4);
+    grid.setCell(1, 0, "Nimi");
+    grid.setCell(2, 0, "Kuvaus");
+    grid.setColWidth(1, 60);
+    grid.setColWidth(2, 90);
+    grid.setCell(1, 1, "eka");
+    grid.setText(2, 1, QStringLiteral("alku pitkä kuvaus jossa on monta sanaa peräkkäin loppu"));
+    grid.setCell(1, 2, "toka");
+    saveReportPdf(pdf(), inputFor({1, 2}), ReportOptions{});
+    const QStringList lines = pdftools::pageTexts(pdf()).join('\n').split('\n');
+    auto lineOf = [&](const QString& word) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (pdftools::occurrences(lines[i], word) > 0)
+                return int(i);
+        return -1;
+    };
+    for (QString word :
+         {"alku", "pitkä", "kuvaus", "jossa", "monta", "sanaa", "peräkkäin", "loppu"})
+        EXPECT_GE(lineOf(word), 0) << word.toStdString();
+    EXPECT_EQ(lineOf("alku"), lineOf("eka"));
+    EXPECT_GT(lineOf("loppu"), lineOf("alku"));
+    EXPECT_GT(lineOf("toka"), lineOf("loppu"));
+}
+
 struct PageSetup {
     const char* name;
     QPageSize::PageSizeId paper;

@@ -31,14 +31,30 @@ void TRahat::viePdf() {
 namespace {
 
 // A progress dialog that shows itself only when a report takes longer than half a
-// second, and whose "Peruuta" stops the report after the page being painted.
-ReportProgress progressIn(QProgressDialog& dialog) {
-    return [&dialog](int done, int total) {
-        dialog.setMaximum(total);
-        dialog.setValue(done);
-        return !dialog.wasCanceled();
-    };
-}
+// second, and whose "Peruuta" stops the report after the page being painted. It is made
+// just before the first page: made earlier, its timer would show it over the file or
+// printer dialog.
+class ReportProgressDialog {
+public:
+    explicit ReportProgressDialog(QWidget* parent)
+        : dialog_(QStringLiteral("Tehdään raporttia…"), QStringLiteral("Peruuta"), 0, 0, parent) {
+        dialog_.setWindowTitle(QStringLiteral("Tulosta luettelo"));
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        dialog_.setMinimumDuration(500);
+    }
+    ReportProgress progress() {
+        return [this](int done, int total) {
+            dialog_.setMaximum(total);
+            dialog_.setValue(done);
+            return !dialog_.wasCanceled();
+        };
+    }
+
+private:
+    QProgressDialog dialog_;
+};
 
 } // namespace
 
@@ -62,14 +78,6 @@ void TRahat::printCatalogue(bool toPrinter) {
     } catch (const PlatformError&) {
         // Choices that cannot be kept are asked again next time; the printout goes on.
     }
-    QProgressDialog progress(QStringLiteral("Tehdään raporttia…"), QStringLiteral("Peruuta"), 0, 0,
-                             this);
-    progress.setWindowTitle(QStringLiteral("Tulosta luettelo"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-
     if (dialog.chosen() == PrintDialog::Output::Printer) {
         if (QPrinterInfo::availablePrinters().isEmpty()) {
             dialogs_.message(QStringLiteral("Tulostinta ei löydy. Luettelon voi viedä "
@@ -87,7 +95,8 @@ void TRahat::printCatalogue(bool toPrinter) {
         QPrintDialog ask(&printer, this);
         if (ask.exec() != QDialog::Accepted)
             return;
-        paintReport(printer, chosenInput, options, progressIn(progress));
+        ReportProgressDialog progress(this);
+        paintReport(printer, chosenInput, options, progress.progress());
         return;
     }
 
@@ -100,7 +109,8 @@ void TRahat::printCatalogue(bool toPrinter) {
     if (!path)
         return;
     try {
-        saveReportPdf(*path, chosenInput, options, progressIn(progress));
+        ReportProgressDialog progress(this);
+        saveReportPdf(*path, chosenInput, options, progress.progress());
     } catch (const ReportCancelled&) {
         // Stopped by the user: nothing was written, and nothing needs saying.
     } catch (const PlatformError& e) {

@@ -124,8 +124,9 @@ PrintDialog::PrintDialog(const ReportInput& input, const ReportOptions& choices,
     preview->setMinimumSize(360, 440);
     connect(preview, &QPrintPreviewWidget::paintRequested, this, &PrintDialog::paintPreview);
 
-    printButton = new QPushButton(QStringLiteral("Tulosta"), this);
-    pdfButton = new QPushButton(QStringLiteral("Tallenna PDF"), this);
+    // Alt+T and Alt+P reach the two outputs whichever is the default.
+    printButton = new QPushButton(QStringLiteral("&Tulosta"), this);
+    pdfButton = new QPushButton(QStringLiteral("Tallenna &PDF"), this);
     auto* cancel = new QPushButton(QStringLiteral("Peruuta"), this);
     (preferred == Output::Pdf ? pdfButton : printButton)->setDefault(true);
     connect(printButton, &QPushButton::clicked, this, [this] { choose(Output::Printer); });

@@ -1,0 +1,210 @@
+// Printing through the main window: the two menu items, the dialog with its preview,
+// Return taking the output the menu item named, the choices remembered, and the errors.
+
+#include "app/panels/printdialog.h"
+#include "common/mainwindow.h"
+#include "reports/pdftools.h"
+#include "reports/printchoices.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintPreviewWidget>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+class PrintTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        window->setTitle(QStringLiteral("Kolikot"));
+        GridModel& g = cells();
+        g.setCols(5);
+        g.setRows(30);
+        const char* titles[] = {"", "Nimi", "Maa", "Vuosi", "Kuvat"};
+        for (int c = 1; c < 5; ++c)
+            g.setCell(c, 0, titles[c]);
+        for (int r = 1; r <= 12; ++r) {
+            g.setCell(1, r, "Markka" + std::to_string(r));
+            g.setCell(2, r, "Suomi");
+            g.setCell(3, r, std::to_string(1900 + r));
+            g.setCell(4, r, "kuva" + std::to_string(r));
+        }
+    }
+
+    // Runs `act` on the print dialog once it is open and modal, then lets the command
+    // go on. Fails the test when no dialog comes.
+    void whenDialogOpens(std::function<void(PrintDialog&)> act) {
+        opened_ = false;
+        auto poll = std::make_shared<std::function<void(int)>>();
+        *poll = [this, act, poll](int triesLeft) {
+            if (auto* d = qobject_cast<PrintDialog*>(QApplication::activeModalWidget())) {
+                opened_ = true;
+                act(*d);
+                return;
+            }
+            if (triesLeft > 0)
+                QTimer::singleShot(20, [poll, triesLeft] { (*poll)(triesLeft - 1); });
+        };
+        QTimer::singleShot(0, [poll] { (*poll)(250); });
+    }
+    void expectDialogOpened() { EXPECT_TRUE(opened_) << "the print dialog did not open"; }
+
+    QTemporaryDir out;
+    bool opened_ = false;
+};
+
+TEST_F(PrintTest, TheTwoItemsStandBetweenSaveAsAndExitWithCtrlP) {
+    QMenu* tiedosto = window->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(tiedosto, nullptr);
+    QStringList texts;
+    for (QAction* a : tiedosto->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts, (QStringList{"Uusi", "Avaa..", "Tallenna", "Tallenna nimellä..", "-",
+                                  "Tulosta…", "Vie PDF-tiedostoksi…", "-", "Lopeta"}));
+    EXPECT_EQ(window->printAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_TRUE(window->printAction->isEnabled());
+    EXPECT_TRUE(window->pdfAction->isEnabled());
+}
+
+TEST_F(PrintTest, ExportingAPdfGoesThroughTheDialogWithItsPreviewAndReturn) {
+    const QString pdf = out.filePath("kolikot.pdf");
+    FileDialogSetup setup;
+    setup.filter = QStringLiteral("PDF-tiedosto [*.pdf]|*.pdf");
+    setup.fileName = QStringLiteral("Kolikot.pdf");
+    setup.defaultSuffix = QStringLiteral("pdf");
+    dialogs.expectSave(pdf, setup);
+    int previewPages = 0;
+    whenDialogOpens([&](PrintDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Tulosta luettelo");
+        EXPECT_EQ(d.title->text(), "Kolikot");
+        ASSERT_EQ(d.columns->count(), 4);
+        // The last column names the pictures and is left out unless asked for.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(d.columns->item(i)->checkState(), i < 3 ? Qt::Checked : Qt::Unchecked);
+        EXPECT_TRUE(d.pdfButton->isDefault());
+        EXPECT_FALSE(d.printButton->isDefault());
+        d.orientation->setCurrentIndex(1); // Vaaka
+        d.columns->item(2)->setCheckState(Qt::Unchecked);
+        d.refreshPreview();
+        previewPages = d.preview->pageCount();
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    window->pdfAction->trigger();
+    QApplication::processEvents();
+    expectDialogOpened();
+    EXPECT_EQ(previewPages, 1);
+
+    const pdftools::Info info = pdftools::info(pdf);
+    EXPECT_EQ(info.pages, 1);
+    EXPECT_GT(info.width, info.height) << "landscape";
+    const QString text = pdftools::pageTexts(pdf).join('\n');
+    EXPECT_TRUE(text.contains("Kolikot"));
+    for (int r = 1; r <= 12; ++r)
+        EXPECT_EQ(pdftools::occurrences(text, QStringLiteral("Markka%1").arg(r)), 1);
+    EXPECT_FALSE(text.contains("Vuosi"));
+    EXPECT_FALSE(text.contains("kuva1"));
+
+    // The choices are there the next time, in their own file; the settings file is not
+    // written for them.
+    EXPECT_EQ(loadPrintChoices().orientation, QPageLayout::Landscape);
+    EXPECT_FALSE(QFile::exists(settingsDir.filePath("asetukset.txt")));
+    whenDialogOpens([&](PrintDialog& d) {
+        EXPECT_EQ(d.orientation->currentIndex(), 1);
+        EXPECT_TRUE(d.printButton->isDefault());
+        d.reject();
+    });
+    // The key reaches the window again once the dialogs before it have gone.
+    window->activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    QApplication::processEvents();
+    expectDialogOpened();
+}
+
+TEST_F(PrintTest, ThePreviewFollowsTheKindAndShowsOnlyTheFirstPagesOfALongReport) {
+    whenDialogOpens([&](PrintDialog& d) {
+        d.kind->setCurrentIndex(d.kind->findText("Tuotesivut"));
+        d.refreshPreview();
+        EXPECT_EQ(d.previewPageCount(), 12);
+        EXPECT_EQ(d.preview->pageCount(), PrintDialog::kPreviewPages);
+        d.kind->setCurrentIndex(d.kind->findText("Tarrat"));
+        d.labelColumns->setValue(4);
+        d.labelRows->setValue(2);
+        d.refreshPreview();
+        EXPECT_EQ(d.previewPageCount(), 2);
+        d.reject();
+    });
+    window->printAction->trigger();
+    QApplication::processEvents();
+    expectDialogOpened();
+}
+
+TEST_F(PrintTest, APdfThatCannotBeWrittenIsToldInFinnishAndLeavesNothing) {
+    const QString pdf = out.filePath("ei/ole/kolikot.pdf");
+    dialogs.expectSave(pdf);
+    dialogs.expectMessage(ExpectedText::containing("ei voitu tallentaa"), MsgType::Error,
+                          MsgButton::OK, MsgButton::OK);
+    whenDialogOpens([](PrintDialog& d) { d.pdfButton->click(); });
+    window->printAction->trigger();
+    QApplication::processEvents();
+    expectDialogOpened();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(PrintTest, ALongReportShowsItsProgressAndPeruutaLeavesNoFile) {
+    GridModel& g = cells();
+    g.setRows(6001);
+    for (int r = 13; r <= 6000; ++r)
+        g.setCell(1, r, "Rivi" + std::to_string(r));
+    const QString pdf = out.filePath("pitka.pdf");
+    dialogs.expectSave(pdf);
+    bool progressShown = false;
+    // Peruuta is pressed once the progress dialog has shown itself.
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&progressShown, poll] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) {
+                progressShown = true;
+                EXPECT_EQ(p->labelText(), "Tehdään raporttia…");
+                p->cancel();
+                return;
+            }
+        QTimer::singleShot(20, *poll);
+    };
+    whenDialogOpens([poll](PrintDialog& d) {
+        QTimer::singleShot(0, *poll);
+        d.pdfButton->click();
+    });
+    window->printAction->trigger();
+    QApplication::processEvents();
+    expectDialogOpened();
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+TEST_F(PrintTest, PrintingWithoutAPrinterSaysSo) {
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    dialogs.expectMessage(ExpectedText::containing("Tulostinta ei löydy"), MsgType::Warning,
+                          MsgButton::OK, MsgButton::OK);
+    whenDialogOpens([](PrintDialog& d) { QTest::keyClick(&d, Qt::Key_Return); });
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    QApplication::processEvents();
+    expectDialogOpened();
+}
+
+} // namespace
