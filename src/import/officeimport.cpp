@@ -26,6 +26,13 @@ QString officeMissingMessage() {
            QStringLiteral("https://fi.libreoffice.org/lataa/");
 }
 
+QString cutCellsMessage(int cells) {
+    return QStringLiteral("Tuodussa taulukossa oli %1 solua, joiden teksti oli pidempi kuin "
+                          "%2 merkkiä. Ne lyhennettiin %2 merkkiin.")
+        .arg(cells)
+        .arg(worksheet::kMaxTextBytes);
+}
+
 QString officeFileUrl(const QString& path) {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }

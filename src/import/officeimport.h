@@ -23,6 +23,9 @@ inline const QString kExcelImportFilter = QStringLiteral("Excel [*.xls]|*.xls");
 // Shown when neither application could do the import.
 QString officeMissingMessage();
 
+// Shown after an import that cut `cells` texts to what a worksheet cell holds.
+QString cutCellsMessage(int cells);
+
 // The address the office suite loads a file from: the file URL of the path, with every
 // character the URL syntax reserves ("#", "%", "?", blanks, letters beyond ASCII)
 // percent-encoded, so that any file name loads ("file:///" followed by the raw path is
