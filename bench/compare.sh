@@ -47,8 +47,10 @@
 #             program) of a 1,000 x 10 and a 10,000 x 20 Excel 97 workbook of texts,
 #             integers, decimals and dates (bench/make_workbook.py), from the file name
 #             to the office ended, against soffice --headless --convert-to csv of the
-#             same file, started fresh; both start an office with a profile that has
-#             seen its version, so neither runs the first-start checks. IMPORT_CELLS=1
+#             same file, started fresh; both start an office from a profile completed
+#             by an earlier start (the import copies the one it keeps in
+#             $XDG_CACHE_HOME/kokoelmo), so neither sets one up or runs the first-start
+#             checks. IMPORT_CELLS=1
 #             adds the cell-by-cell copy of the smaller workbook, the way every import
 #             went before. PEERS=0 or no LibreOffice leaves these out.
 set -euo pipefail
@@ -274,7 +276,10 @@ if [ "$peers" = 1 ] && [ -x "$importer" ] && command -v soffice >/dev/null; then
   for size in 1000x10 10000x20; do
     book="$tmp/tuonti-$size.xls"
     bench/make_workbook.py "${size%x*}" "${size#*x}" "$book"
-    convert_csv "$book" >/dev/null 2>&1 || true # its profile is completed on the first start
+    # Each completes its profile on its first start, untimed: the import keeps the one its
+    # office completed for the next (as it does for the user from the second import on).
+    convert_csv "$book" >/dev/null 2>&1 || true
+    "$importer" "$book" sheet 1 >/dev/null
     out=$("$importer" "$book" sheet "$peer_runs")
     [ "$(echo "$out" | field how)" = sheet ] || { echo "the import of $size did not take the sheet at once" >&2; exit 1; }
     imp=$(echo "$out" | field import_ms | median)

@@ -222,6 +222,13 @@ protected:
         // processes of its office can be told from any other office on the machine.
         oldTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", folder.path().toUtf8());
+        // The profiles kept between offices go to the test's own cache folder.
+        oldCache = qgetenv("XDG_CACHE_HOME");
+        ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("cache"))));
+        QFile::setPermissions(folder.filePath(QStringLiteral("cache")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner);
+        qputenv("XDG_CACHE_HOME", folder.filePath(QStringLiteral("cache")).toUtf8());
         // Cells show numbers and dates the way the locale says.
         oldLcAll = qgetenv("LC_ALL");
         qputenv("LC_ALL", "C.UTF-8");
@@ -237,6 +244,7 @@ protected:
         automation::setOfficeProgramFolder(QString());
         automation::setOfficeTimeouts(60s, 300s);
         restore("TMPDIR", oldTmp);
+        restore("XDG_CACHE_HOME", oldCache);
         restore("LC_ALL", oldLcAll);
     }
 
@@ -299,6 +307,7 @@ protected:
 
     QTemporaryDir folder;
     QByteArray oldTmp;
+    QByteArray oldCache;
     QByteArray oldLcAll;
     GridModel grid;
     std::vector<int> told; // the progress, as the rule told it
@@ -324,7 +333,10 @@ TEST_F(RealOfficeTest, ImportsAWorkbookFromAPathWithABlankAnUmlautAndAHash) {
     const double inches[] = {1.0417, 1.5625, 0.5208, 0.8333};
     for (int c = 1; c <= 4; ++c)
         EXPECT_NEAR(grid.colWidth(c), inches[c - 1] * 2540 / 26, 2) << "column " << c;
-    EXPECT_EQ(told, std::vector<int>({25, 50, 75, 100}));
+    // While the office writes the sheet the bar creeps below 80; then a step a row.
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_EQ(std::vector<int>(told.end() - 4, told.end()), std::vector<int>({85, 90, 95, 100}));
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
 }
 
 // An office installed anywhere: the only way to it here is a folder on the search path
@@ -346,7 +358,10 @@ TEST_F(RealOfficeTest, AnOfficeFoundOnlyThroughALinkOnThePathImports) {
 
     ASSERT_EQ(grid.rows(), 4);
     EXPECT_EQ(row(0), QStringList({"", "Nimi", "Tekijä", "Vuosi", "Hinta €"}));
-    EXPECT_EQ(told, std::vector<int>({25, 50, 75, 100}));
+    // While the office writes the sheet the bar creeps below 80; then a step a row.
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_EQ(std::vector<int>(told.end() - 4, told.end()), std::vector<int>({85, 90, 95, 100}));
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
 }
 
 TEST_F(RealOfficeTest, AUsedAreaFromB3IsCopiedFromTheFirstCell) {
@@ -506,6 +521,52 @@ TEST_F(RealOfficeTest, TheSheetWrittenAtOnceGivesTheSameGridAsCellByCell) {
             EXPECT_EQ(grid.text(at.first, at.second), text)
                 << locale.name << " cell (" << at.first << ", " << at.second << ")";
     }
+}
+
+// The profile an office completes is kept in the cache folder and copied for the next
+// office, which so starts without setting up a profile of its own; a kept profile that
+// others could have changed is not used.
+TEST_F(RealOfficeTest, TheProfileAnOfficeCompletedStartsTheNextOnlyWhereItIsPrivate) {
+    const QString ours = folder.filePath(QStringLiteral("cache/kokoelmo"));
+    auto startAndEnd = [&] {
+        AutomationValue manager =
+            automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
+        // The profile of this office: the one kokoelmo-office-* folder here.
+        const QStringList profiles =
+            QDir(folder.path()).entryList({QStringLiteral("kokoelmo-office-*")}, QDir::Dirs);
+        EXPECT_EQ(profiles.size(), 1);
+        return profiles.isEmpty() ? false
+                                  : QFileInfo::exists(folder.filePath(
+                                        profiles.front() + QStringLiteral("/user/merkki.txt")));
+    };
+    EXPECT_FALSE(startAndEnd());
+    const QStringList kept = QDir(ours).entryList({QStringLiteral("office-profile-*")}, QDir::Dirs);
+    ASSERT_EQ(kept.size(), 1) << "the completed profile is kept";
+    const QString profile = ours + '/' + kept.front();
+    const QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(profile) & others, QFileDevice::Permissions())
+        << "the kept profile is the user's alone";
+    EXPECT_TRUE(QFileInfo::exists(profile + QStringLiteral("/user/registrymodifications.xcu")));
+    QFile marker(profile + QStringLiteral("/user/merkki.txt"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    EXPECT_TRUE(startAndEnd()) << "the next office starts from a copy of the kept profile";
+
+    QFile::setPermissions(profile, ownerOnly | QFileDevice::WriteOther | QFileDevice::ExeOther |
+                                       QFileDevice::ReadOther);
+    EXPECT_FALSE(startAndEnd()) << "a kept profile that others can write is not used";
+    QFile::setPermissions(profile, ownerOnly);
+
+    // Our cache folder a link to a folder that holds such a profile.
+    const QString elsewhere = folder.filePath(QStringLiteral("muualla"));
+    ASSERT_TRUE(QDir().rename(ours, elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, ours));
+    EXPECT_FALSE(startAndEnd()) << "nothing is taken through a link";
 }
 
 // An office installed only under /opt: the office's own folder is hidden under an empty
