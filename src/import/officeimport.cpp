@@ -93,22 +93,21 @@ private:
 // as its rows go into the grid.
 constexpr int kWritingPercent = 80;
 
-// Runs `work` (one call to the office, which answers only when it is done) on a thread
-// of its own, and meanwhile moves the bar towards `upTo` percent, five times a second:
-// quickly at first, then ever slower, on the scale of `expected`, so that it never
-// stands still and never arrives before the work does. The work's failure is thrown
-// here.
-template <class Work>
-void whileMoving(Work&& work, std::chrono::milliseconds expected, int upTo,
-                 const ImportProgress& progress) {
+// Runs `work` (calls to the office, each answering only when it is done) on a thread of
+// its own, and meanwhile moves the bar five times a second towards kWritingPercent:
+// quickly at first, then ever slower, so that it never stands still and never arrives
+// before the work does. The work's failure is thrown here.
+template <class Work> void whileMoving(Work&& work, const ImportProgress& progress) {
     using namespace std::chrono_literals;
+    // The scale of the bar's slowing down: a workbook of some ten thousand rows.
+    constexpr double scaleMs = 3000;
     std::future<void> done = std::async(std::launch::async, std::forward<Work>(work));
     const auto start = std::chrono::steady_clock::now();
     while (done.wait_for(200ms) != std::future_status::ready) {
         const double elapsed =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        progress(static_cast<int>(upTo * (1 - std::exp(-elapsed / expected.count()))));
+        progress(static_cast<int>(kWritingPercent * (1 - std::exp(-elapsed / scaleMs))));
     }
     done.get();
 }
@@ -118,12 +117,10 @@ void whileMoving(Work&& work, std::chrono::milliseconds expected, int upTo,
 // could not write it, or where it does not read back as a block within the used area
 // (lastCol + 1 columns by lastRow + 1 rows): the caller then copies cell by cell.
 std::optional<CellRows> sheetAsShown(const AutomationValue& manager,
-                                     const AutomationValue& document, int lastCol, int lastRow,
-                                     const ImportProgress& progress) {
+                                     const AutomationValue& document, int lastCol, int lastRow) {
     QTemporaryDir folder;
     if (!folder.isValid())
         return std::nullopt;
-    const QString file = folder.filePath(QStringLiteral("taulukko.csv"));
     try {
         auto option = [&](const QString& name, const QString& value) {
             AutomationValue option = call(manager, QStringLiteral("Bridge_GetStruct"),
@@ -135,14 +132,8 @@ std::optional<CellRows> sheetAsShown(const AutomationValue& manager,
         const AutomationValue options(
             AutomationValue::Array{option(QStringLiteral("FilterName"), kSheetAsShownFilter),
                                    option(QStringLiteral("FilterOptions"), kSheetAsShownOptions)});
-        // Measured: about 15 microseconds a cell, besides a fixed part.
-        const double cells = (lastCol + 1.0) * (lastRow + 1.0);
-        const auto expected = std::chrono::milliseconds(200 + static_cast<long long>(cells / 50));
-        whileMoving(
-            [&] {
-                call(document, QStringLiteral("storeToURL"), {officeFileUrl(file), options});
-            },
-            expected, kWritingPercent, progress);
+        call(document, QStringLiteral("storeToURL"),
+             {officeFileUrl(folder.filePath(QStringLiteral("taulukko.csv"))), options});
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -164,11 +155,14 @@ std::optional<CellRows> sheetAsShown(const AutomationValue& manager,
     return rows;
 }
 
-// Copies the sheet cell by cell: for each cell the cell, then the text it shows.
+// Copies the sheet cell by cell: for each cell the cell, then the text it shows. The
+// bar goes from `from` percent (where the office's start left it) to the end, a step
+// before each row.
 void copyCellByCell(CellWriter& cells, const AutomationValue& sheet, int lastCol, int lastRow,
-                    const ImportProgress& progress) {
+                    int from, const ImportProgress& progress) {
     for (int k = 0; k <= lastRow; ++k) {
-        progress(percent(k + 1, lastRow + 1));
+        progress(from == 0 ? percent(k + 1, lastRow + 1)
+                           : from + roundHalfEven((100.0 - from) * (k + 1) / (lastRow + 1)));
         for (int j = 0; j <= lastCol; ++j) {
             AutomationValue cell = call(sheet, QStringLiteral("getCellByPosition"), {j, k});
             cells.put(j + 1, k, toText(call(cell, QStringLiteral("getstring"))));
@@ -215,30 +209,43 @@ std::optional<ExcelBook> openInExcel(const QString& path) {
 
 OfficeCopied copyThroughOffice(GridModel& grid, const QString& path, const ImportProgress& progress,
                                OfficeCopy how) {
-    AutomationValue manager =
-        automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
-    AutomationValue desktop = call(manager, QStringLiteral("CreateInstance"),
-                                   {QStringLiteral("com.sun.star.frame.Desktop")});
-    AutomationValue hidden = call(manager, QStringLiteral("Bridge_GetStruct"),
-                                  {QStringLiteral("com.sun.star.beans.PropertyValue")});
-    automation::setProperty(hidden, QStringLiteral("Name"), QStringLiteral("Hidden"));
-    automation::setProperty(hidden, QStringLiteral("Value"), true);
-    AutomationValue options = automation::oneElementArray(hidden);
-    AutomationValue document = call(desktop, QStringLiteral("LoadComponentFromURL"),
-                                    {officeFileUrl(path), QStringLiteral("_blank"), 0, options});
-    AutomationValue sheet =
-        call(call(document, QStringLiteral("getSheets")), QStringLiteral("getByIndex"), {0});
-    AutomationValue cursor = call(sheet, QStringLiteral("createCursor"));
-    call(cursor, QStringLiteral("gotoEndofUsedArea"), {true});
-    int lastCol =
-        toInt(call(call(cursor, QStringLiteral("RangeAddress")), QStringLiteral("EndColumn")));
-    int lastRow =
-        toInt(call(call(cursor, QStringLiteral("RangeAddress")), QStringLiteral("EndRow")));
-
-    // Read before the grid changes: a failure there leaves the grid as it was.
+    AutomationValue manager;
+    AutomationValue document;
+    AutomationValue sheet;
+    int lastCol = 0;
+    int lastRow = 0;
     std::optional<CellRows> shown;
-    if (how == OfficeCopy::SheetAtOnce)
-        shown = sheetAsShown(manager, document, lastCol, lastRow, progress);
+    int reached = 0;
+    // Starting the office, loading the workbook and writing its sheet are calls that
+    // answer only when done, seconds each for a large workbook: the bar moves meanwhile.
+    // Read before the grid changes: a failure here leaves the grid as it was.
+    whileMoving(
+        [&] {
+            manager = automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
+            AutomationValue desktop = call(manager, QStringLiteral("CreateInstance"),
+                                           {QStringLiteral("com.sun.star.frame.Desktop")});
+            AutomationValue hidden = call(manager, QStringLiteral("Bridge_GetStruct"),
+                                          {QStringLiteral("com.sun.star.beans.PropertyValue")});
+            automation::setProperty(hidden, QStringLiteral("Name"), QStringLiteral("Hidden"));
+            automation::setProperty(hidden, QStringLiteral("Value"), true);
+            AutomationValue options = automation::oneElementArray(hidden);
+            document = call(desktop, QStringLiteral("LoadComponentFromURL"),
+                            {officeFileUrl(path), QStringLiteral("_blank"), 0, options});
+            sheet = call(call(document, QStringLiteral("getSheets")), QStringLiteral("getByIndex"),
+                         {0});
+            AutomationValue cursor = call(sheet, QStringLiteral("createCursor"));
+            call(cursor, QStringLiteral("gotoEndofUsedArea"), {true});
+            lastCol = toInt(
+                call(call(cursor, QStringLiteral("RangeAddress")), QStringLiteral("EndColumn")));
+            lastRow =
+                toInt(call(call(cursor, QStringLiteral("RangeAddress")), QStringLiteral("EndRow")));
+            if (how == OfficeCopy::SheetAtOnce)
+                shown = sheetAsShown(manager, document, lastCol, lastRow);
+        },
+        [&](int percent) {
+            reached = percent;
+            progress(percent);
+        });
 
     CellWriter cells(grid);
     {
@@ -249,7 +256,7 @@ OfficeCopied copyThroughOffice(GridModel& grid, const QString& path, const Impor
         if (shown)
             copyRows(cells, *shown, lastCol, lastRow, progress);
         else
-            copyCellByCell(cells, sheet, lastCol, lastRow, progress);
+            copyCellByCell(cells, sheet, lastCol, lastRow, reached, progress);
         // Hundredths of a millimetre; 26 of them are close to a pixel at 96 dots per inch.
         for (int j = 0; j <= lastCol; ++j) {
             AutomationValue column =

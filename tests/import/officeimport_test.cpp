@@ -18,6 +18,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -420,6 +421,30 @@ TEST_F(SheetAtOnce, TheBarMovesWhileTheOfficeWritesAndWhileTheRowsAreCopied) {
     EXPECT_GT(writing.front(), 0);
     EXPECT_LT(writing.back(), 80) << "the writing never reaches the rows' part";
     EXPECT_EQ(atClose, told) << "the bar is full before the document is closed";
+}
+
+// Loading a large workbook takes the office seconds: the bar moves meanwhile, and then
+// goes on from there, however the cells are copied.
+TEST_F(SheetAtOnce, TheBarMovesWhileTheOfficeLoadsAndThenOnwardsEitherWay) {
+    for (OfficeCopy how : {OfficeCopy::SheetAtOnce, OfficeCopy::CellByCell}) {
+        SCOPED_TRACE(how == OfficeCopy::SheetAtOnce ? "at once" : "cell by cell");
+        office = OfficeDouble();
+        office.writesSheetText = true;
+        told.clear();
+        fillSheets(4, 2);
+        office.onCall = [&](const QString& call) {
+            if (call == "Desktop.LoadComponentFromURL")
+                std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        };
+
+        copyThroughOffice(grid, kWorkbook, tell, how);
+
+        ASSERT_GE(told.size(), 3u + 4u) << "while loading, then once a row";
+        EXPECT_GT(told.front(), 0);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << "the bar never goes back";
+        EXPECT_EQ(told.back(), 100);
+        EXPECT_EQ(row(3), QStringList({"", "r4c1", "r4c2"}));
+    }
 }
 
 TEST_F(SheetAtOnce, TextsLongerThanAWorksheetCellHoldsAreCutAndCountedEitherWay) {
