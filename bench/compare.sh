@@ -49,6 +49,16 @@
 #             (each decoded once, then its thumbnail taken; no baseline).
 #   start-up  kokoelmo from exec to its main window first drawn (KOKOELMO_QUIT_AFTER_SHOW)
 #             against a minimal Qt program that shows one window, both offscreen.
+#   import    the office import (bench/import_bench, the plugin built beside the
+#             program) of a 1,000 x 10 and a 10,000 x 20 Excel 97 workbook of texts,
+#             integers, decimals and dates (bench/make_workbook.py), from the file name
+#             to the office ended, against soffice --headless --convert-to csv of the
+#             same file, started fresh; both start an office from a profile completed
+#             by an earlier start (the import copies the one it keeps in
+#             $XDG_CACHE_HOME/kokoelmo), so neither sets one up or runs the first-start
+#             checks. IMPORT_CELLS=1
+#             adds the cell-by-cell copy of the smaller workbook, the way every import
+#             went before. PEERS=0 or no LibreOffice leaves these out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-${BUILD_DIR:-build}}
@@ -278,6 +288,40 @@ min_ms=$(walls $((runs * 2)) "$minimal" | median)
 prog_ms=$(walls $((runs * 2)) env KOKOELMO_QUIT_AFTER_SHOW=1 "$prog" | median)
 r=$(ratio "$prog_ms" "$min_ms")
 row "start to main window shown" "$prog_ms ms" "minimal Qt window $min_ms ms" "$r x" "<= 2 x" "$(meets "$r" "<=" 2)"
+
+# ---- import --------------------------------------------------------------------------
+
+importer="$build/bench/import_bench"
+if [ "$peers" = 1 ] && [ -x "$importer" ] && command -v soffice >/dev/null; then
+  # A profile that has seen the office's version, as the program's own office has.
+  conv_profile="$tmp/convert-profile"
+  version=$(awk -F= '/^ProductKey=/ { n = split($2, w, " "); print w[n] }' \
+    "$(dirname "$(readlink -f "$(command -v soffice)")")/bootstraprc")
+  mkdir -p "$conv_profile/user"
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<oor:items xmlns:oor="http://openoffice.org/2001/registry"><item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>%s</value></prop></item></oor:items>\n' \
+    "$version" >"$conv_profile/user/registrymodifications.xcu"
+  convert_csv() { soffice -env:UserInstallation="file://$conv_profile" --headless --convert-to csv --outdir "$tmp/import-csv" "$1"; }
+  for size in 1000x10 10000x20; do
+    book="$tmp/tuonti-$size.xls"
+    bench/make_workbook.py "${size%x*}" "${size#*x}" "$book"
+    # Each completes its profile on its first start, untimed: the import keeps the one its
+    # office completed for the next (as it does for the user from the second import on).
+    convert_csv "$book" >/dev/null 2>&1 || true
+    "$importer" "$book" sheet 1 >/dev/null
+    out=$("$importer" "$book" sheet "$peer_runs")
+    [ "$(echo "$out" | field how)" = sheet ] || { echo "the import of $size did not take the sheet at once" >&2; exit 1; }
+    imp=$(echo "$out" | field import_ms | median)
+    conv=$(walls "$peer_runs" convert_csv "$book" | median)
+    r=$(ratio "$imp" "$conv")
+    row "import a $size workbook through the office (until it has ended)" "$imp ms" \
+        "soffice --convert-to csv $conv ms" "$r x" "<= 1 x" "$(meets "$r" "<=" 1)"
+    if [ "${IMPORT_CELLS:-0}" = 1 ] && [ "$size" = 1000x10 ]; then
+      cells=$("$importer" "$book" cell 1 | field import_ms)
+      row "the same, cell by cell (before)" "$cells ms" "soffice --convert-to csv $conv ms" \
+          "$(ratio "$cells" "$conv") x" "-" "-"
+    fi
+  done
+fi
 
 # ---- table ---------------------------------------------------------------------------
 

@@ -1,9 +1,17 @@
 #include "import/officeimport.h"
 
+#include "files/clipboardtext.h"
+#include "files/worksheet.h"
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
+#include <chrono>
+#include <cmath>
+#include <future>
 #include <optional>
 
 using automation::call;
@@ -16,6 +24,13 @@ QString officeMissingMessage() {
            QStringLiteral("\r\r") +
            QStringLiteral("OpenOfficen voi ladata ilmaiseksi osoitteesta: ") +
            QStringLiteral("https://fi.libreoffice.org/lataa/");
+}
+
+QString cutCellsMessage(int cells) {
+    return QStringLiteral("Tuodussa taulukossa oli %1 solua, joiden teksti oli pidempi kuin "
+                          "%2 merkkiä. Ne lyhennettiin %2 merkkiin.")
+        .arg(cells)
+        .arg(worksheet::kMaxTextBytes);
 }
 
 QString officeFileUrl(const QString& path) {
@@ -53,6 +68,123 @@ AutomationValue excelCell(const AutomationValue& excel, int row, int col) {
     return call(call(excel, QStringLiteral("ActiveSheet")), QStringLiteral("Cells"), {row, col});
 }
 
+// Puts the imported texts into the grid, each cut to what a worksheet cell holds, and
+// counts the cells cut.
+class CellWriter {
+public:
+    explicit CellWriter(GridModel& grid)
+        : grid_(grid) {}
+    void put(int c, int r, const QString& text) {
+        std::string bytes = toCp1252(text);
+        if (bytes.size() > static_cast<size_t>(worksheet::kMaxTextBytes)) {
+            bytes.resize(worksheet::kMaxTextBytes);
+            ++cut_;
+        }
+        grid_.setCell(c, r, bytes);
+    }
+    int cut() const { return cut_; }
+
+private:
+    GridModel& grid_;
+    int cut_ = 0;
+};
+
+// The part of the bar that the office's own writing of the sheet takes; the rest moves
+// as its rows go into the grid.
+constexpr int kWritingPercent = 80;
+
+// Runs `work` (calls to the office, each answering only when it is done) on a thread of
+// its own, and meanwhile moves the bar five times a second towards kWritingPercent:
+// quickly at first, then ever slower, so that it never stands still and never arrives
+// before the work does. The work's failure is thrown here.
+template <class Work> void whileMoving(Work&& work, const ImportProgress& progress) {
+    using namespace std::chrono_literals;
+    // The scale of the bar's slowing down: a workbook of some ten thousand rows.
+    constexpr double scaleMs = 3000;
+    std::future<void> done = std::async(std::launch::async, std::forward<Work>(work));
+    const auto start = std::chrono::steady_clock::now();
+    while (done.wait_for(200ms) != std::future_status::ready) {
+        const double elapsed =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        progress(static_cast<int>(kWritingPercent * (1 - std::exp(-elapsed / scaleMs))));
+    }
+    done.get();
+}
+
+// The sheet's cells as the office shows them: the office writes the first sheet as text
+// into a private temporary folder, and the text is read back. Nothing where the office
+// could not write it, or where it does not read back as a block within the used area
+// (lastCol + 1 columns by lastRow + 1 rows): the caller then copies cell by cell.
+std::optional<CellRows> sheetAsShown(const AutomationValue& manager,
+                                     const AutomationValue& document, int lastCol, int lastRow) {
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return std::nullopt;
+    try {
+        auto option = [&](const QString& name, const QString& value) {
+            AutomationValue option = call(manager, QStringLiteral("Bridge_GetStruct"),
+                                          {QStringLiteral("com.sun.star.beans.PropertyValue")});
+            automation::setProperty(option, QStringLiteral("Name"), name);
+            automation::setProperty(option, QStringLiteral("Value"), value);
+            return option;
+        };
+        const AutomationValue options(
+            AutomationValue::Array{option(QStringLiteral("FilterName"), kSheetAsShownFilter),
+                                   option(QStringLiteral("FilterOptions"), kSheetAsShownOptions)});
+        call(document, QStringLiteral("storeToURL"),
+             {officeFileUrl(folder.filePath(QStringLiteral("taulukko.csv"))), options});
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    // Asked for one sheet by its number, the office adds the sheet's name to the file's
+    // (taulukko-Kokoelma.csv); the folder is the import's own, so its one file is it.
+    const QStringList written = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    if (written.size() != 1)
+        return std::nullopt;
+    QFile text(folder.filePath(written.front()));
+    if (!text.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    CellRows rows = fromClipboardText(QString::fromUtf8(text.readAll()));
+    if (rows.size() > static_cast<size_t>(lastRow) + 1)
+        return std::nullopt;
+    for (const QStringList& row : rows) {
+        if (row.size() > lastCol + 1)
+            return std::nullopt;
+    }
+    return rows;
+}
+
+// Copies the sheet cell by cell: for each cell the cell, then the text it shows. The
+// bar goes from `from` percent (where the office's start left it) to the end, a step
+// before each row.
+void copyCellByCell(CellWriter& cells, const AutomationValue& sheet, int lastCol, int lastRow,
+                    int from, const ImportProgress& progress) {
+    for (int k = 0; k <= lastRow; ++k) {
+        progress(from == 0 ? percent(k + 1, lastRow + 1)
+                           : from + roundHalfEven((100.0 - from) * (k + 1) / (lastRow + 1)));
+        for (int j = 0; j <= lastCol; ++j) {
+            AutomationValue cell = call(sheet, QStringLiteral("getCellByPosition"), {j, k});
+            cells.put(j + 1, k, toText(call(cell, QStringLiteral("getstring"))));
+        }
+    }
+}
+
+// Copies what sheetAsShown read into every cell of the used area, those the text left
+// out (empty cells at the ends of rows and of the sheet) as empty; the bar goes on from
+// where the writing left it.
+void copyRows(CellWriter& cells, const CellRows& rows, int lastCol, int lastRow,
+              const ImportProgress& progress) {
+    static const QStringList none;
+    for (int k = 0; k <= lastRow; ++k) {
+        progress(kWritingPercent +
+                 roundHalfEven((100.0 - kWritingPercent) * (k + 1) / (lastRow + 1)));
+        const QStringList& row = k < static_cast<int>(rows.size()) ? rows[k] : none;
+        for (int j = 0; j <= lastCol; ++j)
+            cells.put(j + 1, k, j < row.size() ? row[j] : QString());
+    }
+}
+
 } // namespace
 
 std::optional<ExcelBook> openInExcel(const QString& path) {
@@ -75,39 +207,56 @@ std::optional<ExcelBook> openInExcel(const QString& path) {
     }
 }
 
-void copyThroughOffice(GridModel& grid, const QString& path, const ImportProgress& progress) {
-    AutomationValue manager =
-        automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
-    AutomationValue desktop = call(manager, QStringLiteral("CreateInstance"),
-                                   {QStringLiteral("com.sun.star.frame.Desktop")});
-    AutomationValue hidden = call(manager, QStringLiteral("Bridge_GetStruct"),
-                                  {QStringLiteral("com.sun.star.beans.PropertyValue")});
-    automation::setProperty(hidden, QStringLiteral("Name"), QStringLiteral("Hidden"));
-    automation::setProperty(hidden, QStringLiteral("Value"), true);
-    AutomationValue options = automation::oneElementArray(hidden);
-    AutomationValue document = call(desktop, QStringLiteral("LoadComponentFromURL"),
-                                    {officeFileUrl(path), QStringLiteral("_blank"), 0, options});
-    AutomationValue sheet =
-        call(call(document, QStringLiteral("getSheets")), QStringLiteral("getByIndex"), {0});
-    AutomationValue cursor = call(sheet, QStringLiteral("createCursor"));
-    call(cursor, QStringLiteral("gotoEndofUsedArea"), {true});
-    int lastCol =
-        toInt(call(call(cursor, QStringLiteral("RangeAddress")), QStringLiteral("EndColumn")));
-    int lastRow =
-        toInt(call(call(cursor, QStringLiteral("RangeAddress")), QStringLiteral("EndRow")));
+OfficeCopied copyThroughOffice(GridModel& grid, const QString& path, const ImportProgress& progress,
+                               OfficeCopy how) {
+    AutomationValue manager;
+    AutomationValue document;
+    AutomationValue sheet;
+    int lastCol = 0;
+    int lastRow = 0;
+    std::optional<CellRows> shown;
+    int reached = 0;
+    // Starting the office, loading the workbook and writing its sheet are calls that
+    // answer only when done, seconds each for a large workbook: the bar moves meanwhile.
+    // Read before the grid changes: a failure here leaves the grid as it was.
+    whileMoving(
+        [&] {
+            manager = automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
+            AutomationValue desktop = call(manager, QStringLiteral("CreateInstance"),
+                                           {QStringLiteral("com.sun.star.frame.Desktop")});
+            AutomationValue hidden = call(manager, QStringLiteral("Bridge_GetStruct"),
+                                          {QStringLiteral("com.sun.star.beans.PropertyValue")});
+            automation::setProperty(hidden, QStringLiteral("Name"), QStringLiteral("Hidden"));
+            automation::setProperty(hidden, QStringLiteral("Value"), true);
+            AutomationValue options = automation::oneElementArray(hidden);
+            document = call(desktop, QStringLiteral("LoadComponentFromURL"),
+                            {officeFileUrl(path), QStringLiteral("_blank"), 0, options});
+            sheet = call(call(document, QStringLiteral("getSheets")), QStringLiteral("getByIndex"),
+                         {0});
+            AutomationValue cursor = call(sheet, QStringLiteral("createCursor"));
+            call(cursor, QStringLiteral("gotoEndofUsedArea"), {true});
+            lastCol = toInt(
+                call(call(cursor, QStringLiteral("RangeAddress")), QStringLiteral("EndColumn")));
+            lastRow =
+                toInt(call(call(cursor, QStringLiteral("RangeAddress")), QStringLiteral("EndRow")));
+            if (how == OfficeCopy::SheetAtOnce)
+                shown = sheetAsShown(manager, document, lastCol, lastRow);
+        },
+        [&](int percent) {
+            reached = percent;
+            progress(percent);
+        });
 
+    CellWriter cells(grid);
     {
         // The grid is redrawn once at the end; the progress bar draws itself as it moves.
         GridModel::BulkUpdate bulk(grid);
         grid.setCols(lastCol + 2);
         grid.setRows(lastRow + 1);
-        for (int k = 0; k <= lastRow; ++k) {
-            progress(percent(k + 1, lastRow + 1));
-            for (int j = 0; j <= lastCol; ++j) {
-                AutomationValue cell = call(sheet, QStringLiteral("getCellByPosition"), {j, k});
-                grid.setText(j + 1, k, toText(call(cell, QStringLiteral("getstring"))));
-            }
-        }
+        if (shown)
+            copyRows(cells, *shown, lastCol, lastRow, progress);
+        else
+            copyCellByCell(cells, sheet, lastCol, lastRow, reached, progress);
         // Hundredths of a millimetre; 26 of them are close to a pixel at 96 dots per inch.
         for (int j = 0; j <= lastCol; ++j) {
             AutomationValue column =
@@ -119,6 +268,7 @@ void copyThroughOffice(GridModel& grid, const QString& path, const ImportProgres
         }
     }
     call(document, QStringLiteral("close"), {true});
+    return {shown ? OfficeCopy::SheetAtOnce : OfficeCopy::CellByCell, cells.cut()};
 }
 
 int copyThroughExcel(GridModel& grid, const ExcelBook& book, const ImportProgress& progress) {

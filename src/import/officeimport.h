@@ -23,6 +23,9 @@ inline const QString kExcelImportFilter = QStringLiteral("Excel [*.xls]|*.xls");
 // Shown when neither application could do the import.
 QString officeMissingMessage();
 
+// Shown after an import that cut `cells` texts to what a worksheet cell holds.
+QString cutCellsMessage(int cells);
+
 // The address the office suite loads a file from: the file URL of the path, with every
 // character the URL syntax reserves ("#", "%", "?", blanks, letters beyond ASCII)
 // percent-encoded, so that any file name loads ("file:///" followed by the raw path is
@@ -60,9 +63,35 @@ void showExcel(const ExcelBook& book);
 // visible when it does not.
 void abandonExcel(const ExcelBook& book);
 
+// How the office suite hands over the texts of its sheet's cells.
+enum class OfficeCopy {
+    // The office writes the whole sheet at once as text, each cell as it shows it (one
+    // call, however many cells), and the text is read here. Where that cannot be done
+    // or its text does not read back as the sheet's cells, cell by cell instead.
+    SheetAtOnce,
+    // Two calls for every cell: the cell, then the text it shows. The reference the
+    // faster way is held to, and its fallback.
+    CellByCell,
+};
+
+// How a copy through the office suite went.
+struct OfficeCopied {
+    OfficeCopy how;   // CellByCell also where SheetAtOnce was asked for and fell back
+    int cutCells = 0; // texts longer than a worksheet cell holds, cut to that length
+};
+
 // The office suite opens the workbook hidden and copies the cells of its first sheet,
 // from the first cell to the end of the used area, and the column widths, into the
 // grid; the font size stays. Every object obtained lives in this call: when it returns
 // or fails, they are all released, which ends the office. A failure goes to the caller
-// with the grid holding what was copied.
-void copyThroughOffice(GridModel& grid, const QString& path, const ImportProgress& progress);
+// with the grid holding what was copied; a failure before the first cell is copied
+// leaves the grid as it was.
+OfficeCopied copyThroughOffice(GridModel& grid, const QString& path, const ImportProgress& progress,
+                               OfficeCopy how = OfficeCopy::SheetAtOnce);
+
+// The CSV filter's options for a sheet written as the office shows it: TAB between
+// cells (no cell the office shows holds one unquoted), every text in double quotes,
+// UTF-8, each cell as shown, not its formula, the first sheet.
+inline const QString kSheetAsShownFilter = QStringLiteral("Text - txt - csv (StarCalc)");
+inline const QString kSheetAsShownOptions =
+    QStringLiteral("9,34,76,1,,0,true,false,true,false,false,1");

@@ -3,7 +3,9 @@
 #include "platform/handler.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -54,6 +57,45 @@ std::vector<char*> pointers(std::vector<QByteArray>& strings) {
     return out;
 }
 
+// A folder that only this user can change: a folder itself (not a link to one), owned
+// by the user, writable by no one else. A profile taken from anywhere else could make the
+// office run what another user put there.
+bool isPrivateFolder(const QString& path) {
+    struct stat st;
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Where completed profiles are kept: $XDG_CACHE_HOME/kokoelmo (~/.cache/kokoelmo), made
+// private if it is new. Empty where the cache folder or ours is not the user's alone.
+QString profileCacheFolder() {
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    if (!isPrivateFolder(cache))
+        return {};
+    const QString ours = cache + QStringLiteral("/kokoelmo");
+    ::mkdir(QFile::encodeName(ours).constData(), 0700);
+    return isPrivateFolder(ours) ? ours : QString();
+}
+
+// Copies the files and folders of `from` into `to`, links and lock files left out.
+bool copyProfile(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || info.fileName() == QLatin1String(".lock"))
+            continue;
+        const QString target = to + path.mid(from.size());
+        if (info.isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 OfficeProcess::OfficeProcess(const QString& programFolder)
@@ -64,7 +106,18 @@ OfficeProcess::OfficeProcess(const QString& programFolder)
     if (!profile_.isValid())
         throw PlatformError(QStringLiteral("No temporary folder for the office's profile: %1")
                                 .arg(profile_.errorString()));
-    seedProfile(programFolder);
+    if (const QString cache = profileCacheFolder(); !cache.isEmpty()) {
+        // One profile for each office installed: by its program folder.
+        const QByteArray office = QCryptographicHash::hash(
+            QFile::encodeName(QFileInfo(programFolder).canonicalFilePath()),
+            QCryptographicHash::Sha1);
+        template_ = cache + QStringLiteral("/office-profile-") +
+                    QString::fromLatin1(office.toHex().left(16));
+    }
+    // A profile the office has completed before saves it the setting up of a new one,
+    // about half a second of every start.
+    if (!profileFromTemplate())
+        seedProfile(programFolder);
 
     pipe_ = QStringLiteral("kokoelmo-%1-%2")
                 .arg(QCoreApplication::applicationPid())
@@ -140,6 +193,31 @@ void OfficeProcess::seedProfile(const QString& programFolder) {
         "</oor:items>\n");
 }
 
+bool OfficeProcess::profileFromTemplate() {
+    if (template_.isEmpty() || !isPrivateFolder(template_))
+        return false;
+    if (copyProfile(template_, profile_.path()))
+        return true;
+    // Half a copy is no profile: start from nothing.
+    QDir(profile_.path()).removeRecursively();
+    QDir().mkpath(profile_.path());
+    return false;
+}
+
+// After an office has ended by itself, its profile is complete: kept for the next start,
+// unless one is kept already. It is copied beside its place and renamed into it, so that
+// a profile kept is always whole.
+void OfficeProcess::keepProfileAsTemplate() {
+    if (template_.isEmpty() || QFileInfo::exists(template_))
+        return;
+    QTemporaryDir copy(template_ + QStringLiteral("-XXXXXX"));
+    if (!copy.isValid() || !copyProfile(profile_.path(), copy.path()))
+        return;
+    if (::rename(QFile::encodeName(copy.path()).constData(),
+                 QFile::encodeName(template_).constData()) == 0)
+        copy.setAutoRemove(false);
+}
+
 QString OfficeProcess::connectUrl() const {
     return QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe_);
 }
@@ -165,9 +243,13 @@ void OfficeProcess::stop(std::chrono::milliseconds grace) {
             std::this_thread::sleep_for(10ms);
         return hasEnded();
     };
-    if (grace > 0ms && !waitEnd(grace)) {
-        ::kill(-pid_, SIGTERM);
-        waitEnd(2000ms);
+    bool endedByItself = false;
+    if (grace > 0ms) {
+        endedByItself = waitEnd(grace);
+        if (!endedByItself) {
+            ::kill(-pid_, SIGTERM);
+            waitEnd(2000ms);
+        }
     }
     // Whatever is left of the group goes, also when the first process has ended.
     ::kill(-pid_, SIGKILL);
@@ -175,6 +257,8 @@ void OfficeProcess::stop(std::chrono::milliseconds grace) {
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     reaped_ = true;
+    if (endedByItself)
+        keepProfileAsTemplate();
 }
 
 void OfficeProcess::kill() {

@@ -1,6 +1,7 @@
 #pragma once
 // A private office process for the objects of one import. It is never the user's own
-// office: it has its own profile in a fresh temporary folder, listens on a pipe with a
+// office: it has its own profile in a fresh temporary folder (a copy of the profile the
+// previous office completed, where one is kept), listens on a pipe with a
 // random name, and runs in its own process group, so that ending it ends everything it
 // started (soffice is a script that starts oosplash, which starts soffice.bin) and
 // touches nothing else.
@@ -35,8 +36,13 @@ public:
 
 private:
     void seedProfile(const QString& programFolder);
+    bool profileFromTemplate();
+    void keepProfileAsTemplate();
 
     QTemporaryDir profile_;
+    // A completed profile of this office kept between imports, in the user's cache
+    // folder; empty where there is no private place for it.
+    QString template_;
     QString pipe_;
     pid_t pid_ = -1; // also the process group
     bool reaped_ = false;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QUrl>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -291,6 +295,30 @@ AutomationObjectPtr officeDocument(OfficeDouble& o) {
                     return AutomationValue(officeSheet(o));
                 }));
         }
+        if (m == "storeToURL") {
+            expectArgs(QStringLiteral("Document"), m, a, {Kind::Text, Kind::Array});
+            QStringList options;
+            for (const AutomationValue& option : a[1].array()) {
+                auto* p = option.kind() == Kind::Object
+                              ? dynamic_cast<PropertyValueNode*>(option.object().get())
+                              : nullptr;
+                if (!p || p->value.kind() != Kind::Text) {
+                    ADD_FAILURE() << "storeToURL's options must be named texts";
+                    throw PlatformError(QStringLiteral("Wrong arguments"));
+                }
+                options << p->name + '=' + p->value.text();
+            }
+            if (!o.writesSheetText)
+                throw PlatformError(QStringLiteral("General Error. General input/output error."));
+            o.storedUrl = a[0].text();
+            o.storedOptions = options.join('|');
+            std::this_thread::sleep_for(std::chrono::milliseconds(o.writeMs));
+            QFile file(QUrl(o.storedUrl).toLocalFile());
+            if (!file.open(QIODevice::WriteOnly))
+                throw PlatformError(QStringLiteral("General Error. General input/output error."));
+            file.write(o.sheetText ? *o.sheetText : o.sheetAsText());
+            return AutomationValue();
+        }
         if (m == "close") {
             expectArgs(QStringLiteral("Document"), m, a, {Kind::Bool});
             EXPECT_TRUE(a[0].boolean());
@@ -369,6 +397,31 @@ automation::Factory ExcelDouble::factory() {
 
 bool OfficeDouble::called(const QString& call) const {
     return std::find(log.begin(), log.end(), call) != log.end();
+}
+
+QByteArray OfficeDouble::sheetAsText() const {
+    // As the office writes it: from the first cell to the last cell that shows a text.
+    int lastCol = -1;
+    int lastRow = -1;
+    for (const auto& [at, text] : shown) {
+        if (text.isEmpty())
+            continue;
+        lastCol = std::max(lastCol, at.first);
+        lastRow = std::max(lastRow, at.second);
+    }
+    QByteArray out;
+    for (int r = 0; r <= lastRow; ++r) {
+        for (int c = 0; c <= lastCol; ++c) {
+            if (c > 0)
+                out += '\t';
+            auto it = shown.find({c, r});
+            if (it != shown.end() && !it->second.isEmpty())
+                out +=
+                    '"' + QString(it->second).replace('"', QStringLiteral("\"\"")).toUtf8() + '"';
+        }
+        out += '\n';
+    }
+    return out;
 }
 
 automation::Factory OfficeDouble::factory() {

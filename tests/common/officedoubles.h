@@ -8,6 +8,7 @@
 
 #include "platform/automation.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <map>
@@ -56,18 +57,31 @@ struct OfficeDouble {
     std::map<int, int> widths;
     int defaultWidth = 2258;
 
+    // Whether the document writes its first sheet as text (storeToURL with the CSV
+    // filter), each cell as shown, every text quoted. An office that does not answers
+    // with an error, and the import copies cell by cell.
+    bool writesSheetText = false;
+    // Written in place of the sheet's text, when set.
+    std::optional<QByteArray> sheetText;
+    // How long writing the sheet takes.
+    int writeMs = 0;
+
     bool failCreate = false;
     QString failingMember; // e.g. "LoadComponentFromURL", "getSheets", "close"
     std::optional<std::pair<int, int>> failingCell; // (column, row): its getstring fails
 
     std::vector<QString> log;
     QString loadedUrl;
+    QString storedUrl;     // where the sheet's text was written
+    QString storedOptions; // the filter and its options, "filter|options"
     bool closed = false;
     int created = 0;
     int liveObjects = 0;
     std::function<void(const QString& call)> onCall;
 
     bool called(const QString& call) const;
+    // The sheet as the office writes it as text.
+    QByteArray sheetAsText() const;
     automation::Factory factory();
 };
 

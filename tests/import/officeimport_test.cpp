@@ -7,13 +7,18 @@
 #include "platform/gridmodel.h"
 #include "platform/handler.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QUrl>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,7 +68,8 @@ protected:
         return size;
     }
 
-    void copyViaOffice() { copyThroughOffice(grid, kWorkbook, tell); }
+    // The cell-by-cell copy, the reference that writing the sheet at once is held to.
+    void copyViaOffice() { copyThroughOffice(grid, kWorkbook, tell, OfficeCopy::CellByCell); }
 
     GridModel grid;
     ExcelDouble excel;
@@ -295,6 +301,166 @@ TEST_F(OfficeImportRule, AnOfficeFailureAtAnyStepReachesTheCallerWithEverythingL
         EXPECT_THROW(copyViaOffice(), PlatformError);
         EXPECT_EQ(office.created, 1);
         EXPECT_EQ(office.liveObjects, 0);
+    }
+}
+
+// ---- the office writes the sheet at once ------------------------------------------------
+
+class SheetAtOnce : public OfficeImportRule {
+protected:
+    void SetUp() override { office.writesSheetText = true; }
+
+    // The cells every way of copying must give alike: separators, quotes and line ends
+    // inside texts, blanks at the ends, empty cells inside and at the ends of rows.
+    void fillAwkwardSheet() {
+        office.endCol = 3;
+        office.endRow = 4;
+        office.shown = {
+            {{0, 0}, "Nimi"},
+            {{1, 0}, "Hinta €"},
+            {{2, 0}, "Huom"},
+            {{0, 1}, "sarkain\tvälissä"},
+            {{1, 1}, "3,50"},
+            {{2, 1}, "\"lainaus\" ja \"\""},
+            {{3, 1}, "\"alkaa lainauksella"},
+            {{0, 2}, "rivi 1\nrivi 2"},
+            {{1, 2}, "CR LF\r\nja CR\r"},
+            {{3, 2}, " välit "},
+            {{1, 3}, "#DIV/0!"},
+            {{0, 4}, "Šœž Ω"},
+        };
+    }
+
+    QStringList cells(const GridModel& g) const {
+        QStringList all;
+        for (int r = 0; r < g.rows(); ++r)
+            for (int c = 0; c < g.cols(); ++c)
+                all << g.text(c, r);
+        return all;
+    }
+};
+
+TEST_F(SheetAtOnce, TheSheetWrittenAsTextFillsTheGridAsCellByCellDoesInOneCall) {
+    fillAwkwardSheet();
+    GridModel reference;
+    copyThroughOffice(reference, kWorkbook, tell, OfficeCopy::CellByCell);
+    office.log.clear();
+    grid.setCols(11);
+    grid.setRows(30);
+    grid.setText(3, 4, QStringLiteral("vanha")); // where the sheet has an empty cell
+
+    OfficeCopied copied = copyThroughOffice(grid, kWorkbook, tell);
+
+    EXPECT_EQ(copied.how, OfficeCopy::SheetAtOnce);
+    EXPECT_EQ(copied.cutCells, 0);
+    EXPECT_EQ(grid.cols(), 5);
+    EXPECT_EQ(grid.rows(), 5);
+    EXPECT_EQ(cells(grid), cells(reference));
+    EXPECT_EQ(grid.text(1, 2), "rivi 1\nrivi 2");
+    EXPECT_EQ(grid.text(3, 4), "");
+    EXPECT_FALSE(office.called("Cell.getstring")) << "no cell is read one by one";
+    EXPECT_EQ(office.storedOptions, "FilterName=Text - txt - csv (StarCalc)|"
+                                    "FilterOptions=9,34,76,1,,0,true,false,true,false,false,1");
+    const QString written = QUrl(office.storedUrl).toLocalFile();
+    EXPECT_TRUE(written.startsWith(QDir::tempPath())) << written.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(written).path())) << "its folder is removed";
+    EXPECT_TRUE(office.closed);
+    EXPECT_EQ(office.liveObjects, 0);
+}
+
+TEST_F(SheetAtOnce, WhereTheSheetCannotBeWrittenOrReadBackItIsCopiedCellByCell) {
+    struct Case {
+        const char* what;
+        std::function<void(OfficeDouble&)> script;
+    };
+    const Case cases[] = {
+        {"the office cannot write a sheet as text",
+         [](OfficeDouble& o) { o.writesSheetText = false; }},
+        {"writing fails", [](OfficeDouble& o) { o.failingMember = QStringLiteral("storeToURL"); }},
+        {"more rows than the used area", [](OfficeDouble& o) { o.sheetText = "a\nb\nc\nd\n"; }},
+        {"a row wider than the used area",
+         [](OfficeDouble& o) { o.sheetText = "\"a\"\t\"b\"\t\"c\"\t\"d\"\n"; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        office = OfficeDouble();
+        office.writesSheetText = true;
+        told.clear();
+        fillSheets(3, 3);
+        k.script(office);
+
+        OfficeCopied copied = copyThroughOffice(grid, kWorkbook, tell);
+
+        EXPECT_EQ(copied.how, OfficeCopy::CellByCell);
+        EXPECT_TRUE(office.called("Document.storeToURL"));
+        EXPECT_EQ(row(0), QStringList({"", "r1c1", "r1c2", "r1c3"}));
+        EXPECT_EQ(row(2), QStringList({"", "r3c1", "r3c2", "r3c3"}));
+        EXPECT_EQ(told.back(), 100);
+        EXPECT_EQ(office.liveObjects, 0);
+    }
+}
+
+// The office's one call takes as long as the whole sheet: the bar moves meanwhile, and
+// again as the rows go into the grid.
+TEST_F(SheetAtOnce, TheBarMovesWhileTheOfficeWritesAndWhileTheRowsAreCopied) {
+    fillSheets(4, 2);
+    office.writeMs = 1300;
+    std::vector<int> atClose;
+    office.onCall = [&](const QString& call) {
+        if (call == "Document.close")
+            atClose = told;
+    };
+
+    copyThroughOffice(grid, kWorkbook, tell);
+
+    ASSERT_GE(told.size(), 4u + 4u) << "at least five times a second, then once a row";
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << "the bar never goes back";
+    const std::vector<int> rows(told.end() - 4, told.end());
+    EXPECT_EQ(rows, std::vector<int>({85, 90, 95, 100}));
+    const std::vector<int> writing(told.begin(), told.end() - 4);
+    EXPECT_GT(writing.front(), 0);
+    EXPECT_LT(writing.back(), 80) << "the writing never reaches the rows' part";
+    EXPECT_EQ(atClose, told) << "the bar is full before the document is closed";
+}
+
+// Loading a large workbook takes the office seconds: the bar moves meanwhile, and then
+// goes on from there, however the cells are copied.
+TEST_F(SheetAtOnce, TheBarMovesWhileTheOfficeLoadsAndThenOnwardsEitherWay) {
+    for (OfficeCopy how : {OfficeCopy::SheetAtOnce, OfficeCopy::CellByCell}) {
+        SCOPED_TRACE(how == OfficeCopy::SheetAtOnce ? "at once" : "cell by cell");
+        office = OfficeDouble();
+        office.writesSheetText = true;
+        told.clear();
+        fillSheets(4, 2);
+        office.onCall = [&](const QString& call) {
+            if (call == "Desktop.LoadComponentFromURL")
+                std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        };
+
+        copyThroughOffice(grid, kWorkbook, tell, how);
+
+        ASSERT_GE(told.size(), 3u + 4u) << "while loading, then once a row";
+        EXPECT_GT(told.front(), 0);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << "the bar never goes back";
+        EXPECT_EQ(told.back(), 100);
+        EXPECT_EQ(row(3), QStringList({"", "r4c1", "r4c2"}));
+    }
+}
+
+TEST_F(SheetAtOnce, TextsLongerThanAWorksheetCellHoldsAreCutAndCountedEitherWay) {
+    const QString longText = QStringLiteral("ä").repeated(70000);
+    for (OfficeCopy how : {OfficeCopy::SheetAtOnce, OfficeCopy::CellByCell}) {
+        SCOPED_TRACE(how == OfficeCopy::SheetAtOnce ? "at once" : "cell by cell");
+        office.endCol = 2;
+        office.endRow = 0;
+        office.shown = {
+            {{0, 0}, longText}, {{1, 0}, QStringLiteral("x").repeated(65527)}, {{2, 0}, longText}};
+        OfficeCopied copied = copyThroughOffice(grid, kWorkbook, tell, how);
+        EXPECT_EQ(copied.how, how);
+        EXPECT_EQ(copied.cutCells, 2);
+        EXPECT_EQ(grid.cell(1, 0), std::string(65527, '\xE4'));
+        EXPECT_EQ(grid.cell(2, 0).size(), 65527u) << "a text of exactly the limit stays whole";
+        EXPECT_EQ(grid.cell(3, 0).size(), 65527u);
     }
 }
 

@@ -121,6 +121,97 @@ QByteArray flatSheet(const std::map<std::pair<int, int>, QString>& cells) {
 )" + rows + "</table:table></office:spreadsheet></office:body></office:document>\n";
 }
 
+// A flat OpenDocument spreadsheet of typed cells: each row's cells as the XML of their
+// table:table-cell elements, with the number styles "ce1".."ce6" below to refer to.
+QByteArray typedSheet(const QList<QByteArray>& rows) {
+    QByteArray body;
+    for (const QByteArray& row : rows)
+        body += "<table:table-row>" + row + "</table:table-row>\n";
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:automatic-styles>
+  <number:number-style style:name="N2"><number:number number:decimal-places="2" number:min-integer-digits="1" number:grouping="true"/></number:number-style>
+  <number:date-style style:name="D1"><number:day/><number:text>.</number:text><number:month/><number:text>.</number:text><number:year number:style="long"/></number:date-style>
+  <number:time-style style:name="T1"><number:hours number:style="long"/><number:text>:</number:text><number:minutes number:style="long"/><number:text>:</number:text><number:seconds number:style="long"/></number:time-style>
+  <number:percentage-style style:name="P1"><number:number number:decimal-places="1" number:min-integer-digits="1"/><number:text>%</number:text></number:percentage-style>
+  <number:currency-style style:name="C1"><number:number number:decimal-places="2" number:min-integer-digits="1" number:grouping="true"/><number:text> </number:text><number:currency-symbol>€</number:currency-symbol></number:currency-style>
+  <number:boolean-style style:name="B1"><number:boolean/></number:boolean-style>
+  <style:style style:name="ce1" style:family="table-cell" style:data-style-name="N2"/>
+  <style:style style:name="ce2" style:family="table-cell" style:data-style-name="D1"/>
+  <style:style style:name="ce3" style:family="table-cell" style:data-style-name="T1"/>
+  <style:style style:name="ce4" style:family="table-cell" style:data-style-name="P1"/>
+  <style:style style:name="ce5" style:family="table-cell" style:data-style-name="C1"/>
+  <style:style style:name="ce6" style:family="table-cell" style:data-style-name="B1"/>
+ </office:automatic-styles>
+ <office:body><office:spreadsheet><table:table table:name="Taulukko">
+)" + body + "</table:table></office:spreadsheet></office:body></office:document>\n";
+}
+
+QByteArray textCell(const QByteArray& xml) {
+    return "<table:table-cell office:value-type=\"string\">" + xml + "</table:table-cell>";
+}
+QByteArray numberCell(const char* value, const char* style = nullptr) {
+    return QByteArray("<table:table-cell office:value-type=\"float\" office:value=\"") + value +
+           "\"" + (style ? QByteArray(" table:style-name=\"") + style + "\"" : QByteArray()) + "/>";
+}
+
+// Every kind of cell a collector's workbook holds, row after row: texts (with a TAB, a
+// quote, line breaks, blanks at the ends, a long one), integers, decimals, dates,
+// times, percentages, currencies, truth values, formulas and their errors, and empty
+// cells, in the middle of rows and at their ends.
+QList<QByteArray> everyKindOfCell(int copies) {
+    const QByteArray longText = "Pitkä kuvaus äöå ÄÖÅ € " + QByteArray("x").repeated(3000);
+    QList<QByteArray> rows;
+    rows << textCell("<text:p>Nimi</text:p>") + textCell("<text:p>Luku</text:p>") +
+                textCell("<text:p>Desimaali</text:p>") + textCell("<text:p>Päivä</text:p>") +
+                textCell("<text:p>Aika</text:p>") + textCell("<text:p>Osuus</text:p>") +
+                textCell("<text:p>Hinta</text:p>") + textCell("<text:p>Totuus</text:p>") +
+                textCell("<text:p>Kaava</text:p>") + textCell("<text:p>Virhe</text:p>");
+    for (int i = 0; i < copies; ++i) {
+        const QByteArray n = QByteArray::number(i + 2);
+        rows
+            << textCell("<text:p>Äänilevy " + n + "</text:p>") + numberCell("1999") +
+                   numberCell("3.5") +
+                   "<table:table-cell office:value-type=\"date\" "
+                   "office:date-value=\"2024-01-31\" table:style-name=\"ce2\"/>" +
+                   "<table:table-cell office:value-type=\"time\" office:time-value=\"PT13H45M30S\" "
+                   "table:style-name=\"ce3\"/>" +
+                   "<table:table-cell office:value-type=\"percentage\" office:value=\"0.125\" "
+                   "table:style-name=\"ce4\"/>" +
+                   "<table:table-cell office:value-type=\"currency\" office:currency=\"EUR\" "
+                   "office:value=\"1234.5\" table:style-name=\"ce5\"/>" +
+                   "<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"true\" "
+                   "table:style-name=\"ce6\"/>" +
+                   "<table:table-cell table:formula=\"of:=[.B" + n +
+                   "]*2\" office:value-type=\"float\" office:value=\"3998\"/>" +
+                   "<table:table-cell table:formula=\"of:=1/0\"/>";
+        rows << "<table:table-cell table:formula=\"of:=&quot;sarkain&quot;&amp;CHAR(9)&amp;&quot;"
+                "välissä&quot;\" office:value-type=\"string\"/>" +
+                    numberCell("-42") + numberCell("0.333333333333333") +
+                    numberCell("1234567.891", "ce1") + numberCell("1E+20") +
+                    numberCell("-0.5", "ce4") + "<table:table-cell/>" +
+                    "<table:table-cell office:value-type=\"boolean\" "
+                    "office:boolean-value=\"false\" table:style-name=\"ce6\"/>" +
+                    "<table:table-cell table:formula=\"of:=&quot;kaava &quot;&amp;[.A" + n +
+                    "]\" office:value-type=\"string\"/>" +
+                    "<table:table-cell table:formula=\"of:=SQRT(-1)\"/>";
+        rows << textCell("<text:p>\"lainaus\" ja \"\"kaksi\"\"</text:p>") +
+                    textCell("<text:p>rivi 1</text:p><text:p>rivi 2</text:p>") +
+                    textCell("<text:p><text:s/>välit päissä<text:s/></text:p>") +
+                    textCell("<text:p>" + longText + "</text:p>") + numberCell("0.1", "ce1") +
+                    "<table:table-cell table:number-columns-repeated=\"3\"/>" +
+                    textCell("<text:p>=ei kaava</text:p>");
+        rows << "<table:table-cell/>";
+    }
+    return rows;
+}
+
 class RealOfficeTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -131,6 +222,13 @@ protected:
         // processes of its office can be told from any other office on the machine.
         oldTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", folder.path().toUtf8());
+        // The profiles kept between offices go to the test's own cache folder.
+        oldCache = qgetenv("XDG_CACHE_HOME");
+        ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("cache"))));
+        QFile::setPermissions(folder.filePath(QStringLiteral("cache")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner);
+        qputenv("XDG_CACHE_HOME", folder.filePath(QStringLiteral("cache")).toUtf8());
         // Cells show numbers and dates the way the locale says.
         oldLcAll = qgetenv("LC_ALL");
         qputenv("LC_ALL", "C.UTF-8");
@@ -146,6 +244,7 @@ protected:
         automation::setOfficeProgramFolder(QString());
         automation::setOfficeTimeouts(60s, 300s);
         restore("TMPDIR", oldTmp);
+        restore("XDG_CACHE_HOME", oldCache);
         restore("LC_ALL", oldLcAll);
     }
 
@@ -208,6 +307,7 @@ protected:
 
     QTemporaryDir folder;
     QByteArray oldTmp;
+    QByteArray oldCache;
     QByteArray oldLcAll;
     GridModel grid;
     std::vector<int> told; // the progress, as the rule told it
@@ -233,7 +333,10 @@ TEST_F(RealOfficeTest, ImportsAWorkbookFromAPathWithABlankAnUmlautAndAHash) {
     const double inches[] = {1.0417, 1.5625, 0.5208, 0.8333};
     for (int c = 1; c <= 4; ++c)
         EXPECT_NEAR(grid.colWidth(c), inches[c - 1] * 2540 / 26, 2) << "column " << c;
-    EXPECT_EQ(told, std::vector<int>({25, 50, 75, 100}));
+    // While the office writes the sheet the bar creeps below 80; then a step a row.
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_EQ(std::vector<int>(told.end() - 4, told.end()), std::vector<int>({85, 90, 95, 100}));
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
 }
 
 // An office installed anywhere: the only way to it here is a folder on the search path
@@ -255,7 +358,10 @@ TEST_F(RealOfficeTest, AnOfficeFoundOnlyThroughALinkOnThePathImports) {
 
     ASSERT_EQ(grid.rows(), 4);
     EXPECT_EQ(row(0), QStringList({"", "Nimi", "Tekijä", "Vuosi", "Hinta €"}));
-    EXPECT_EQ(told, std::vector<int>({25, 50, 75, 100}));
+    // While the office writes the sheet the bar creeps below 80; then a step a row.
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_EQ(std::vector<int>(told.end() - 4, told.end()), std::vector<int>({85, 90, 95, 100}));
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
 }
 
 TEST_F(RealOfficeTest, AUsedAreaFromB3IsCopiedFromTheFirstCell) {
@@ -356,6 +462,111 @@ TEST_F(RealOfficeTest, AnOfficeThatStopsAnsweringIsEndedAndTheCallFails) {
         EXPECT_LT(timer.elapsed(), 10000);
     }
     // Released: the fixture checks that nothing is left.
+}
+
+// The sheet written at once holds exactly what the cells show one by one: the per-cell
+// copy is the reference, on the fixtures and on a workbook of every kind of cell, in
+// the Finnish locale (decimal comma) and in C.
+TEST_F(RealOfficeTest, TheSheetWrittenAtOnceGivesTheSameGridAsCellByCell) {
+    QList<QString> workbooks;
+    for (const char* fixture : {"lo_biff8.xls", "gn_biff8.xls", "gn_biff5.xls", "gn_dsf.xls"}) {
+        const QString path = folder.filePath(QString::fromLatin1(fixture));
+        ASSERT_TRUE(QFile::copy(dataFile(QString::fromLatin1(fixture)), path));
+        workbooks << path;
+    }
+    workbooks << workbookOf(typedSheet(everyKindOfCell(3)), QStringLiteral("kaikenlaista"));
+    struct Locale {
+        const char* name;
+        std::map<std::pair<int, int>, QString> expected; // (column, row) of the last workbook
+    };
+    const Locale locales[] = {
+        {"fi_FI.UTF-8",
+         {{{2, 1}, "1999"},
+          {{3, 1}, "3,5"},
+          {{10, 1}, "#DIV/0!"},
+          {{1, 2}, "sarkain\tvälissä"},
+          {{4, 2}, "1\u00a0234\u00a0567,89"},
+          {{9, 2}, "kaava Äänilevy 2"},
+          {{1, 3}, "\"lainaus\" ja \"\"kaksi\"\""},
+          {{2, 3}, "rivi 1\nrivi 2"},
+          {{3, 3}, " välit päissä "}}},
+        {"C.UTF-8", {{{3, 1}, "3.5"}, {{10, 1}, "#DIV/0!"}}},
+    };
+    for (const Locale& locale : locales) {
+        qputenv("LC_ALL", locale.name);
+        for (const QString& path : workbooks) {
+            SCOPED_TRACE(std::string(locale.name) + " " + QFileInfo(path).fileName().toStdString());
+            GridModel reference;
+            OfficeCopied byCell = copyThroughOffice(
+                reference, path, [](int) {}, OfficeCopy::CellByCell);
+            EXPECT_EQ(byCell.how, OfficeCopy::CellByCell);
+            OfficeCopied atOnce = copyThroughOffice(grid, path, [](int) {});
+            EXPECT_EQ(atOnce.how, OfficeCopy::SheetAtOnce) << "the sheet was not written at once";
+            ASSERT_EQ(grid.rows(), reference.rows());
+            ASSERT_EQ(grid.cols(), reference.cols());
+            int differences = 0;
+            for (int r = 0; r < grid.rows(); ++r) {
+                for (int c = 0; c < grid.cols(); ++c) {
+                    if (grid.cell(c, r) != reference.cell(c, r) && ++differences <= 10)
+                        ADD_FAILURE() << "cell (" << c << ", " << r << "): at once \""
+                                      << grid.text(c, r).toStdString() << "\", cell by cell \""
+                                      << reference.text(c, r).toStdString() << "\"";
+                    EXPECT_EQ(grid.colWidth(c), reference.colWidth(c));
+                }
+            }
+            EXPECT_EQ(differences, 0);
+        }
+        // The workbook holds what it is meant to: the locale shows in its cells.
+        for (const auto& [at, text] : locale.expected)
+            EXPECT_EQ(grid.text(at.first, at.second), text)
+                << locale.name << " cell (" << at.first << ", " << at.second << ")";
+    }
+}
+
+// The profile an office completes is kept in the cache folder and copied for the next
+// office, which so starts without setting up a profile of its own; a kept profile that
+// others could have changed is not used.
+TEST_F(RealOfficeTest, TheProfileAnOfficeCompletedStartsTheNextOnlyWhereItIsPrivate) {
+    const QString ours = folder.filePath(QStringLiteral("cache/kokoelmo"));
+    auto startAndEnd = [&] {
+        AutomationValue manager =
+            automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
+        // The profile of this office: the one kokoelmo-office-* folder here.
+        const QStringList profiles =
+            QDir(folder.path()).entryList({QStringLiteral("kokoelmo-office-*")}, QDir::Dirs);
+        EXPECT_EQ(profiles.size(), 1);
+        return profiles.isEmpty() ? false
+                                  : QFileInfo::exists(folder.filePath(
+                                        profiles.front() + QStringLiteral("/user/merkki.txt")));
+    };
+    EXPECT_FALSE(startAndEnd());
+    const QStringList kept = QDir(ours).entryList({QStringLiteral("office-profile-*")}, QDir::Dirs);
+    ASSERT_EQ(kept.size(), 1) << "the completed profile is kept";
+    const QString profile = ours + '/' + kept.front();
+    const QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(profile) & others, QFileDevice::Permissions())
+        << "the kept profile is the user's alone";
+    EXPECT_TRUE(QFileInfo::exists(profile + QStringLiteral("/user/registrymodifications.xcu")));
+    QFile marker(profile + QStringLiteral("/user/merkki.txt"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    EXPECT_TRUE(startAndEnd()) << "the next office starts from a copy of the kept profile";
+
+    QFile::setPermissions(profile, ownerOnly | QFileDevice::WriteOther | QFileDevice::ExeOther |
+                                       QFileDevice::ReadOther);
+    EXPECT_FALSE(startAndEnd()) << "a kept profile that others can write is not used";
+    QFile::setPermissions(profile, ownerOnly);
+
+    // Our cache folder a link to a folder that holds such a profile.
+    const QString elsewhere = folder.filePath(QStringLiteral("muualla"));
+    ASSERT_TRUE(QDir().rename(ours, elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, ours));
+    EXPECT_FALSE(startAndEnd()) << "nothing is taken through a link";
 }
 
 // An office installed only under /opt: the office's own folder is hidden under an empty

@@ -248,6 +248,27 @@ TEST_F(OfficeImport, TheCopiedSheetLeavesAnUnnamedModifiedCatalogueAndTheFontSiz
     EXPECT_TRUE(dialogs.allConsumed());
 }
 
+TEST_F(OfficeImport, TextsTooLongForAWorksheetCellAreCutAndTheUserIsToldHowMany) {
+    for (bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "the sheet written at once" : "cell by cell");
+        office = OfficeDouble();
+        office.writesSheetText = atOnce;
+        fillSheets(2, 3);
+        office.shown[{1, 1}] = QStringLiteral("x").repeated(70000);
+        office.shown[{2, 1}] = QStringLiteral("y").repeated(65528);
+        choose(workbook);
+        dialogs.expectInformation(cutCellsMessage(2));
+        run();
+        EXPECT_TRUE(dialogs.allConsumed());
+        EXPECT_EQ(cells().cell(2, 1), std::string(65527, 'x'));
+        EXPECT_EQ(cells().cell(3, 1), std::string(65527, 'y'));
+        EXPECT_EQ(cells().text(1, 1), "r2c1");
+        EXPECT_TRUE(window->Modified);
+        EXPECT_FALSE(window->progress->isVisible());
+        window->Modified = false;
+    }
+}
+
 TEST_F(OfficeImport, WhenTheOfficeFailsTheUserIsToldToInstallIt) {
     struct Case {
         const char* what;

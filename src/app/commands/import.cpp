@@ -60,8 +60,9 @@ void TRahat::avaaexcel() {
         return;
     }
 
+    OfficeCopied copied{};
     try {
-        copyThroughOffice(*st->model(), path, moveBar);
+        copied = copyThroughOffice(*st->model(), path, moveBar);
     } catch (const std::exception&) {
         dialogs_.information(officeMissingMessage());
         progress->hide();
@@ -69,4 +70,6 @@ void TRahat::avaaexcel() {
     }
     Modified = true;
     progress->hide();
+    if (copied.cutCells > 0)
+        dialogs_.information(cutCellsMessage(copied.cutCells));
 }
