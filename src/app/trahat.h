@@ -118,6 +118,8 @@ public:
     void viePdf();
     void printCatalogue(bool toPrinter);
     void connectPrint();
+    // How long a report runs before its progress dialog shows (a test shows it at once).
+    int reportProgressDelayMs = 500;
 
     // Every change to the catalogue, for undo and redo.
     CatalogueHistory* history = nullptr;

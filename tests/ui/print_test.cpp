@@ -171,6 +171,8 @@ TEST_F(PrintTest, ALongReportShowsItsProgressAndPeruutaLeavesNoFile) {
         g.setCell(1, r, "Rivi" + std::to_string(r));
     const QString pdf = out.filePath("pitka.pdf");
     dialogs.expectSave(pdf);
+    // However fast the machine, the dialog shows while the report is still being made.
+    window->reportProgressDelayMs = 0;
     bool progressShown = false;
     // Peruuta is pressed once the progress dialog has shown itself.
     auto poll = std::make_shared<std::function<void()>>();

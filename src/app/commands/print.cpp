@@ -36,13 +36,13 @@ namespace {
 // printer dialog.
 class ReportProgressDialog {
 public:
-    explicit ReportProgressDialog(QWidget* parent)
+    ReportProgressDialog(QWidget* parent, int delayMs)
         : dialog_(QStringLiteral("Tehdään raporttia…"), QStringLiteral("Peruuta"), 0, 0, parent) {
         dialog_.setWindowTitle(QStringLiteral("Tulosta luettelo"));
         dialog_.setWindowModality(Qt::WindowModal);
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
-        dialog_.setMinimumDuration(500);
+        dialog_.setMinimumDuration(delayMs);
     }
     ReportProgress progress() {
         return [this](int done, int total) {
@@ -95,7 +95,7 @@ void TRahat::printCatalogue(bool toPrinter) {
         QPrintDialog ask(&printer, this);
         if (ask.exec() != QDialog::Accepted)
             return;
-        ReportProgressDialog progress(this);
+        ReportProgressDialog progress(this, reportProgressDelayMs);
         paintReport(printer, chosenInput, options, progress.progress());
         return;
     }
@@ -109,7 +109,7 @@ void TRahat::printCatalogue(bool toPrinter) {
     if (!path)
         return;
     try {
-        ReportProgressDialog progress(this);
+        ReportProgressDialog progress(this, reportProgressDelayMs);
         saveReportPdf(*path, chosenInput, options, progress.progress());
     } catch (const ReportCancelled&) {
         // Stopped by the user: nothing was written, and nothing needs saying.
