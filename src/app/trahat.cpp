@@ -439,6 +439,8 @@ void TRahat::aseta(int c, int r) {
 void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool inSelectedRange) {
     if (!filterOn() || st->model()->cell(c, r) != kSumMarker) {
         paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect, inSelectedRange);
+        if (r == 0)
+            paintValueMark(painter, c, rect);
         return;
     }
     // A sum of the rows shown is written in italics, told apart from a sum of them all.

@@ -40,6 +40,7 @@ class Tnayta;
 class Thakulomake;
 class CatalogueHistory;
 class FilterBar;
+class ValueList;
 class RecoveryCopy;
 class QTimer;
 
@@ -222,6 +223,7 @@ public:
     // and the results window take every row.
     FilterBar* filterBar = nullptr;
     QAction* filterAction = nullptr;
+    ValueList* valueList = nullptr; // the value list of one column, opened from its title
     bool filterOn() const { return rowMap_.active(); }
     const RowMap& rowMap() const { return rowMap_; }
     void showFilterBar();
@@ -229,6 +231,10 @@ public:
     void closeFilter();
     // The bar's text and the value lists decide the rows shown, now.
     void applyFilter();
+    // Opens the value list of column c under its title.
+    void openValueList(int c);
+    // Where the mark that opens it lies in the title, in grid coordinates.
+    QRect valueMarkRect(int c) const;
     // The cursor to column 1 of the first row shown.
     void toFirstShownRow();
     // A row that the filter hides is shown by clearing the filter, which is told; true
@@ -321,6 +327,10 @@ private:
     void connectFilter();
     void setRowMap(std::optional<RowFlags> flags);
     void showRowMap();
+    void valuesChosen();
+    // The mark of a title's value list, while the bar is shown; filled when the column
+    // has a value filter.
+    void paintValueMark(QPainter& painter, int c, const QRect& rect);
 
     // recovery
     void connectRecovery();

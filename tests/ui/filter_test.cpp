@@ -3,6 +3,7 @@
 // a filter.
 
 #include "app/panels/filterbar.h"
+#include "app/panels/valuelist.h"
 #include "catalogue/history.h"
 #include "common/mainwindow.h"
 #include "common/qstringprint.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -203,5 +206,51 @@ TEST_F(Filtering, OpeningAnotherCatalogueEndsTheFilter) {
     window->avaaPolusta(other);
     EXPECT_FALSE(window->filterOn());
     EXPECT_FALSE(window->filterBar->isVisible());
+    EXPECT_EQ(shownRows().size(), 9u);
+}
+
+TEST_F(Filtering, TheValueListOfAColumnCombinesWithTheBarAndMarksItsTitle) {
+    window->showFilterBar();
+    QHeaderView* header = grid().horizontalHeader();
+    auto markPixels = [&] {
+        const QImage image = header->grab().toImage();
+        const QRect mark = window->valueMarkRect(1).translated(-grid().fixedWidth(), 0);
+        return image.copy(mark);
+    };
+    const QImage unfiltered = markPixels();
+    // A press on the title's mark opens the list.
+    const QPoint mark(header->sectionViewportPosition(1) + grid().colWidth(1) - 6, 8);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, mark);
+    ValueList& list = *window->valueList;
+    ASSERT_TRUE(list.isVisible());
+    QStringList items;
+    for (int i = 0; i < list.list->count(); ++i)
+        items << list.list->item(i)->text();
+    EXPECT_EQ(items,
+              QStringList({"(Kaikki)", "(Tyhjät) (2)", "Norja (1)", "Ruotsi (1)", "Suomi (3)"}));
+    // "(Kaikki)" clears what the search leaves in sight: Suomi and Ruotsi.
+    QTest::keyClicks(list.search, "uo");
+    EXPECT_TRUE(list.list->item(2)->isHidden());
+    list.list->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(list.checkedValues(), (std::set<std::string>{"", "Norja"}));
+    list.okButton->click();
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_EQ(shownRows(), (std::vector<int>{4, 5, 7, 8, 9}));
+    EXPECT_EQ(count(), "3 / 7 riviä");
+    EXPECT_NE(markPixels(), unfiltered) << "a filtered column's title shows it";
+
+    // The bar narrows further: both must let a row through.
+    QTest::keyClicks(window->filterBar->edit, "norja");
+    QTest::qWait(FilterBar::kPauseMs + 100);
+    EXPECT_EQ(shownRows(), (std::vector<int>{4, 5, 7}));
+
+    // Opened again, the list shows what is checked; all checked is no filter.
+    window->openValueList(1);
+    EXPECT_EQ(list.list->item(3)->checkState(), Qt::Unchecked);
+    list.list->item(0)->setCheckState(Qt::Checked);
+    list.okButton->click();
+    EXPECT_EQ(shownRows(), (std::vector<int>{4, 5, 7}));
+    QTest::keyClick(window->filterBar->edit, Qt::Key_Escape);
+    EXPECT_EQ(markPixels().size(), unfiltered.size());
     EXPECT_EQ(shownRows().size(), 9u);
 }

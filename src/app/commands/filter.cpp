@@ -3,12 +3,16 @@
 // grid hides the other rows; the cells, the file and the history never see a filter.
 
 #include "app/panels/filterbar.h"
+#include "app/panels/valuelist.h"
 #include "app/trahat.h"
 #include "platform/eventhook.h"
 
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPolygon>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -28,6 +32,20 @@ void TRahat::connectFilter() {
     });
     connect(filterBar, &FilterBar::downRequested, this,
             [this] { command([this] { toFirstShownRow(); }); });
+    valueList = new ValueList(this);
+    connect(valueList, &ValueList::accepted, this, [this] { command([this] { valuesChosen(); }); });
+    connect(filterBar, &FilterBar::valuesRequested, this,
+            [this] { command([this] { openValueList(st->col()); }); });
+    // A press on a title's mark opens its value list.
+    connect(st, &StringGrid::mousePressed, this,
+            [this](Qt::MouseButton button, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
+                int c = 0;
+                int r = 0;
+                if (button == Qt::LeftButton && filterBar->isVisible() &&
+                    st->mouseToCell(pos, c, r) && r == 0 && c >= 1 &&
+                    valueMarkRect(c).contains(pos))
+                    command([this, c] { openValueList(c); });
+            });
     // A sum over the rows shown says so where the pointer rests on it.
     onEvent(st->viewport(), QEvent::ToolTip, [this](QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
@@ -39,6 +57,7 @@ void TRahat::connectFilter() {
 
 void TRahat::showFilterBar() {
     filterBar->show();
+    st->horizontalHeader()->viewport()->update(); // the titles get their marks
     filterBar->edit->setFocus(Qt::ShortcutFocusReason);
     filterBar->edit->selectAll();
 }
@@ -52,6 +71,7 @@ void TRahat::closeFilter() {
     filterBar->hide();
     valueFilters_.clear();
     setRowMap(std::nullopt);
+    st->horizontalHeader()->viewport()->update();
 }
 
 void TRahat::applyFilter() {
@@ -126,4 +146,61 @@ void TRahat::refilterShowing(std::optional<QPoint> where) {
         showMarkerRows(*st->model(), flags);
     }
     setRowMap(std::move(flags));
+}
+
+void TRahat::openValueList(int c) {
+    if (c < 1 || c >= st->colCount())
+        return;
+    st->commitEditing();
+    const std::set<std::string>* checked = nullptr;
+    for (const ValueFilter& v : valueFilters_) {
+        if (v.col == c)
+            checked = &v.allowed;
+    }
+    valueList->setValues(c, st->model()->text(c, 0), columnValues(*st->model(), c), checked);
+    const QRect mark = valueMarkRect(c);
+    valueList->move(st->mapToGlobal(QPoint(mark.right() - valueList->width(), mark.bottom())));
+    valueList->show();
+    valueList->search->setFocus(Qt::PopupFocusReason);
+}
+
+void TRahat::valuesChosen() {
+    const int c = valueList->column();
+    std::erase_if(valueFilters_, [c](const ValueFilter& v) { return v.col == c; });
+    if (!valueList->allChecked())
+        valueFilters_.push_back({c, valueList->checkedValues()});
+    if (!filterBar->isVisible())
+        filterBar->show();
+    applyFilter();
+    st->horizontalHeader()->viewport()->update();
+}
+
+QRect TRahat::valueMarkRect(int c) const {
+    const QHeaderView* header = st->horizontalHeader();
+    const int left = st->fixedWidth() + header->sectionViewportPosition(c);
+    const int width = std::min(14, st->colWidth(c));
+    return QRect(left + st->colWidth(c) - width, 0, width, st->headerHeight());
+}
+
+void TRahat::paintValueMark(QPainter& painter, int c, const QRect& rect) {
+    if (c < 1 || filterBar == nullptr || !filterBar->isVisible())
+        return;
+    const bool filtered = std::any_of(valueFilters_.begin(), valueFilters_.end(),
+                                      [c](const ValueFilter& v) { return v.col == c; });
+    const int size = std::min({10, rect.width() - 2, rect.height() - 4});
+    if (size < 4)
+        return;
+    const QPoint top(rect.right() - size - 1, rect.center().y() - size / 4);
+    const QPolygon arrow({top, top + QPoint(size, 0), top + QPoint(size / 2, size / 2)});
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(painter.pen().color());
+    painter.setBrush(filtered ? QBrush(painter.pen().color()) : QBrush());
+    painter.drawPolygon(arrow);
+    if (filtered) {
+        // The title of a filtered column is underlined as well.
+        painter.drawLine(rect.left() + 2, rect.bottom() - 1, rect.right() - size - 3,
+                         rect.bottom() - 1);
+    }
+    painter.restore();
 }

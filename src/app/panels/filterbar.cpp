@@ -24,6 +24,9 @@ FilterBar::FilterBar(QWidget* parent)
     clearButton = new QToolButton(this);
     clearButton->setText(QStringLiteral("Tyhjennä"));
     clearButton->setAccessibleName(QStringLiteral("Tyhjennä suodatin"));
+    valuesButton = new QToolButton(this);
+    valuesButton->setText(QStringLiteral("Arvot…"));
+    valuesButton->setAccessibleName(QStringLiteral("Sarakkeen arvot"));
     message = new QLabel(this);
     message->setObjectName(QStringLiteral("filterMessage"));
     count = new QLabel(this);
@@ -31,6 +34,7 @@ FilterBar::FilterBar(QWidget* parent)
     layout->addWidget(label);
     layout->addWidget(edit, 1);
     layout->addWidget(clearButton);
+    layout->addWidget(valuesButton);
     layout->addWidget(message);
     layout->addWidget(count);
 
@@ -40,6 +44,7 @@ FilterBar::FilterBar(QWidget* parent)
     connect(edit, &QLineEdit::textEdited, pause_, qOverload<>(&QTimer::start));
     connect(pause_, &QTimer::timeout, this, [this] { emit textChanged(text()); });
     connect(clearButton, &QToolButton::clicked, this, &FilterBar::closeRequested);
+    connect(valuesButton, &QToolButton::clicked, this, &FilterBar::valuesRequested);
     edit->installEventFilter(this);
 }
 

@@ -21,8 +21,9 @@ public:
 
     QLineEdit* edit = nullptr;
     QToolButton* clearButton = nullptr;
-    QLabel* message = nullptr; // why a term filters nothing
-    QLabel* count = nullptr;   // "N / M riviä"
+    QToolButton* valuesButton = nullptr; // the value list of the current column
+    QLabel* message = nullptr;           // why a term filters nothing
+    QLabel* count = nullptr;             // "N / M riviä"
 
     QString text() const;
     // Tells textChanged now instead of after the pause (a pause pending is dropped).
@@ -35,6 +36,8 @@ signals:
     void closeRequested();
     // Down in the bar: the focus to the first row shown.
     void downRequested();
+    // The value list of the current column, asked from the bar.
+    void valuesRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
