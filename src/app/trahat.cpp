@@ -300,6 +300,7 @@ void TRahat::connectEditing() {
     });
     connect(st, &StringGrid::rowMoved, this, [this](int from, int to) {
         history->record(new MoveRowStep(*st->model(), from, to));
+        followRowOperation([from, to](RowMap& map) { map.rowMoved(from, to); });
         onsiirretty();
     });
     connect(st, &StringGrid::columnMoved, this, [this](int from, int to) {

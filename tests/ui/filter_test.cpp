@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -253,4 +254,35 @@ TEST_F(Filtering, TheValueListOfAColumnCombinesWithTheBarAndMarksItsTitle) {
     QTest::keyClick(window->filterBar->edit, Qt::Key_Escape);
     EXPECT_EQ(markPixels().size(), unfiltered.size());
     EXPECT_EQ(shownRows().size(), 9u);
+}
+
+TEST_F(Filtering, AKeyWhileALongCatalogueIsFilteredEndsThatRunForTheNewerText) {
+    cells().setRows(3000);
+    for (int r = 10; r < 3000; ++r)
+        cells().setCell(1, r, r % 2 ? "Suomi" : "Ruotsi");
+    window->showFilterBar();
+    window->filterBar->edit->setText("suomi");
+    // The user types on while the first run goes through the rows.
+    QApplication::postEvent(window->filterBar->edit,
+                            new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    window->applyFilter();
+    EXPECT_FALSE(window->filterOn()) << "the run for the older text was ended";
+    EXPECT_EQ(window->filterBar->edit->text(), "suomix");
+    QTest::qWait(FilterBar::kPauseMs + 100);
+    EXPECT_TRUE(window->filterOn());
+    EXPECT_EQ(count(), "0 / 2997 riviä");
+}
+
+TEST_F(Filtering, TypingOnAfterAPauseStaysInTheBar) {
+    grid().setFocus();
+    moveTo(1, 2); // Ruotsi: hidden by the first pause's filter
+    typeFilter("suo");
+    EXPECT_TRUE(grid().isRowHidden(2));
+    EXPECT_EQ(grid().row(), 1) << "the cursor left the hidden row";
+    EXPECT_TRUE(window->filterBar->edit->hasFocus());
+    QTest::keyClicks(window->filterBar->edit, "mi");
+    QTest::qWait(FilterBar::kPauseMs + 100);
+    EXPECT_EQ(window->filterBar->edit->text(), "suomi");
+    EXPECT_EQ(cells().cell(1, 1), "Suomi");
+    EXPECT_EQ(count(), "3 / 7 riviä");
 }

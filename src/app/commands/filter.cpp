@@ -7,6 +7,7 @@
 #include "app/trahat.h"
 #include "platform/eventhook.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -15,6 +16,19 @@
 #include <QPolygon>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+namespace {
+
+// The first data row shown, or 0 when none is.
+int firstShownRow(const RowMap& map, int rows) {
+    for (int r = 1; r < rows; ++r) {
+        if (map.shown(r))
+            return r;
+    }
+    return 0;
+}
+
+} // namespace
 
 void TRahat::connectFilter() {
     filterBar = new FilterBar(centralWidget());
@@ -82,7 +96,18 @@ void TRahat::applyFilter() {
         setRowMap(std::nullopt);
         return;
     }
-    setRowMap(filterRows(*st->model(), parsed, valueFilters_));
+    // The window keeps answering while a large catalogue is filtered: events are
+    // handled between slices of rows, and a key that changes the text ends this run
+    // (the next pause filters the newer text).
+    const QString text = filterBar->text();
+    bool stale = false;
+    RowFlags flags = filterRows(*st->model(), parsed, valueFilters_, [&] {
+        QCoreApplication::processEvents();
+        stale = filterBar->text() != text;
+        return stale;
+    });
+    if (!stale)
+        setRowMap(std::move(flags));
 }
 
 void TRahat::setRowMap(std::optional<RowFlags> flags) {
@@ -104,21 +129,25 @@ void TRahat::showRowMap() {
     } else {
         filterBar->count->clear();
     }
-    // The cursor never stays on a row that is not shown.
-    if (!rowMap_.shown(st->row()))
-        toFirstShownRow();
+    // The cursor never stays on a row that is not shown; the focus stays where the
+    // user types.
+    if (!rowMap_.shown(st->row())) {
+        const int r = firstShownRow(rowMap_, st->rowCount());
+        if (r > 0) {
+            st->setCol(1);
+            st->setRow(r);
+        }
+    }
     repaintGrid();
 }
 
 void TRahat::toFirstShownRow() {
-    for (int r = 1; r < st->rowCount(); ++r) {
-        if (rowMap_.shown(r)) {
-            st->setCol(1);
-            st->setRow(r);
-            st->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    const int r = firstShownRow(rowMap_, st->rowCount());
+    if (r <= 0)
+        return;
+    st->setCol(1);
+    st->setRow(r);
+    st->setFocus(Qt::OtherFocusReason);
 }
 
 bool TRahat::revealRow(int r) {

@@ -31,12 +31,13 @@ FilterBar::FilterBar(QWidget* parent)
     message->setObjectName(QStringLiteral("filterMessage"));
     count = new QLabel(this);
     count->setObjectName(QStringLiteral("filterCount"));
+    // The count and the message beside the text, where the eye is while typing.
     layout->addWidget(label);
     layout->addWidget(edit, 1);
+    layout->addWidget(count);
+    layout->addWidget(message);
     layout->addWidget(clearButton);
     layout->addWidget(valuesButton);
-    layout->addWidget(message);
-    layout->addWidget(count);
 
     pause_ = new QTimer(this);
     pause_->setSingleShot(true);
