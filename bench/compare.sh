@@ -27,6 +27,10 @@
 #             catalogue open against the same with an empty catalogue, and xlrd's peak.
 #   search    the all-at-once search (the results grid filled) against LC_ALL=C grep -c -i
 #             over the same cells as TAB-separated lines.
+#   filter    the filter bar's work in the real main window with the largest catalogue:
+#             the rows a word lets through decided, the others hidden and the grid drawn,
+#             against LC_ALL=C grep -c -i of the word over the same cells as TSV lines,
+#             for a word in some rows, in every row and in none.
 #   repaint   the real main window, offscreen, at the end of the largest catalogue: a
 #             screenful with a "#sum#" row at the bottom against the same without sums.
 #   undo      the real main window with the largest catalogue: undoing a row delete
@@ -201,6 +205,19 @@ for needle in helsinki '#ei ole#' a; do
   g_ms=$(walls "$runs" env LC_ALL=C grep -c -i -- "$needle" "$tmp/suurin.tsv" | median)
   r=$(ratio "$s_ms" "$g_ms")
   row "all-at-once search \"$needle\" ($found rows)" "$s_ms ms" "grep -c -i $g_ms ms" "$r x grep" "<= 2 x grep" "$(meets "$r" "<=" 2)"
+done
+
+# ---- filter --------------------------------------------------------------------------
+
+for needle in helsinki a zqxv; do
+  out=$("$drv" filter "$largest" "$needle" "$runs")
+  f_ms=$(echo "$out" | awk '$1 == "filter_ms" { f[NR] = $2 } $1 == "shown_ms" { print f[NR - 1] + $2 }' | median)
+  found=$(echo "$out" | field rows_shown | head -1)
+  lines=$(LC_ALL=C grep -c -i -- "$needle" "$tmp/suurin.tsv" || true)
+  [ "$found" = "$lines" ] || { echo "filter showed $found rows, grep $lines lines for $needle" >&2; exit 1; }
+  g_ms=$(walls "$runs" env LC_ALL=C grep -c -i -- "$needle" "$tmp/suurin.tsv" | median)
+  r=$(ratio "$f_ms" "$g_ms")
+  row "filter \"$needle\" ($found rows shown)" "$f_ms ms" "grep -c -i $g_ms ms" "$r x grep" "<= 1 x grep" "$(meets "$r" "<=" 1)"
 done
 
 # ---- repaint -------------------------------------------------------------------------

@@ -15,6 +15,11 @@
 //       reads FILE, then writes it to OUT N times as Save does (save_ms each)
 //   kokoelmo-bench search FILE NEEDLE [N]
 //       reads FILE, then the all-at-once search N times (search_ms each, rows found)
+//   kokoelmo-bench filter FILE WORD [N]
+//       the real main window with FILE open: filter_ms for deciding the rows a filter of
+//       WORD shows, and shown_ms for the grid hiding the others and drawing them (the
+//       filter bar's whole work after its pause), N each from every row shown; then
+//       rows_shown, the data rows the filter let through
 //   kokoelmo-bench paint [N]
 //       the real main window (offscreen, 1024 x 768) with the largest catalogue of
 //       numbers, at its end: paint_plain_ms without sums, paint_sums_ms with a "#sum#"
@@ -57,6 +62,7 @@
 
 #include "../tests/common/silentdialogs.h"
 #include "app/trahat.h"
+#include "document/filter.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
 #include "pictures/jpegimage.h"
@@ -217,6 +223,7 @@ int usage() {
                "       kokoelmo-bench open FILE [N]\n"
                "       kokoelmo-bench save FILE OUT [N]\n"
                "       kokoelmo-bench search FILE NEEDLE [N]\n"
+               "       kokoelmo-bench filter FILE WORD [N]\n"
                "       kokoelmo-bench paint [N]\n"
                "       kokoelmo-bench jpeg [N]\n"
                "       kokoelmo-bench sort [N]\n"
@@ -340,6 +347,33 @@ struct BenchWindow {
         QApplication::processEvents();
     }
 };
+
+int filter(int argc, char** argv, const char* path, const char* word, int n) {
+    QApplication app(argc, argv);
+    BenchWindow bench;
+    StringGrid& st = *bench.window->st;
+    readInto(path, *st.model());
+    QApplication::processEvents();
+    QImage image(st.size(), QImage::Format_RGB32);
+    RowFlags flags;
+    for (int i = 0; i < n; ++i) {
+        st.setRowsShown({});
+        QApplication::processEvents();
+        std::printf("filter_ms %.2f\n", timeMs([&] {
+                        flags =
+                            filterRows(*st.model(),
+                                       parseFilter(QString::fromLocal8Bit(word), *st.model()), {});
+                    }));
+        std::printf("shown_ms %.2f\n", timeMs([&] {
+                        st.setRowsShown(flags);
+                        QApplication::processEvents();
+                        QPainter p(&image);
+                        st.render(&p);
+                    }));
+    }
+    std::printf("rows_shown %d\n", countRows(*st.model(), flags).shown);
+    return 0;
+}
 
 int paint(int argc, char** argv, int n) {
     QApplication app(argc, argv);
@@ -590,6 +624,8 @@ int main(int argc, char** argv) {
             return save(argv[2], argv[3], count(argc, argv, 4));
         if (command == "search" && argc >= 4)
             return search(argv[2], argv[3], count(argc, argv, 4));
+        if (command == "filter" && argc >= 4)
+            return filter(argc, argv, argv[2], argv[3], count(argc, argv, 4));
         if (command == "paint")
             return paint(argc, argv, count(argc, argv, 2));
         if (command == "undo")

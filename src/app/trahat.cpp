@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -71,8 +72,12 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
         laskesumma(p, c, r, rect, state.selected);
     });
     // A screen reader reads a cell as the screen shows it: sums and separators too.
-    st->model()->setAccessibleText(
-        [this](int c, int r) { return spokenCellText(*st->model(), sums_, c, r); });
+    st->model()->setAccessibleText([this](int c, int r) {
+        const QString spoken = spokenCellText(*st->model(), filterOn() ? shownSums_ : sums_, c, r);
+        return filterOn() && st->model()->cell(c, r) == kSumMarker
+                   ? spoken + QStringLiteral(", näkyvien rivien summa")
+                   : spoken;
+    });
     connect(st, &StringGrid::cellSelected, this,
             [this](int c, int r) { command([this, c, r] { aseta(c, r); }); });
     connect(st, &StringGrid::doubleClicked, this, [this] { vaihdakoko(); });
@@ -89,6 +94,7 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     connectHelp();
     connectRecovery();
     connectPrint();
+    connectFilter();
     bind(importAction, &TRahat::avaaexcel);
 
     // The two other windows, both hidden until a command shows them.
@@ -236,6 +242,9 @@ void TRahat::buildMenus() {
     muokkaa->addSeparator();
     sortAscendingAction = add(muokkaa, QStringLiteral("Lajittele nousevasti"));
     sortDescendingAction = add(muokkaa, QStringLiteral("Lajittele laskevasti"));
+    muokkaa->addSeparator();
+    filterAction =
+        add(muokkaa, QStringLiteral("Suodata…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
 
     findAction = new QAction(QStringLiteral("Etsi"), this);
     findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -295,6 +304,7 @@ void TRahat::connectEditing() {
     });
     connect(st, &StringGrid::rowMoved, this, [this](int from, int to) {
         history->record(new MoveRowStep(*st->model(), from, to));
+        followRowOperation([from, to](RowMap& map) { map.rowMoved(from, to); });
         onsiirretty();
     });
     connect(st, &StringGrid::columnMoved, this, [this](int from, int to) {
@@ -432,5 +442,17 @@ void TRahat::aseta(int c, int r) {
 }
 
 void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool inSelectedRange) {
-    paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect, inSelectedRange);
+    if (!filterOn() || st->model()->cell(c, r) != kSumMarker) {
+        paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect, inSelectedRange);
+        if (r == 0)
+            paintValueMark(painter, c, rect);
+        return;
+    }
+    // A sum of the rows shown is written in italics, told apart from a sum of them all.
+    painter.save();
+    QFont italic = painter.font();
+    italic.setItalic(true);
+    painter.setFont(italic);
+    paintCatalogueCell(painter, *st->model(), shownSums_, look, c, r, rect, inSelectedRange);
+    painter.restore();
 }

@@ -9,6 +9,7 @@
 #include "catalogue/cellpaint.h"
 #include "catalogue/sort.h"
 #include "catalogue/sums.h"
+#include "document/filter.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
@@ -38,6 +39,8 @@ class SettingsPanel;
 class Tnayta;
 class Thakulomake;
 class CatalogueHistory;
+class FilterBar;
+class ValueList;
 class RecoveryCopy;
 class QTimer;
 
@@ -224,6 +227,35 @@ public:
     // How long after a change the copy is written (tests shorten it).
     void setRecoveryDelays(int afterLastChangeMs, int atTheLatestMs);
 
+    // ---- filter (commands/filter.cpp) ---------------------------------------------
+    // The filter bar above the grid ("Muokkaa" > "Suodata…", Ctrl+Shift+F) and the row
+    // map the grid hides rows by. The cells never move for it: Save, the recovery copy
+    // and the results window take every row.
+    FilterBar* filterBar = nullptr;
+    QAction* filterAction = nullptr;
+    ValueList* valueList = nullptr; // the value list of one column, opened from its title
+    bool filterOn() const { return rowMap_.active(); }
+    const RowMap& rowMap() const { return rowMap_; }
+    void showFilterBar();
+    // Esc in the bar: every row shown again, the bar hidden.
+    void closeFilter();
+    // The bar's text and the value lists decide the rows shown, now.
+    void applyFilter();
+    // Opens the value list of column c under its title.
+    void openValueList(int c);
+    // Where the mark that opens it lies in the title, in grid coordinates.
+    QRect valueMarkRect(int c) const;
+    // The cursor to column 1 of the first row shown.
+    void toFirstShownRow();
+    // A row that the filter hides is shown by clearing the filter, which is told; true
+    // when that happened.
+    bool revealRow(int r);
+    // A row operation made while a filter is on changes the map in step with the rows.
+    void followRowOperation(const std::function<void(RowMap&)>& change);
+    // After undo or redo: the filter decides the rows again, and the row the step
+    // changed is shown whatever it holds.
+    void refilterShowing(std::optional<QPoint> where);
+
     // ---- dropped files (commands/dropping.cpp) ------------------------------------
     // Local files dropped on the window: a single catalogue (.xls, .num) opens through
     // the open road, and anything else is refused with a message. (Pictures dropped on
@@ -301,6 +333,15 @@ private:
     void muutavari(QLineEdit* field);
     void aseta2(int c, int r);
 
+    // filter
+    void connectFilter();
+    void setRowMap(std::optional<RowFlags> flags);
+    void showRowMap();
+    void valuesChosen();
+    // The mark of a title's value list, while the bar is shown; filled when the column
+    // has a value filter.
+    void paintValueMark(QPainter& painter, int c, const QRect& rect);
+
     // recovery
     void connectRecovery();
     void noteChange();
@@ -317,6 +358,10 @@ private:
     std::unique_ptr<Shell> ownShell_ = std::make_unique<QtShell>();
     Shell* shell_ = ownShell_.get();
     ColumnSums sums_;
+    // The filter's row map, its value lists and the sums over the rows it shows.
+    RowMap rowMap_;
+    std::vector<ValueFilter> valueFilters_;
+    ColumnSums shownSums_;
     QColor lastPickedColour_ = Qt::black; // the colour dialog opens with it
     std::unique_ptr<RecoveryCopy> recovery_;
     QTimer* recoveryTimer_ = nullptr;

@@ -235,6 +235,15 @@ void RowMap::rowRemoved(int k) {
     flags_.erase(flags_.begin() + k);
 }
 
+void RowMap::rowMoved(int from, int to) {
+    const auto size = static_cast<int>(flags_.size());
+    if (!active_ || from < 0 || to < 0 || from >= size || to >= size)
+        return;
+    const unsigned char moved = flags_[static_cast<size_t>(from)];
+    flags_.erase(flags_.begin() + from);
+    flags_.insert(flags_.begin() + to, moved);
+}
+
 void RowMap::rowsReordered(int first, const std::vector<int>& order) {
     if (!active_ || first < 0 || first + order.size() > flags_.size())
         return;

@@ -93,6 +93,8 @@ public:
     void rowInserted(int k);
     // Row k is gone; rows k+1.. move up one.
     void rowRemoved(int k);
+    // Row `from` is taken out and put back at `to` (a dragged row).
+    void rowMoved(int from, int to);
     // Row first + i is the row that was first + order[i].
     void rowsReordered(int first, const std::vector<int>& order);
     // The grid's row count changed by something else: rows added at the end are shown.

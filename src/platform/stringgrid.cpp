@@ -396,6 +396,22 @@ void StringGrid::structureChanged() {
         emit cellSelected(now.column(), now.row());
 }
 
+void StringGrid::setRowsShown(const std::vector<unsigned char>& shown) {
+    QHeaderView* header = verticalHeader();
+    // Each hidden section resizes the header; with its updates on that costs the whole
+    // header every time (quadratic over a large catalogue).
+    header->setUpdatesEnabled(false);
+    const int rows = model_->rows();
+    for (int r = 1; r < rows; ++r) {
+        const bool hide =
+            static_cast<size_t>(r) < shown.size() && shown[static_cast<size_t>(r)] == 0;
+        if (header->isSectionHidden(r) != hide)
+            header->setSectionHidden(r, hide);
+    }
+    header->setUpdatesEnabled(true);
+    viewport()->update();
+}
+
 void StringGrid::hideFixedSections() {
     if (!isRowHidden(0))
         setRowHidden(0, true);

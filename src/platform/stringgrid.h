@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <functional>
 #include <map>
+#include <vector>
 
 class StringGrid;
 
@@ -103,6 +104,12 @@ public:
     void commitEditing();
     // The look used without a draw callback: plain cells and fixed cells in two colours.
     void setPlainColours(const QColor& cells, const QColor& fixedCells);
+
+    // Rows r >= 1 with shown[r] == 0 are hidden, the others shown (rows beyond its end
+    // too; an empty vector shows every row). The cells stay where they are: only the
+    // view passes the hidden rows by, the arrow keys included. Only rows whose state
+    // changes are touched.
+    void setRowsShown(const std::vector<unsigned char>& shown);
 
     void setHintText(const QString& text) { hint_ = text; }
     QString hintText() const { return hint_; }

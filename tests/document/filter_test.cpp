@@ -216,6 +216,12 @@ TEST(Filter, RowMapFollowsInsertsRemovalsAndReorderingAndShowsNewRows) {
     EXPECT_EQ(map.flags(), (RowFlags{1, 1, 1, 0}));
     map.rowsReordered(0, {0, 3, 1, 2});
     EXPECT_EQ(map.flags(), (RowFlags{1, 0, 1, 1}));
+    map.rowMoved(1, 3);
+    EXPECT_EQ(map.flags(), (RowFlags{1, 1, 1, 0}));
+    map.rowMoved(3, 1);
+    EXPECT_EQ(map.flags(), (RowFlags{1, 0, 1, 1}));
+    map.rowMoved(0, 4); // outside: nothing
+    EXPECT_EQ(map.flags(), (RowFlags{1, 0, 1, 1}));
     map.resize(6);
     EXPECT_EQ(map.flags(), (RowFlags{1, 0, 1, 1, 1, 1}));
     EXPECT_FALSE(map.shown(1));

@@ -63,7 +63,7 @@ protected:
 
 } // namespace
 
-TEST_F(GridEditing, EditMenuEndsWithClipboardAndSortItems) {
+TEST_F(GridEditing, EditMenuEndsWithClipboardSortAndFilterItems) {
     const QStringList items = editMenu();
     const QStringList tail = {"Kumoa",
                               "Tee uudelleen",
@@ -72,7 +72,9 @@ TEST_F(GridEditing, EditMenuEndsWithClipboardAndSortItems) {
                               "Liitä",
                               "-",
                               "Lajittele nousevasti",
-                              "Lajittele laskevasti"};
+                              "Lajittele laskevasti",
+                              "-",
+                              "Suodata…"};
     ASSERT_GE(items.size(), tail.size());
     EXPECT_EQ(items.mid(items.size() - tail.size()), tail);
     EXPECT_EQ(items.first(), "Asetukset") << "the existing items keep their places";

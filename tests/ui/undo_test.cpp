@@ -51,10 +51,10 @@ TEST_F(Undo, TheItemsFollowTheMenusOwnItemsAndNameTheirStep) {
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts,
-              QStringList({"Asetukset", "-", "Lisää rivi", "Poista rivi", "Lisää sarake",
-                           "Poista sarake", "-", "Kumoa", "Tee uudelleen", "Leikkaa", "Kopioi",
-                           "Liitä", "-", "Lajittele nousevasti", "Lajittele laskevasti"}));
+    EXPECT_EQ(texts, QStringList({"Asetukset", "-", "Lisää rivi", "Poista rivi", "Lisää sarake",
+                                  "Poista sarake", "-", "Kumoa", "Tee uudelleen", "Leikkaa",
+                                  "Kopioi", "Liitä", "-", "Lajittele nousevasti",
+                                  "Lajittele laskevasti", "-", "Suodata…"}));
     EXPECT_FALSE(window->undoAction->isEnabled());
     EXPECT_FALSE(window->redoAction->isEnabled());
     EXPECT_EQ(window->undoAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));

@@ -26,16 +26,20 @@ void TRahat::lisaarivi() {
         dialogs_.information(QStringLiteral("Rivejä ei voi lisätä enempää"));
         return;
     }
-    history->push(new InsertRowStep(*st->model(), look.SelectedRow + 1));
+    const int k = look.SelectedRow + 1;
+    history->push(new InsertRowStep(*st->model(), k));
     Modified = true;
+    followRowOperation([k](RowMap& map) { map.rowInserted(k); });
 }
 
 void TRahat::poistarivi() {
     if (look.SelectedRow == 0 || st->rowCount() == 2)
         return;
     // The rows below move up; when the last row goes, the grid moves the cursor up.
-    history->push(new RemoveRowStep(*st->model(), look.SelectedRow));
+    const int k = look.SelectedRow;
+    history->push(new RemoveRowStep(*st->model(), k));
     Modified = true;
+    followRowOperation([k](RowMap& map) { map.rowRemoved(k); });
 }
 
 void TRahat::lisaasarake() {
@@ -153,11 +157,15 @@ void TRahat::onsiirretty() {
 }
 
 void TRahat::undoStep() {
-    followStep(history->undo());
+    const std::optional<QPoint> where = history->undo();
+    refilterShowing(where);
+    followStep(where);
 }
 
 void TRahat::redoStep() {
-    followStep(history->redo());
+    const std::optional<QPoint> where = history->redo();
+    refilterShowing(where);
+    followStep(where);
 }
 
 void TRahat::followStep(std::optional<QPoint> where) {
@@ -198,6 +206,9 @@ void TRahat::copyRange() {
     const GridModel& cells = *st->model();
     CellRows rows;
     for (int r = range.top(); r <= range.bottom(); ++r) {
+        // Under a filter only the rows shown are taken.
+        if (!rowMap_.shown(r))
+            continue;
         QStringList row;
         for (int c = range.left(); c <= range.right(); ++c)
             row.append(fromCp1252(cells.cell(c, r)));
@@ -211,8 +222,24 @@ void TRahat::cutRange() {
     const QRect range = selectedRange();
     if (range.isEmpty())
         return;
-    history->push(
-        new CutStep(*st->model(), range.left(), range.top(), range.width(), range.height()));
+    if (!filterOn()) {
+        history->push(
+            new CutStep(*st->model(), range.left(), range.top(), range.width(), range.height()));
+        Modified = true;
+        return;
+    }
+    // Each run of rows shown is emptied; rows a filter hides keep their texts.
+    history->beginGroup(QStringLiteral("Leikkaa"));
+    for (int top = range.top(); top <= range.bottom(); ++top) {
+        int bottom = top;
+        while (bottom <= range.bottom() && rowMap_.shown(bottom))
+            ++bottom;
+        if (bottom > top)
+            history->push(
+                new CutStep(*st->model(), range.left(), top, range.width(), bottom - top));
+        top = bottom;
+    }
+    history->endGroup();
     Modified = true;
 }
 
@@ -247,6 +274,7 @@ void TRahat::pasteRange() {
     }
     history->push(new PasteStep(*st->model(), c, r, std::move(texts)));
     Modified = true;
+    followRowOperation([](RowMap&) {}); // rows the paste added are shown
     widenToFit();
 }
 
@@ -255,12 +283,15 @@ void TRahat::sortRows(SortOrder order) {
     const int c = st->col();
     if (c < 1 || st->rowCount() < 3)
         return;
+    const std::vector<int> rowOrder = sortedRowOrder(*st->model(), c, order);
     auto* step =
-        new SortStep(*st->model(), sortedRowOrder(*st->model(), c, order), st->row(),
+        new SortStep(*st->model(), rowOrder, st->row(),
                      order == SortOrder::Ascending ? QStringLiteral("Lajittele nousevasti")
                                                    : QStringLiteral("Lajittele laskevasti"));
     history->push(step);
     Modified = true;
+    // Rows a filter hides move with their rows, inside their sections.
+    followRowOperation([&rowOrder](RowMap& map) { map.rowsReordered(0, rowOrder); });
     // The cursor stays on the item it was on, wherever the sort took it.
     if (step->where().y() >= 1)
         st->setRow(step->where().y());

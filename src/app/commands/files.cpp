@@ -86,6 +86,7 @@ TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
         return OpenOutcome::Stopped;
     Modified = false;
     discardRecoveryCopy();
+    closeFilter(); // a filter is no part of a catalogue
     // Another catalogue takes this one's place, also when the reading fails halfway:
     // the steps of this one cannot be undone in it.
     struct ClearHistory {
@@ -154,6 +155,7 @@ void TRahat::avaaPolusta(const QString& path) {
 }
 
 void TRahat::emptyCatalogue() {
+    closeFilter();
     Modified = false;
     discardRecoveryCopy();
     history->clear();

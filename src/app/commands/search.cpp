@@ -39,6 +39,9 @@ void TRahat::findNext(const std::string& needle) {
         const std::vector<int> matches =
             matchPositions(*st->model(), r, needle, kFindNextSeparator);
         // A row that holds the text several times is presented once for each.
+        // A match in a row the filter hides shows every row again first.
+        if (!matches.empty())
+            revealRow(r);
         for (size_t i = 0; i < matches.size(); ++i) {
             look.HighlightRow = true;
             st->setCol(1);

@@ -1,0 +1,235 @@
+// The filter of the main window: the bar above the grid, its text and the columns'
+// value lists deciding the rows shown (document/filter.h), and the count of them. The
+// grid hides the other rows; the cells, the file and the history never see a filter.
+
+#include "app/panels/filterbar.h"
+#include "app/panels/valuelist.h"
+#include "app/trahat.h"
+#include "platform/eventhook.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPolygon>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+// The first data row shown, or 0 when none is.
+int firstShownRow(const RowMap& map, int rows) {
+    for (int r = 1; r < rows; ++r) {
+        if (map.shown(r))
+            return r;
+    }
+    return 0;
+}
+
+} // namespace
+
+void TRahat::connectFilter() {
+    filterBar = new FilterBar(centralWidget());
+    filterBar->hide();
+    // Between the top bar and the grid.
+    static_cast<QVBoxLayout*>(centralWidget()->layout())->insertWidget(1, filterBar);
+    bind(filterAction, &TRahat::showFilterBar);
+    connect(filterBar, &FilterBar::textChanged, this,
+            [this] { command([this] { applyFilter(); }); });
+    connect(filterBar, &FilterBar::closeRequested, this, [this] {
+        command([this] {
+            closeFilter();
+            st->setFocus(Qt::OtherFocusReason);
+        });
+    });
+    connect(filterBar, &FilterBar::downRequested, this,
+            [this] { command([this] { toFirstShownRow(); }); });
+    valueList = new ValueList(this);
+    connect(valueList, &ValueList::accepted, this, [this] { command([this] { valuesChosen(); }); });
+    connect(filterBar, &FilterBar::valuesRequested, this,
+            [this] { command([this] { openValueList(st->col()); }); });
+    // A press on a title's mark opens its value list.
+    connect(st, &StringGrid::mousePressed, this,
+            [this](Qt::MouseButton button, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
+                int c = 0;
+                int r = 0;
+                if (button == Qt::LeftButton && filterBar->isVisible() &&
+                    st->mouseToCell(pos, c, r) && r == 0 && c >= 1 &&
+                    valueMarkRect(c).contains(pos))
+                    command([this, c] { openValueList(c); });
+            });
+    // A sum over the rows shown says so where the pointer rests on it.
+    onEvent(st->viewport(), QEvent::ToolTip, [this](QEvent* event) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex at = st->indexAt(help->pos());
+        if (filterOn() && at.isValid() && st->model()->cell(at.column(), at.row()) == kSumMarker)
+            QToolTip::showText(help->globalPos(), QStringLiteral("Näkyvien rivien summa"), st);
+    });
+}
+
+void TRahat::showFilterBar() {
+    filterBar->show();
+    st->horizontalHeader()->viewport()->update(); // the titles get their marks
+    filterBar->edit->setFocus(Qt::ShortcutFocusReason);
+    filterBar->edit->selectAll();
+}
+
+void TRahat::closeFilter() {
+    if (!filterOn() && filterBar->isHidden())
+        return;
+    filterBar->edit->clear();
+    filterBar->message->clear();
+    filterBar->count->clear();
+    filterBar->hide();
+    valueFilters_.clear();
+    setRowMap(std::nullopt);
+    st->horizontalHeader()->viewport()->update();
+}
+
+void TRahat::applyFilter() {
+    st->commitEditing();
+    const ParsedFilter parsed = parseFilter(filterBar->text(), *st->model());
+    filterBar->message->setText(parsed.message);
+    if (parsed.terms.empty() && valueFilters_.empty()) {
+        setRowMap(std::nullopt);
+        return;
+    }
+    // The window keeps answering while a large catalogue is filtered: events are
+    // handled between slices of rows, and a key that changes the text ends this run
+    // (the next pause filters the newer text).
+    const QString text = filterBar->text();
+    bool stale = false;
+    RowFlags flags = filterRows(*st->model(), parsed, valueFilters_, [&] {
+        QCoreApplication::processEvents();
+        stale = filterBar->text() != text;
+        return stale;
+    });
+    if (!stale)
+        setRowMap(std::move(flags));
+}
+
+void TRahat::setRowMap(std::optional<RowFlags> flags) {
+    if (flags)
+        rowMap_.set(std::move(*flags));
+    else
+        rowMap_.clear();
+    showRowMap();
+}
+
+void TRahat::showRowMap() {
+    rowMap_.resize(st->rowCount());
+    shownSums_.countOnly(&rowMap_.flags());
+    st->setRowsShown(rowMap_.flags());
+    if (rowMap_.active()) {
+        const RowCounts counts = countRows(*st->model(), rowMap_.flags());
+        filterBar->count->setText(
+            QStringLiteral("%1 / %2 riviä").arg(counts.shown).arg(counts.total));
+    } else {
+        filterBar->count->clear();
+    }
+    // The cursor never stays on a row that is not shown; the focus stays where the
+    // user types.
+    if (!rowMap_.shown(st->row())) {
+        const int r = firstShownRow(rowMap_, st->rowCount());
+        if (r > 0) {
+            st->setCol(1);
+            st->setRow(r);
+        }
+    }
+    repaintGrid();
+}
+
+void TRahat::toFirstShownRow() {
+    const int r = firstShownRow(rowMap_, st->rowCount());
+    if (r <= 0)
+        return;
+    st->setCol(1);
+    st->setRow(r);
+    st->setFocus(Qt::OtherFocusReason);
+}
+
+bool TRahat::revealRow(int r) {
+    if (rowMap_.shown(r))
+        return false;
+    closeFilter();
+    dialogs_.information(QStringLiteral("Löytynyt rivi ei näkynyt: suodatin poistettiin."));
+    return true;
+}
+
+void TRahat::followRowOperation(const std::function<void(RowMap&)>& change) {
+    if (!rowMap_.active())
+        return;
+    change(rowMap_);
+    showRowMap();
+}
+
+void TRahat::refilterShowing(std::optional<QPoint> where) {
+    if (!rowMap_.active())
+        return;
+    RowFlags flags =
+        filterRows(*st->model(), parseFilter(filterBar->text(), *st->model()), valueFilters_);
+    if (where && where->y() >= 1 && static_cast<size_t>(where->y()) < flags.size()) {
+        flags[static_cast<size_t>(where->y())] = 1;
+        showMarkerRows(*st->model(), flags);
+    }
+    setRowMap(std::move(flags));
+}
+
+void TRahat::openValueList(int c) {
+    if (c < 1 || c >= st->colCount())
+        return;
+    st->commitEditing();
+    const std::set<std::string>* checked = nullptr;
+    for (const ValueFilter& v : valueFilters_) {
+        if (v.col == c)
+            checked = &v.allowed;
+    }
+    valueList->setValues(c, st->model()->text(c, 0), columnValues(*st->model(), c), checked);
+    const QRect mark = valueMarkRect(c);
+    valueList->move(st->mapToGlobal(QPoint(mark.right() - valueList->width(), mark.bottom())));
+    valueList->show();
+    valueList->search->setFocus(Qt::PopupFocusReason);
+}
+
+void TRahat::valuesChosen() {
+    const int c = valueList->column();
+    std::erase_if(valueFilters_, [c](const ValueFilter& v) { return v.col == c; });
+    if (!valueList->allChecked())
+        valueFilters_.push_back({c, valueList->checkedValues()});
+    if (!filterBar->isVisible())
+        filterBar->show();
+    applyFilter();
+    st->horizontalHeader()->viewport()->update();
+}
+
+QRect TRahat::valueMarkRect(int c) const {
+    const QHeaderView* header = st->horizontalHeader();
+    const int left = st->fixedWidth() + header->sectionViewportPosition(c);
+    const int width = std::min(14, st->colWidth(c));
+    return QRect(left + st->colWidth(c) - width, 0, width, st->headerHeight());
+}
+
+void TRahat::paintValueMark(QPainter& painter, int c, const QRect& rect) {
+    if (c < 1 || filterBar == nullptr || !filterBar->isVisible())
+        return;
+    const bool filtered = std::any_of(valueFilters_.begin(), valueFilters_.end(),
+                                      [c](const ValueFilter& v) { return v.col == c; });
+    const int size = std::min({10, rect.width() - 2, rect.height() - 4});
+    if (size < 4)
+        return;
+    const QPoint top(rect.right() - size - 1, rect.center().y() - size / 4);
+    const QPolygon arrow({top, top + QPoint(size, 0), top + QPoint(size / 2, size / 2)});
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(painter.pen().color());
+    painter.setBrush(filtered ? QBrush(painter.pen().color()) : QBrush());
+    painter.drawPolygon(arrow);
+    if (filtered) {
+        // The title of a filtered column is underlined as well.
+        painter.drawLine(rect.left() + 2, rect.bottom() - 1, rect.right() - size - 3,
+                         rect.bottom() - 1);
+    }
+    painter.restore();
+}

@@ -1,0 +1,288 @@
+// The filter bar in the real main window: live filtering and its count, the markers and
+// the sums of what is shown, and editing, sorting, the clipboard, search and Save under
+// a filter.
+
+#include "app/panels/filterbar.h"
+#include "app/panels/valuelist.h"
+#include "catalogue/history.h"
+#include "common/mainwindow.h"
+#include "common/qstringprint.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class Filtering : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        QApplication::clipboard()->clear();
+        const std::vector<std::vector<std::string>> rows = {
+            {"Maa", "Vuosi", "Arvo"}, // 0
+            {"Suomi", "1952", "10"},  // 1
+            {"Ruotsi", "1955", "5"},  // 2
+            {"Suomi", "1964", "2.5"}, // 3
+            {"#line#"},               // 4
+            {"Norja", "1950", "1"},   // 5
+            {"Suomi", "1951", "4"},   // 6
+            {"", "", "#sum#"},        // 7
+        };
+        cells().setRows(static_cast<int>(rows.size()) + 2); // rows 8 and 9 empty
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size(); ++c)
+                cells().setCell(static_cast<int>(c) + 1, static_cast<int>(r), rows[r][c]);
+        dir.setAutoRemove(true);
+    }
+
+    // Types a filter into the bar as a user does, and waits out the pause.
+    void typeFilter(const QString& text) {
+        QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(window->filterBar->isVisible());
+        EXPECT_TRUE(window->filterBar->edit->hasFocus());
+        QTest::keyClicks(window->filterBar->edit, text);
+        QTest::qWait(FilterBar::kPauseMs + 100);
+    }
+    std::vector<int> shownRows() {
+        std::vector<int> rows;
+        for (int r = 1; r < cells().rows(); ++r)
+            if (!grid().isRowHidden(r))
+                rows.push_back(r);
+        return rows;
+    }
+    QString count() { return window->filterBar->count->text(); }
+    QString spoken(int c, int r) {
+        return cells().index(r, c).data(Qt::AccessibleTextRole).toString();
+    }
+    void moveTo(int c, int r) {
+        grid().setCol(c);
+        grid().setRow(r);
+    }
+    QByteArray save(const QString& name) {
+        window->FileName = dir.path() + "/" + name;
+        dialogs.expectSave(window->FileName);
+        window->saveAction->trigger();
+        QFile file(window->FileName);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(Filtering, TypingFiltersLiveShowsTheCountAndEscShowsEveryRowAgain) {
+    EXPECT_FALSE(window->filterBar->isVisible());
+    typeFilter("suomi");
+    // Row 4 heads rows 5.. where row 6 is Finnish; the sum row always shows.
+    EXPECT_EQ(shownRows(), (std::vector<int>{1, 3, 4, 6, 7}));
+    EXPECT_EQ(count(), "3 / 7 riviä");
+    EXPECT_EQ(window->filterBar->message->text(), "");
+    QTest::keyClick(window->filterBar->edit, Qt::Key_Escape);
+    EXPECT_FALSE(window->filterBar->isVisible());
+    EXPECT_EQ(window->filterBar->edit->text(), "");
+    EXPECT_EQ(shownRows().size(), 9u);
+    EXPECT_FALSE(window->filterOn());
+}
+
+TEST_F(Filtering, ColumnTermsAndNumbersAndAnUnknownColumnIsTold) {
+    typeFilter("Vuosi>=1952 Vuosi<1960");
+    EXPECT_EQ(shownRows(), (std::vector<int>{1, 2, 7}));
+    EXPECT_EQ(count(), "2 / 7 riviä");
+    window->filterBar->edit->clear();
+    typeFilter("Hinta=5 ruotsi");
+    EXPECT_EQ(window->filterBar->message->text(), "Ei saraketta \"Hinta\"");
+    EXPECT_EQ(shownRows(), (std::vector<int>{2, 7}));
+}
+
+TEST_F(Filtering, SumsAddUpTheShownRowsInItalicsAndSaySo) {
+    EXPECT_EQ(spoken(3, 7), "Arvo: summa 22.50");
+    typeFilter("suomi");
+    EXPECT_EQ(spoken(3, 7), "Arvo: summa 16.50, näkyvien rivien summa");
+    QTest::keyClick(window->filterBar->edit, Qt::Key_Escape);
+    EXPECT_EQ(spoken(3, 7), "Arvo: summa 22.50");
+}
+
+TEST_F(Filtering, DownFromTheBarAndArrowsStepOverHiddenRows) {
+    typeFilter("suomi");
+    QTest::keyClick(window->filterBar->edit, Qt::Key_Down);
+    EXPECT_TRUE(grid().hasFocus());
+    EXPECT_EQ(grid().col(), 1);
+    EXPECT_EQ(grid().row(), 1);
+    QTest::keyClick(&grid(), Qt::Key_Down);
+    EXPECT_EQ(grid().row(), 3);
+    QTest::keyClick(&grid(), Qt::Key_Down);
+    EXPECT_EQ(grid().row(), 4);
+    QTest::keyClick(&grid(), Qt::Key_Down);
+    EXPECT_EQ(grid().row(), 6);
+    QTest::keyClick(&grid(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(grid().row(), 4);
+}
+
+TEST_F(Filtering, FilterEditUndoSaveKeepsEveryRowInTheFile) {
+    const QByteArray unfiltered = save("ilman.xls");
+    typeFilter("suomi");
+    // An edited row stays shown though it no longer matches.
+    window->st->commitCell(1, 3, "Tanska");
+    EXPECT_EQ(cells().cell(1, 3), "Tanska");
+    EXPECT_FALSE(grid().isRowHidden(3));
+    window->undoAction->trigger();
+    EXPECT_EQ(cells().cell(1, 3), "Suomi");
+    EXPECT_FALSE(grid().isRowHidden(3));
+    EXPECT_EQ(save("suodatettu.xls"), unfiltered);
+    EXPECT_TRUE(window->filterOn()); // Save leaves the filter as it was
+}
+
+TEST_F(Filtering, InsertAndDeleteUnderAFilterKeepTheHiddenRowsInStep) {
+    typeFilter("suomi");
+    moveTo(1, 3);
+    window->insertRowAction->trigger();
+    // The new row 4 is shown; the rows below moved down with their states.
+    EXPECT_EQ(cells().cell(1, 5), "#line#");
+    EXPECT_EQ(shownRows(), (std::vector<int>{1, 3, 4, 5, 7, 8}));
+    moveTo(1, 1);
+    window->deleteRowAction->trigger();
+    EXPECT_EQ(cells().cell(1, 1), "Ruotsi");
+    EXPECT_EQ(shownRows(), (std::vector<int>{2, 3, 4, 6, 7}));
+    EXPECT_TRUE(grid().isRowHidden(1)); // Ruotsi stays hidden
+    EXPECT_EQ(count(), "3 / 7 riviä");  // the new row is empty, still a row of the catalogue
+}
+
+TEST_F(Filtering, SortMovesHiddenRowsWithinTheirSections) {
+    typeFilter("Vuosi<1960");
+    EXPECT_EQ(shownRows(), (std::vector<int>{1, 2, 4, 5, 6, 7}));
+    moveTo(2, 1);
+    window->sortDescendingAction->trigger();
+    // 1964 (hidden) goes first in its section and stays hidden; the separator stays.
+    EXPECT_EQ(cells().cell(2, 1), "1964");
+    EXPECT_TRUE(grid().isRowHidden(1));
+    EXPECT_EQ(cells().cell(1, 4), "#line#");
+    EXPECT_EQ(cells().cell(2, 5), "1951");
+    EXPECT_EQ(shownRows(), (std::vector<int>{2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(Filtering, CopyAndCutTakeOnlyTheShownRows) {
+    typeFilter("suomi");
+    grid().setFocus();
+    moveTo(2, 6);
+    grid().selectionModel()->select(QItemSelection(cells().index(1, 1), cells().index(6, 2)),
+                                    QItemSelectionModel::ClearAndSelect);
+    window->copyAction->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "Suomi\t1952\nSuomi\t1964\n#line#\t\nSuomi\t1951\n");
+    window->cutAction->trigger();
+    EXPECT_EQ(cells().cell(1, 1), "");
+    EXPECT_EQ(cells().cell(1, 2), "Ruotsi"); // hidden, kept
+    EXPECT_EQ(cells().cell(1, 5), "Norja");
+    EXPECT_EQ(cells().cell(1, 6), "");
+    window->undoAction->trigger(); // the cut is one step
+    EXPECT_EQ(cells().cell(1, 1), "Suomi");
+    EXPECT_EQ(cells().cell(1, 6), "Suomi");
+}
+
+TEST_F(Filtering, FindNextClearsTheFilterWhenTheMatchIsHidden) {
+    typeFilter("suomi");
+    window->hae->setText("norja");
+    dialogs.expectInformation("Löytynyt rivi ei näkynyt: suodatin poistettiin.");
+    dialogs.expectMessage("Etsi seuraava?", MsgType::Confirmation,
+                          MsgButton::OK | MsgButton::Cancel, MsgButton::Cancel);
+    window->aloitahaku();
+    EXPECT_FALSE(window->filterOn());
+    EXPECT_FALSE(grid().isRowHidden(5));
+    EXPECT_EQ(grid().row(), 5);
+}
+
+TEST_F(Filtering, OpeningAnotherCatalogueEndsTheFilter) {
+    typeFilter("suomi");
+    const QString other = dir.path() + "/toinen.xls";
+    save("toinen.xls");
+    window->Modified = false;
+    window->avaaPolusta(other);
+    EXPECT_FALSE(window->filterOn());
+    EXPECT_FALSE(window->filterBar->isVisible());
+    EXPECT_EQ(shownRows().size(), 9u);
+}
+
+TEST_F(Filtering, TheValueListOfAColumnCombinesWithTheBarAndMarksItsTitle) {
+    window->showFilterBar();
+    QHeaderView* header = grid().horizontalHeader();
+    auto markPixels = [&] {
+        const QImage image = header->grab().toImage();
+        const QRect mark = window->valueMarkRect(1).translated(-grid().fixedWidth(), 0);
+        return image.copy(mark);
+    };
+    const QImage unfiltered = markPixels();
+    // A press on the title's mark opens the list.
+    const QPoint mark(header->sectionViewportPosition(1) + grid().colWidth(1) - 6, 8);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, mark);
+    ValueList& list = *window->valueList;
+    ASSERT_TRUE(list.isVisible());
+    QStringList items;
+    for (int i = 0; i < list.list->count(); ++i)
+        items << list.list->item(i)->text();
+    EXPECT_EQ(items,
+              QStringList({"(Kaikki)", "(Tyhjät) (2)", "Norja (1)", "Ruotsi (1)", "Suomi (3)"}));
+    // "(Kaikki)" clears what the search leaves in sight: Suomi and Ruotsi.
+    QTest::keyClicks(list.search, "uo");
+    EXPECT_TRUE(list.list->item(2)->isHidden());
+    list.list->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(list.checkedValues(), (std::set<std::string>{"", "Norja"}));
+    list.okButton->click();
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_EQ(shownRows(), (std::vector<int>{4, 5, 7, 8, 9}));
+    EXPECT_EQ(count(), "3 / 7 riviä");
+    EXPECT_NE(markPixels(), unfiltered) << "a filtered column's title shows it";
+
+    // The bar narrows further: both must let a row through.
+    QTest::keyClicks(window->filterBar->edit, "norja");
+    QTest::qWait(FilterBar::kPauseMs + 100);
+    EXPECT_EQ(shownRows(), (std::vector<int>{4, 5, 7}));
+
+    // Opened again, the list shows what is checked; all checked is no filter.
+    window->openValueList(1);
+    EXPECT_EQ(list.list->item(3)->checkState(), Qt::Unchecked);
+    list.list->item(0)->setCheckState(Qt::Checked);
+    list.okButton->click();
+    EXPECT_EQ(shownRows(), (std::vector<int>{4, 5, 7}));
+    QTest::keyClick(window->filterBar->edit, Qt::Key_Escape);
+    EXPECT_EQ(markPixels().size(), unfiltered.size());
+    EXPECT_EQ(shownRows().size(), 9u);
+}
+
+TEST_F(Filtering, AKeyWhileALongCatalogueIsFilteredEndsThatRunForTheNewerText) {
+    cells().setRows(3000);
+    for (int r = 10; r < 3000; ++r)
+        cells().setCell(1, r, r % 2 ? "Suomi" : "Ruotsi");
+    window->showFilterBar();
+    window->filterBar->edit->setText("suomi");
+    // The user types on while the first run goes through the rows.
+    QApplication::postEvent(window->filterBar->edit,
+                            new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    window->applyFilter();
+    EXPECT_FALSE(window->filterOn()) << "the run for the older text was ended";
+    EXPECT_EQ(window->filterBar->edit->text(), "suomix");
+    QTest::qWait(FilterBar::kPauseMs + 100);
+    EXPECT_TRUE(window->filterOn());
+    EXPECT_EQ(count(), "0 / 2997 riviä");
+}
+
+TEST_F(Filtering, TypingOnAfterAPauseStaysInTheBar) {
+    grid().setFocus();
+    moveTo(1, 2); // Ruotsi: hidden by the first pause's filter
+    typeFilter("suo");
+    EXPECT_TRUE(grid().isRowHidden(2));
+    EXPECT_EQ(grid().row(), 1) << "the cursor left the hidden row";
+    EXPECT_TRUE(window->filterBar->edit->hasFocus());
+    QTest::keyClicks(window->filterBar->edit, "mi");
+    QTest::qWait(FilterBar::kPauseMs + 100);
+    EXPECT_EQ(window->filterBar->edit->text(), "suomi");
+    EXPECT_EQ(cells().cell(1, 1), "Suomi");
+    EXPECT_EQ(count(), "3 / 7 riviä");
+}
