@@ -94,6 +94,8 @@ public:
         , page_(device)
         , frame_(page_, input, options) {
         pad_ = page_.mm(1);
+        // Under a filter a sum adds up the rows shown, as the grid shows it.
+        sums_.countOnly(input.shownRows);
         // The grid's widths are screen pixels; the printout keeps them at 96 dpi.
         std::vector<double> widths;
         for (int c : input.columns)

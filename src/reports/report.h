@@ -66,8 +66,11 @@ struct ReportInput {
     std::vector<int> columns; // the grid columns printed, in this order
     std::vector<int> rows;    // the grid rows printed, in this order
     bool filtered = false;    // the rows are those a filter shows: said on the first page
-    QString pictureFolder;    // where the pictures the last column names are found
-    QDate date;               // printed on every page; empty: today
+    // Under a filter, the rows it shows (nonzero: shown), which the sums add up as the
+    // grid's do; nullptr: the sums add up every row above them.
+    const std::vector<unsigned char>* shownRows = nullptr;
+    QString pictureFolder; // where the pictures the last column names are found
+    QDate date;            // printed on every page; empty: today
 };
 
 // The rows a report prints by default: every data row down to the last one holding any

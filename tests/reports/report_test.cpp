@@ -156,6 +156,27 @@ TEST_F(ReportTest, SumCellsPrintTheirSumsAndSeparatorRowsPrintNoMarker) {
     EXPECT_GE(darkRows, 1);
 }
 
+TEST_F(ReportTest, UnderAFilterASumAddsUpTheRowsShownAsTheGridDoes) {
+    shape(grid, 3, 6);
+    grid.setCell(1, 0, "Nimi");
+    grid.setCell(2, 0, "Arvo");
+    const char* rows[][2] = {{"eka", "1"}, {"toka", "20"}, {"kolmas", "300"}, {"yht", "#sum#"}};
+    for (int r = 0; r < 4; ++r) {
+        grid.setCell(1, r + 1, rows[r][0]);
+        grid.setCell(2, r + 1, rows[r][1]);
+    }
+    const std::vector<unsigned char> shown = {1, 1, 0, 1, 1, 1};
+    ReportInput input = inputFor({1, 2});
+    input.rows = {1, 3, 4};
+    input.filtered = true;
+    input.shownRows = &shown;
+    saveReportPdf(pdf(), input, ReportOptions{});
+    const QString text = pdftools::pageTexts(pdf()).join('\n');
+    EXPECT_TRUE(text.contains("301.00")) << text.toStdString();
+    EXPECT_FALSE(text.contains("321.00")) << text.toStdString();
+    EXPECT_FALSE(text.contains("toka"));
+}
+
 TEST_F(ReportTest, LongTextWrapsInsideItsCellAndPushesTheNextRowDown) {
     shape(grid, 3, 4);
     grid.setCell(1, 0, "Nimi");

@@ -1,6 +1,7 @@
 // Printing through the main window: the two menu items, the dialog with its preview,
 // Return taking the output the menu item named, the choices remembered, and the errors.
 
+#include "app/panels/filterbar.h"
 #include "app/panels/printdialog.h"
 #include "common/mainwindow.h"
 #include "reports/pdftools.h"
@@ -18,6 +19,7 @@
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -150,6 +152,25 @@ TEST_F(PrintTest, ThePreviewFollowsTheKindAndShowsOnlyTheFirstPagesOfALongReport
     window->printAction->trigger();
     QApplication::processEvents();
     expectDialogOpened();
+}
+
+TEST_F(PrintTest, UnderAFilterOnlyTheRowsShownArePrintedAndThePageSaysSo) {
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClicks(window->filterBar->edit, "Vuosi>1909");
+    QTest::qWait(FilterBar::kPauseMs + 100);
+    ASSERT_TRUE(window->filterOn());
+    const QString pdf = out.filePath("suodatettu.pdf");
+    dialogs.expectSave(pdf);
+    whenDialogOpens([](PrintDialog& d) { d.pdfButton->click(); });
+    window->pdfAction->trigger();
+    QApplication::processEvents();
+    expectDialogOpened();
+    const QString text = pdftools::pageTexts(pdf).join('\n');
+    EXPECT_TRUE(text.contains("Vain suodattimen näyttämät rivit.")) << text.toStdString();
+    for (int r = 1; r <= 12; ++r)
+        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\bMarkka%1\\b").arg(r))),
+                  r >= 10 ? 1 : 0)
+            << r;
 }
 
 TEST_F(PrintTest, APdfThatCannotBeWrittenIsToldInFinnishAndLeavesNothing) {

@@ -64,6 +64,12 @@ void TRahat::printCatalogue(bool toPrinter) {
     input.grid = &grid;
     input.columns = defaultColumns(grid);
     input.rows = rowsWithText(grid);
+    if (filterOn()) {
+        // Only the rows the filter shows are printed, and the first page says so.
+        std::erase_if(input.rows, [this](int r) { return !rowMap().shown(r); });
+        input.filtered = true;
+        input.shownRows = &rowMap().flags();
+    }
     input.pictureFolder = PictureFolder;
     ReportOptions choices = loadPrintChoices();
     choices.title = title();
