@@ -32,8 +32,10 @@ QImage readThumbnail(QIODevice& device, const QString& uri, qint64 mtime);
 
 // Writes image as the thumbnail of the file at path into folder (x-large or large),
 // with the standard's keys: atomically, readable by the user alone (0600), the folders
-// made 0700 where missing. Returns whether it was written; a folder that cannot be
-// written is no error.
+// made 0700 where missing, a link at the thumbnail's name replaced and never followed.
+// Returns whether it was written; a folder that cannot be written, or that is not the
+// user's own (platform/safefiles.h), is no error. Thumbnails are read only from such
+// folders too, and only from regular files.
 bool writeThumbnail(const QString& folder, const QImage& image, const QString& path,
                     QSize pictureSize);
 
