@@ -13,6 +13,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QUrl>
+#include <algorithm>
+#include <cstdlib>
 #include <zlib.h>
 
 namespace {
@@ -118,19 +120,29 @@ qint64 modificationTime(const QFileInfo& info) {
     return info.lastModified().toSecsSinceEpoch();
 }
 
+// Whether a thumbnail of `thumbnail` pixels is of a picture shown as `shown`, within the
+// rounding of one thumbnail pixel. A thumbnail of another shape is another program's
+// that did not turn the photo by its EXIF orientation, or of another picture: it is
+// drawn distorted, and is written again.
+bool sameShape(QSize thumbnail, QSize shown) {
+    const qint64 cross =
+        qint64(thumbnail.width()) * shown.height() - qint64(thumbnail.height()) * shown.width();
+    return std::abs(cross) <= std::max(shown.width(), shown.height());
+}
+
 // The folder of one size, when it and the cache are the user's own: a cache that
 // another user can write to, or a link that leads elsewhere, is passed over.
 bool privateSizeFolder(const QString& folder) {
     return isPrivateFolder(thumbnailRoot()) && isPrivateFolder(thumbnailRoot() + u'/' + folder);
 }
 
-QImage readThumbnailBytes(QByteArray bytes, const QString& uri, qint64 mtime);
+QImage readThumbnailBytes(QByteArray bytes, const QString& uri, qint64 mtime, qint64 size);
 
-QImage readThumbnailFile(const QString& file, const QString& uri, qint64 mtime) {
+QImage readThumbnailFile(const QString& file, const QString& uri, qint64 mtime, qint64 size) {
     std::optional<QByteArray> bytes = readRegularFile(file, kMostThumbnailBytes);
     if (!bytes)
         return {};
-    return readThumbnailBytes(std::move(*bytes), uri, mtime);
+    return readThumbnailBytes(std::move(*bytes), uri, mtime, size);
 }
 
 } // namespace
@@ -151,18 +163,18 @@ QString thumbnailName(const QString& uri) {
            QStringLiteral(".png");
 }
 
-QImage readThumbnail(QIODevice& device, const QString& uri, qint64 mtime) {
+QImage readThumbnail(QIODevice& device, const QString& uri, qint64 mtime, qint64 size) {
     // read(n) sets aside n bytes whatever the file holds, so a file is read by its size.
     if (!device.isSequential() && device.bytesAvailable() > kMostThumbnailBytes)
         return {};
     return readThumbnailBytes(
         device.read(device.isSequential() ? kMostThumbnailBytes + 1 : device.bytesAvailable()), uri,
-        mtime);
+        mtime, size);
 }
 
 namespace {
 
-QImage readThumbnailBytes(QByteArray bytes, const QString& uri, qint64 mtime) {
+QImage readThumbnailBytes(QByteArray bytes, const QString& uri, qint64 mtime, qint64 fileSize) {
     if (bytes.size() > kMostThumbnailBytes || !chunksWithinFile(bytes))
         return {};
     QBuffer buffer(&bytes);
@@ -179,6 +191,11 @@ QImage readThumbnailBytes(QByteArray bytes, const QString& uri, qint64 mtime) {
     QImage image = reader.read();
     if (image.isNull() || image.size() != size || image.text(QStringLiteral("Thumb::URI")) != uri ||
         image.text(QStringLiteral("Thumb::MTime")) != QString::number(mtime))
+        return {};
+    // The size is optional in the standard, but where it is given, it must be the file's:
+    // a picture rewritten within the same second keeps its modification time.
+    const QString statedSize = image.text(QStringLiteral("Thumb::Size"));
+    if (fileSize >= 0 && !statedSize.isNull() && statedSize != QString::number(fileSize))
         return {};
     return image.convertToFormat(QImage::Format_RGB32);
 }
@@ -235,8 +252,8 @@ JpegPicture loadPictureForBox(const QString& path, QSize box) {
         if (!privateSizeFolder(QLatin1String(folder)))
             continue;
         QImage thumbnail = readThumbnailFile(
-            thumbnailRoot() + u'/' + QLatin1String(folder) + u'/' + name, uri, mtime);
-        if (thumbnail.isNull())
+            thumbnailRoot() + u'/' + QLatin1String(folder) + u'/' + name, uri, mtime, info.size());
+        if (thumbnail.isNull() || !sameShape(thumbnail.size(), shown))
             continue;
         freshXLarge = freshXLarge || folder == kSizeFolders[0];
         if (thumbnail.width() >= needed.width() && thumbnail.height() >= needed.height())

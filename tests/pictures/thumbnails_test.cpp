@@ -406,6 +406,45 @@ TEST_F(SharedThumbnails, ACacheThatIsNotTheUsersOwnIsPassedOver) {
     }
 }
 
+// A thumbnail is taken only when it states the picture's file size (where it states
+// one) and has the picture's shape as shown: a picture rewritten within the same second,
+// or a thumbnail that another program did not turn by the EXIF orientation, is rewritten.
+TEST_F(SharedThumbnails, AThumbnailOfAnotherSizeOrShapeIsRewritten) {
+    const QString file = photo("kuva.jpg", 4096, 2048);
+    const qint64 bytes = QFileInfo(file).size();
+    struct Case {
+        const char* name;
+        QSize pixels;
+        QString size; // Thumb::Size; null: none stated
+        bool used;
+    };
+    const Case cases[] = {
+        {"the file's size", {512, 256}, QString::number(bytes), true},
+        {"no size stated", {512, 256}, QString(), true},
+        {"another size", {512, 256}, QString::number(bytes + 1), false},
+        {"a pixel short, as rounding leaves it", {512, 255}, QString(), true},
+        {"unturned: portrait for a landscape picture", {256, 512}, QString(), false},
+        {"square", {512, 512}, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(c.pixels, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        image.setText("Thumb::URI", uri(file));
+        image.setText("Thumb::MTime", QString::number(mtime(file)));
+        if (!c.size.isNull())
+            image.setText("Thumb::Size", c.size);
+        QDir().mkpath(QFileInfo(thumbnail(file)).path());
+        ASSERT_TRUE(image.save(thumbnail(file), "png"));
+        const JpegPicture p = loadPictureForBox(file, kPictureBox);
+        EXPECT_EQ(near(p.image.pixelColor(5, 5), Qt::magenta), c.used);
+        const QImage after(thumbnail(file));
+        EXPECT_EQ(after.size(), c.used ? c.pixels : QSize(512, 256));
+        if (!c.used)
+            expectQuadrants(after);
+    }
+}
+
 // The cache is the desktop's: when it cannot be written the picture still shows.
 TEST_F(SharedThumbnails, ACacheThatCannotBeWrittenIsNoError) {
     const QString file = photo("kuva.jpg", 1024, 512);
