@@ -37,7 +37,7 @@
 #   paste     peak resident memory of the real main window pasting a clipboard text,
 #             above the same window pasting nothing, against 3 x the text as Qt holds it
 #             (2 bytes a character) plus the bytes of the cells pasted: a range that
-#             fits (16,381 rows of 20 short cells), and 20 MB of TABs and 10 MB of "a\n",
+#             fits (16,380 rows of 20 short cells), and 20 MB of TABs and 10 MB of "a\n",
 #             each refused at the grid's limits.
 #   widths    "Optimi leveys" on the largest catalogue in the real main window, until it
 #             is idle again, against measuring every different text with QFontMetrics
@@ -218,7 +218,7 @@ row "recovery copy of the largest catalogue (the pause)" "$rec ms" "-" "-" "-" "
 
 : > "$tmp/paste_none.txt"
 mem_none=$(for ((i = 0; i < 3; i++)); do peak_kib "$drv" paste "$tmp/paste_none.txt"; done | median)
-awk 'BEGIN { for (r = 0; r < 16381; r++) { for (c = 1; c < 20; c++) printf "kohde%d\t", c; print "loppu" } }' \
+awk 'BEGIN { for (r = 0; r < 16380; r++) { for (c = 1; c < 20; c++) printf "kohde%d\t", c; print "loppu" } }' \
     > "$tmp/paste_fits.txt"
 head -c 20000000 /dev/zero | tr '\0' '\t' > "$tmp/paste_tabs.txt"
 yes a | head -c 10000000 > "$tmp/paste_lines.txt"

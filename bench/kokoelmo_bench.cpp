@@ -404,6 +404,8 @@ int paste(int argc, char** argv, const char* file) {
             return 1;
         QGuiApplication::clipboard()->setText(QString::fromUtf8(in.readAll()));
     }
+    window.st->setCol(1);
+    window.st->setRow(1);
     window.pasteRange();
     QApplication::processEvents();
     const GridModel& m = *window.st->model();
