@@ -38,6 +38,11 @@
 #   sort      the real main window sorting the largest catalogue by column 2 ("Lajittele
 #             nousevasti", events handled) against LC_ALL=C sort -s -t TAB -k2,2 of the
 #             same cells as TAB-separated lines.
+#   paste     peak resident memory of the real main window pasting a clipboard text,
+#             above the same window pasting nothing, against 3 x the text as Qt holds it
+#             (2 bytes a character) plus the bytes of the cells pasted: a range that
+#             fits (16,380 rows of 20 short cells), and 20 MB of TABs and 10 MB of "a\n",
+#             each refused at the grid's limits.
 #   widths    "Optimi leveys" on the largest catalogue in the real main window, until it
 #             is idle again, against measuring every different text with QFontMetrics
 #             (one run; the widths must be the same).
@@ -241,6 +246,26 @@ row "undo a row delete, largest catalogue" "$und ms" "the delete $del ms" "$r x"
 out=$("$drv" recovery "$runs")
 rec=$(echo "$out" | field recovery_ms | median)
 row "recovery copy of the largest catalogue (the pause)" "$rec ms" "-" "-" "-" "-"
+
+# ---- paste ---------------------------------------------------------------------------
+
+: > "$tmp/paste_none.txt"
+mem_none=$(for ((i = 0; i < 3; i++)); do peak_kib "$drv" paste "$tmp/paste_none.txt"; done | median)
+awk 'BEGIN { for (r = 0; r < 16380; r++) { for (c = 1; c < 20; c++) printf "kohde%d\t", c; print "loppu" } }' \
+    > "$tmp/paste_fits.txt"
+head -c 20000000 /dev/zero | tr '\0' '\t' > "$tmp/paste_tabs.txt"
+yes a | head -c 10000000 > "$tmp/paste_lines.txt"
+for kind in fits tabs lines; do
+  text="$tmp/paste_$kind.txt"
+  chars=$(wc -c < "$text")
+  cells=$("$drv" paste "$text" | field pasted_bytes)
+  mem=$(for ((i = 0; i < 3; i++)); do peak_kib "$drv" paste "$text"; done | median)
+  above=$((mem - mem_none))
+  limit=$(( (3 * 2 * chars + cells) / 1024 ))
+  row "peak memory, paste ($kind, $chars bytes of text, $cells bytes of cells)" \
+      "+$(mib "$above") MiB" "3 x text + cells $(mib "$limit") MiB" "$(ratio "$above" "$limit") x" \
+      "<= 1 x" "$(meets "$above" "<=" "$limit")"
+done
 
 # ---- sort ----------------------------------------------------------------------------
 

@@ -78,6 +78,7 @@
 #include "../tests/pictures/testjpeg.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -229,7 +230,8 @@ int usage() {
                "       kokoelmo-bench sort [N]\n"
                "       kokoelmo-bench widths [N]\n"
                "       kokoelmo-bench report FILE OUT [N]\n"
-               "       kokoelmo-bench picturereport ROWS OUT [KIND]\n",
+               "       kokoelmo-bench picturereport ROWS OUT [KIND]\n"
+               "       kokoelmo-bench paste TEXTFILE\n",
                stderr);
     return 2;
 }
@@ -442,6 +444,33 @@ int recovery(int argc, char** argv, int n) {
     return window.hasRecoveryCopy() ? 0 : 1;
 }
 
+// Pastes the text of a file (UTF-8) once at the first cell, as Ctrl+V does; prints the
+// bytes of the cells the grid then holds. An empty file measures the window alone.
+int paste(int argc, char** argv, const char* file) {
+    QApplication app(argc, argv);
+    BenchWindow bench;
+    TRahat& window = *bench.window;
+    {
+        QFile in(QString::fromLocal8Bit(file));
+        if (!in.open(QIODevice::ReadOnly))
+            return 1;
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(in.readAll()));
+    }
+    window.st->setCol(1);
+    window.st->setRow(1);
+    window.pasteRange();
+    QApplication::processEvents();
+    const GridModel& m = *window.st->model();
+    qint64 cellBytes = 0;
+    for (int r = 1; r < m.rows(); ++r)
+        m.forEachCell(r, [&](int c, std::string_view text) {
+            if (c >= 1)
+                cellBytes += qint64(text.size());
+        });
+    std::printf("pasted_bytes %lld\n", static_cast<long long>(cellBytes));
+    return 0;
+}
+
 int sort(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
@@ -609,7 +638,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "paint" || command == "undo" || command == "recovery" || command == "jpeg" ||
         command == "sort" || command == "widths" || command == "report" ||
-        command == "picturereport") {
+        command == "picturereport" || command == "paste") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -643,6 +672,8 @@ int main(int argc, char** argv) {
         if (command == "picturereport" && argc >= 4)
             return pictureReport(argc, argv, count(argc, argv, 2), argv[3],
                                  argc >= 5 ? argv[4] : "kuvaluettelo");
+        if (command == "paste" && argc >= 3)
+            return paste(argc, argv, argv[2]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kokoelmo-bench: %s\n", e.what());
         return 1;

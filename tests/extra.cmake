@@ -55,6 +55,7 @@ if(KOKOELMO_FUZZ)
   add_library(kokoelmo_fuzzlib STATIC
     ${src}/platform/gridmodel.h ${src}/platform/gridmodel.cpp
     ${src}/platform/convert.h ${src}/platform/convert.cpp
+    ${src}/platform/safefiles.h ${src}/platform/safefiles.cpp
     ${src}/files/filebytes.h ${src}/files/filebytes.cpp
     ${src}/files/tsvfile.h ${src}/files/tsvfile.cpp
     ${src}/files/worksheet.h ${src}/files/worksheet.cpp

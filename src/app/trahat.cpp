@@ -8,6 +8,7 @@
 #include "catalogue/spokencell.h"
 #include "catalogue/steps/columnsteps.h"
 #include "catalogue/steps/rowsteps.h"
+#include "files/worksheet.h"
 #include "pictures/tnayta.h"
 #include "platform/convert.h"
 #include "platform/eventhook.h"
@@ -50,6 +51,8 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     st = new StringGrid(client);
     st->setObjectName(QStringLiteral("st"));
     st->setAccessibleName(QStringLiteral("Luettelo"));
+    // A longer text could be neither saved nor kept in a recovery copy.
+    st->setMaxTextLength(worksheet::kMaxTextBytes);
     buildBottomPanel(client);
     layout->addWidget(XiPanel3);
     layout->addWidget(st, 1);

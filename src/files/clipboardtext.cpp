@@ -1,5 +1,7 @@
 #include "files/clipboardtext.h"
 
+#include <limits>
+
 namespace {
 
 bool needsQuotes(const QString& cell) {
@@ -9,13 +11,13 @@ bool needsQuotes(const QString& cell) {
     return false;
 }
 
-bool endsCell(const QString& text, qsizetype i) {
+bool endsCell(QStringView text, qsizetype i) {
     return i >= text.size() || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
 }
 
 // A quoted cell starting at `at` (its opening quote): its text, and where reading goes
 // on (just past the closing quote). Nothing when the quotes do not close a cell there.
-bool readQuoted(const QString& text, qsizetype at, QString& cell, qsizetype& next) {
+bool readQuoted(QStringView text, qsizetype at, QString& cell, qsizetype& next) {
     QString value;
     for (qsizetype i = at + 1; i < text.size(); ++i) {
         if (text[i] != '"') {
@@ -60,35 +62,58 @@ QString toClipboardText(const CellRows& rows) {
 
 CellRows fromClipboardText(const QString& text) {
     CellRows rows;
-    QStringList row;
+    readClipboardText(
+        text, std::numeric_limits<qsizetype>::max(), std::numeric_limits<qsizetype>::max(),
+        [&] { rows.emplace_back(); },
+        [&](QStringView cell) {
+            rows.back().append(cell.toString());
+            return true;
+        });
+    return rows;
+}
+
+bool readClipboardText(QStringView text, qsizetype mostRows, qsizetype mostCols,
+                       const std::function<void()>& row,
+                       const std::function<bool(QStringView cell)>& cell) {
+    qsizetype rows = 0;
+    qsizetype cols = 0; // in the row being read
+    QString quoted;
     qsizetype i = 0;
     while (i < text.size()) {
-        QString cell;
+        if (cols == 0) {
+            if (++rows > mostRows)
+                return false;
+            row();
+        }
+        if (++cols > mostCols)
+            return false;
         qsizetype next = i;
-        if (text[i] != '"' || !readQuoted(text, i, cell, next)) {
+        QStringView value;
+        if (text[i] == '"' && readQuoted(text, i, quoted, next)) {
+            value = quoted;
+        } else {
             next = i;
             while (!endsCell(text, next))
                 ++next;
-            cell = text.mid(i, next - i);
+            value = text.sliced(i, next - i);
         }
-        row.append(std::move(cell));
+        if (!cell(value))
+            return false;
         i = next;
         if (i >= text.size())
             break;
         if (text[i] == '\t') {
             ++i;
-            if (i >= text.size())
-                row.append(QString()); // a TAB at the very end leaves an empty cell
+            // A TAB at the very end leaves an empty cell.
+            if (i >= text.size() && (++cols > mostCols || !cell(QStringView())))
+                return false;
             continue;
         }
         // A line end: CR LF, LF or CR.
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             ++i;
         ++i;
-        rows.push_back(std::move(row));
-        row = {};
+        cols = 0;
     }
-    if (!row.isEmpty())
-        rows.push_back(std::move(row));
-    return rows;
+    return true;
 }

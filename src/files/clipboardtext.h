@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <functional>
 #include <vector>
 
 using CellRows = std::vector<QStringList>;
@@ -18,3 +20,12 @@ QString toClipboardText(const CellRows& rows);
 // after the last row is optional. A quote that does not close a cell is kept as text.
 // Rows may differ in length; an empty text gives no rows.
 CellRows fromClipboardText(const QString& text);
+
+// The same reading, a cell at a time, for a paste that must stop at its limits before it
+// holds more than they allow: `row` is called at the start of each row, `cell` with each
+// cell's text (valid during the call) and returns false to stop. Reading stops before a
+// row past mostRows or a cell past mostCols in its row. Returns false when it stopped
+// early, either way.
+bool readClipboardText(QStringView text, qsizetype mostRows, qsizetype mostCols,
+                       const std::function<void()>& row,
+                       const std::function<bool(QStringView cell)>& cell);

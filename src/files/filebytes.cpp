@@ -1,6 +1,7 @@
 #include "files/filebytes.h"
 
 #include "platform/handler.h"
+#include "platform/safefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,31 @@ void writeAllOrThrow(QIODevice& out, const char* data, size_t length) {
         throw PlatformError(out.errorString());
 }
 
-void saveFile(const QString& path, const std::function<void(QIODevice& out)>& write) {
+namespace {
+
+void saveUserOnlyFile(const QString& path, const std::function<void(QIODevice& out)>& write) {
+    UserOnlySaveFile file(path);
+    if (!file.open()) {
+        throw PlatformError(QStringLiteral("Cannot create file \"%1\". %2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    try {
+        write(file.device());
+    } catch (const PlatformError& e) {
+        throw cannotWrite(path, e.text());
+    }
+    if (!file.commit())
+        throw cannotWrite(path, file.errorString());
+}
+
+} // namespace
+
+void saveFile(const QString& path, const std::function<void(QIODevice& out)>& write,
+              FileAccess access) {
+    if (access == FileAccess::UserOnly) {
+        saveUserOnlyFile(path, write);
+        return;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         throw PlatformError(QStringLiteral("Cannot create file \"%1\". %2")

@@ -37,7 +37,14 @@ void writeAllOrThrow(QIODevice& out, const char* data, size_t length);
 //   Cannot write file "PATH". REASON    when the bytes or the replacing fail (a full
 //                                       disk),
 // with PATH in the system's separators and REASON the system's.
-void saveFile(const QString& path, const std::function<void(QIODevice& out)>& write);
+//
+// UserOnly is for the files kept in the desktop's shared folders (the recovery copies,
+// the thumbnails): the temporary file is made new (O_EXCL) and readable by the user
+// alone from its first byte, and it is renamed over a symbolic link at PATH rather than
+// written through it (platform/safefiles.h).
+enum class FileAccess { AsTheFolderGives, UserOnly };
+void saveFile(const QString& path, const std::function<void(QIODevice& out)>& write,
+              FileAccess access = FileAccess::AsTheFolderGives);
 
 // The bytes of one file, read once. The buffer is asked for in huge pages: a large
 // catalogue is tens of megabytes, and touching it 4 KB page by page costs more than

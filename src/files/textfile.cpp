@@ -43,8 +43,11 @@ std::optional<QByteArray> readFileIfExists(const QString& path) {
     return bytes;
 }
 
-void writeWholeFile(const QString& path, const QByteArray& bytes) {
-    saveFile(path, [&](QIODevice& out) {
-        writeAllOrThrow(out, bytes.constData(), static_cast<size_t>(bytes.size()));
-    });
+void writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access) {
+    saveFile(
+        path,
+        [&](QIODevice& out) {
+            writeAllOrThrow(out, bytes.constData(), static_cast<size_t>(bytes.size()));
+        },
+        access);
 }

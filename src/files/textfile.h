@@ -11,6 +11,8 @@
 // - the text after the last LF is one more line when there is any (a file ending in
 //   LF has no empty line after it; "a\r\n\r\n" is the two lines "a" and "").
 
+#include "files/filebytes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -63,4 +65,5 @@ std::optional<QByteArray> readFileIfExists(const QString& path);
 // Replaces the file with `bytes` through saveFile (filebytes.h): on failure the previous
 // file is kept, and PlatformError says "Cannot create file ..." or "Cannot write
 // file ..." as for every file the program writes.
-void writeWholeFile(const QString& path, const QByteArray& bytes);
+void writeWholeFile(const QString& path, const QByteArray& bytes,
+                    FileAccess access = FileAccess::AsTheFolderGives);

@@ -528,12 +528,16 @@ QByteArray writeWorksheet(const GridModel& grid, int fontSize) {
     return out;
 }
 
-void saveWorksheetFile(const GridModel& grid, int fontSize, const QString& path) {
+void saveWorksheetFile(const GridModel& grid, int fontSize, const QString& path,
+                       FileAccess access) {
     checkWorksheetLimits(grid); // before the file is touched
-    saveFile(path, [&](QIODevice& out) {
-        produce(grid, fontSize,
-                [&](const char* data, size_t length) { writeAllOrThrow(out, data, length); });
-    });
+    saveFile(
+        path,
+        [&](QIODevice& out) {
+            produce(grid, fontSize,
+                    [&](const char* data, size_t length) { writeAllOrThrow(out, data, length); });
+        },
+        access);
 }
 
 QString worksheetPathFor(const QString& fileName) {

@@ -83,6 +83,7 @@
 //   10      2     text length k
 //   12      k     the text, no terminator
 
+#include "files/filebytes.h"
 #include "platform/handler.h"
 
 #include <QByteArray>
@@ -134,7 +135,8 @@ QByteArray writeWorksheet(const GridModel& grid, int fontSize);
 // Writes the worksheet to path, replacing the file only once the whole new file is
 // on disk: on any failure the old file stays as it was. Throws WorksheetLimitError
 // before anything is written, PlatformError when the file cannot be written.
-void saveWorksheetFile(const GridModel& grid, int fontSize, const QString& path);
+void saveWorksheetFile(const GridModel& grid, int fontSize, const QString& path,
+                       FileAccess access = FileAccess::AsTheFolderGives);
 
 // Where Save writes a catalogue: a name ending exactly in ".num" (lower case) gets
 // ".xls" in its place; every other name stays.

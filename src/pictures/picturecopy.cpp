@@ -1,5 +1,6 @@
 #include "pictures/picturecopy.h"
 
+#include "catalogue/sums.h"
 #include "pictures/picturenames.h"
 #include "platform/convert.h"
 
@@ -38,19 +39,31 @@ QString pictureNameFor(const QString& path) {
     QString name = dot > 0 ? fileName.left(dot) : fileName;
     for (QChar& ch : name) {
         const QString one(ch);
-        if (ch == u'?' || ch.isSurrogate() || fromCp1252(toCp1252(one)) != one)
+        // "?" separates the names in a cell; a control character (a TAB, a line break)
+        // would break the cell's text in a copy or a file; "~" is kept from names that
+        // read as backups.
+        if (ch == u'?' || ch == u'~' || ch.category() == QChar::Other_Control || ch.isSurrogate() ||
+            fromCp1252(toCp1252(one)) != one)
             ch = u'_';
     }
     if (name.isEmpty())
         name = QStringLiteral("kuva");
+    // A cell holding a marker alone is read as the marker, not as a picture's name.
+    const std::string bytes = toCp1252(name);
+    if (bytes == kSumMarker || bytes == kLineMarker)
+        name[0] = u'_';
     return name;
 }
 
 PictureCopies copyPictures(const QStringList& files, const QString& folder) {
     PictureCopies result;
     QStringList pictures;
-    for (const QString& file : files)
-        (isJpegFile(file) ? pictures : result.refused).append(file);
+    for (const QString& file : files) {
+        if (QFileInfo(file).size() > kMostPictureBytes)
+            result.tooLarge.append(file);
+        else
+            (isJpegFile(file) ? pictures : result.refused).append(file);
+    }
     if (pictures.isEmpty())
         return result;
 
@@ -80,7 +93,19 @@ PictureCopies copyPictures(const QStringList& files, const QString& folder) {
     QSet<QString> lowerNames;
     for (const QString& name : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
         lowerNames.insert(name.toLower());
+    const QString canonicalDir = QFileInfo(dir).canonicalFilePath() + u'/';
     for (const QString& file : pictures) {
+        // A picture already in the folder under a name the panel finds is named as it is,
+        // not copied beside itself.
+        const QFileInfo info(file);
+        const QString suffix = info.suffix().toLower();
+        if (info.canonicalPath() + u'/' == canonicalDir && info.fileName().startsWith(prefix) &&
+            (suffix == u"jpg" || suffix == u"jpeg") &&
+            info.completeBaseName().size() > prefix.size() &&
+            pictureNameFor(file) == info.completeBaseName()) {
+            result.names.append(info.completeBaseName().mid(prefix.size()));
+            continue;
+        }
         const QString base = pictureNameFor(file);
         QString name = base;
         for (int n = 2;; ++n) {
@@ -92,6 +117,7 @@ PictureCopies copyPictures(const QStringList& files, const QString& folder) {
                 if (!QFileInfo::exists(dir + prefix + name + QStringLiteral(".jpg"))) {
                     result.error = QStringLiteral("Kuvaa \"%1\" ei voi kopioida kuvakansioon.")
                                        .arg(QDir::toNativeSeparators(file));
+                    result.notCopied = pictures.mid(pictures.indexOf(file));
                     return result;
                 }
             }

@@ -12,19 +12,26 @@ bool isJpegFile(const QString& path);
 
 // The name a copy of the file at path takes in the picture folder before any clash is
 // settled: the file's name without its last extension, with "?" (which separates the
-// names in a cell) and characters that Windows-1252 cannot hold as "_"; "kuva" for a
-// file with no name before its extension.
+// names in a cell), "~", control characters (TAB included) and characters that
+// Windows-1252 cannot hold as "_"; "kuva" for a file with no name before its extension;
+// a name that is a marker ("#sum#", "#line#") starts with "_" instead.
 QString pictureNameFor(const QString& path);
 
+// A file larger than this is no photo to keep in a catalogue; it is not copied.
+inline constexpr qint64 kMostPictureBytes = qint64{256} << 20;
+
 struct PictureCopies {
-    QStringList names;   // the names of the copies made, without extension, in order
-    QStringList refused; // the files that are no JPEG pictures, not copied
-    QString error;       // why nothing (or no more) was copied; empty when all went
+    QStringList names;     // the names of the copies made, without extension, in order
+    QStringList refused;   // the files that are no JPEG pictures, not copied
+    QStringList tooLarge;  // the files over kMostPictureBytes, not copied
+    QString error;         // why nothing (or no more) was copied; empty when all went
+    QStringList notCopied; // after an error: the pictures not copied, the failed one first
 };
 
 // Copies every JPEG file in files into the picture folder (a folder text, as the
 // panel reads it: pictureFolderPrefix) as NAME.jpg. A name already taken by a picture
 // there (NAME.jpg or NAME.jpeg in any case) gives
 // "NAME (2)", "NAME (3)", ...: nothing is ever overwritten. When the folder cannot be
-// written nothing is copied and error says why.
+// written nothing is copied and error says why. A picture already in the folder
+// (the same file, its name one the panel finds) is named, not copied again.
 PictureCopies copyPictures(const QStringList& files, const QString& folder);

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <cstdlib>
 #include <utility>
 
 PictureView::PictureView(QWidget* parent)
@@ -30,7 +31,14 @@ void PictureView::paintEvent(QPaintEvent*) {
     // Scaled once per size with a filter that averages the pixels it drops, rather than
     // sampled on every paint, which would alias a picture decoded larger than its box.
     const qreal dpr = devicePixelRatioF();
-    const QSize target = (QSizeF(size()) * dpr).toSize();
+    const QSize box = (QSizeF(size()) * dpr).toSize();
+    // The picture keeps its shape, centred: pixels of another shape than the box (a
+    // thumbnail that another program did not turn) are never stretched. A pixel's
+    // rounding is no other shape, and the picture fills the box.
+    QSize target = picture_.image.size().scaled(box, Qt::KeepAspectRatio);
+    if (std::abs(target.width() - box.width()) <= 1 &&
+        std::abs(target.height() - box.height()) <= 1)
+        target = box;
     if (scaled_.size() != target) {
         scaled_ =
             picture_.image.size() == target
@@ -39,7 +47,9 @@ void PictureView::paintEvent(QPaintEvent*) {
         scaled_.setDevicePixelRatio(dpr);
     }
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), scaled_);
+    painter.drawImage(QPointF((box.width() - target.width()) / 2 / dpr,
+                              (box.height() - target.height()) / 2 / dpr),
+                      scaled_);
 }
 
 void PictureView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -1,5 +1,8 @@
 #include "pictures/thumbnails.h"
 
+#include "files/filebytes.h"
+#include "platform/handler.h"
+#include "platform/safefiles.h"
 #include "settings/appfolder.h"
 
 #include <QBuffer>
@@ -9,8 +12,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QUrl>
+#include <algorithm>
+#include <cstdlib>
 #include <zlib.h>
 
 namespace {
@@ -116,24 +120,29 @@ qint64 modificationTime(const QFileInfo& info) {
     return info.lastModified().toSecsSinceEpoch();
 }
 
-// Makes folder and any missing parent, each readable by the user alone.
-bool makeFolder(const QString& folder) {
-    const QFileInfo info(folder);
-    if (info.isDir())
-        return true;
-    if (info.exists())
-        return false;
-    const QString parent = info.dir().absolutePath();
-    if (parent != info.absoluteFilePath() && !makeFolder(parent))
-        return false;
-    return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+// Whether a thumbnail of `thumbnail` pixels is of a picture shown as `shown`, within the
+// rounding of one thumbnail pixel. A thumbnail of another shape is another program's
+// that did not turn the photo by its EXIF orientation, or of another picture: it is
+// drawn distorted, and is written again.
+bool sameShape(QSize thumbnail, QSize shown) {
+    const qint64 cross =
+        qint64(thumbnail.width()) * shown.height() - qint64(thumbnail.height()) * shown.width();
+    return std::abs(cross) <= std::max(shown.width(), shown.height());
 }
 
-QImage readThumbnailFile(const QString& file, const QString& uri, qint64 mtime) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+// The folder of one size, when it and the cache are the user's own: a cache that
+// another user can write to, or a link that leads elsewhere, is passed over.
+bool privateSizeFolder(const QString& folder) {
+    return isPrivateFolder(thumbnailRoot()) && isPrivateFolder(thumbnailRoot() + u'/' + folder);
+}
+
+QImage readThumbnailBytes(QByteArray bytes, const QString& uri, qint64 mtime, qint64 size);
+
+QImage readThumbnailFile(const QString& file, const QString& uri, qint64 mtime, qint64 size) {
+    std::optional<QByteArray> bytes = readRegularFile(file, kMostThumbnailBytes);
+    if (!bytes)
         return {};
-    return readThumbnail(f, uri, mtime);
+    return readThumbnailBytes(std::move(*bytes), uri, mtime, size);
 }
 
 } // namespace
@@ -154,12 +163,18 @@ QString thumbnailName(const QString& uri) {
            QStringLiteral(".png");
 }
 
-QImage readThumbnail(QIODevice& device, const QString& uri, qint64 mtime) {
+QImage readThumbnail(QIODevice& device, const QString& uri, qint64 mtime, qint64 size) {
     // read(n) sets aside n bytes whatever the file holds, so a file is read by its size.
     if (!device.isSequential() && device.bytesAvailable() > kMostThumbnailBytes)
         return {};
-    QByteArray bytes =
-        device.read(device.isSequential() ? kMostThumbnailBytes + 1 : device.bytesAvailable());
+    return readThumbnailBytes(
+        device.read(device.isSequential() ? kMostThumbnailBytes + 1 : device.bytesAvailable()), uri,
+        mtime, size);
+}
+
+namespace {
+
+QImage readThumbnailBytes(QByteArray bytes, const QString& uri, qint64 mtime, qint64 fileSize) {
     if (bytes.size() > kMostThumbnailBytes || !chunksWithinFile(bytes))
         return {};
     QBuffer buffer(&bytes);
@@ -177,8 +192,15 @@ QImage readThumbnail(QIODevice& device, const QString& uri, qint64 mtime) {
     if (image.isNull() || image.size() != size || image.text(QStringLiteral("Thumb::URI")) != uri ||
         image.text(QStringLiteral("Thumb::MTime")) != QString::number(mtime))
         return {};
+    // The size is optional in the standard, but where it is given, it must be the file's:
+    // a picture rewritten within the same second keeps its modification time.
+    const QString statedSize = image.text(QStringLiteral("Thumb::Size"));
+    if (fileSize >= 0 && !statedSize.isNull() && statedSize != QString::number(fileSize))
+        return {};
     return image.convertToFormat(QImage::Format_RGB32);
 }
+
+} // namespace
 
 bool writeThumbnail(const QString& folder, const QImage& image, const QString& path,
                     QSize pictureSize) {
@@ -186,7 +208,7 @@ bool writeThumbnail(const QString& folder, const QImage& image, const QString& p
     const QString uri = thumbnailUri(path);
     const QString root = thumbnailRoot();
     const QString dir = root + u'/' + folder;
-    if (image.isNull() || !makeFolder(dir))
+    if (image.isNull() || !makePrivateFolder(root) || !makePrivateFolder(dir))
         return false;
     QImage thumbnail = image;
     thumbnail.setText(QStringLiteral("Thumb::URI"), uri);
@@ -197,21 +219,22 @@ bool writeThumbnail(const QString& folder, const QImage& image, const QString& p
     thumbnail.setText(QStringLiteral("Thumb::Image::Height"),
                       QString::number(pictureSize.height()));
     thumbnail.setText(QStringLiteral("Software"), QStringLiteral("Kokoelmo"));
-    QSaveFile file(dir + u'/' + thumbnailName(uri));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The temporary file is the one renamed over the thumbnail: it takes the mode, not
-    // the old file's.
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    QImageWriter writer(&file, "png");
-    // zlib's fastest level: a thumbnail is small either way, and it is written while
-    // the user waits for the picture.
-    writer.setCompression(1);
-    if (!writer.write(thumbnail)) {
-        file.cancelWriting();
+    try {
+        saveFile(
+            dir + u'/' + thumbnailName(uri),
+            [&](QIODevice& out) {
+                QImageWriter writer(&out, "png");
+                // zlib's fastest level: a thumbnail is small either way, and it is written
+                // while the user waits for the picture.
+                writer.setCompression(1);
+                if (!writer.write(thumbnail))
+                    throw PlatformError(writer.errorString());
+            },
+            FileAccess::UserOnly);
+    } catch (const PlatformError&) {
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 JpegPicture loadPictureForBox(const QString& path, QSize box) {
@@ -226,9 +249,11 @@ JpegPicture loadPictureForBox(const QString& path, QSize box) {
     // it again gives the same thumbnail, which is not written again.
     bool freshXLarge = false;
     for (const char* folder : kSizeFolders) {
+        if (!privateSizeFolder(QLatin1String(folder)))
+            continue;
         QImage thumbnail = readThumbnailFile(
-            thumbnailRoot() + u'/' + QLatin1String(folder) + u'/' + name, uri, mtime);
-        if (thumbnail.isNull())
+            thumbnailRoot() + u'/' + QLatin1String(folder) + u'/' + name, uri, mtime, info.size());
+        if (thumbnail.isNull() || !sameShape(thumbnail.size(), shown))
             continue;
         freshXLarge = freshXLarge || folder == kSizeFolders[0];
         if (thumbnail.width() >= needed.width() && thumbnail.height() >= needed.height())

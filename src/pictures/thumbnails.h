@@ -27,13 +27,16 @@ QString thumbnailName(const QString& uri);
 
 // The thumbnail stored in device when it is a readable PNG of at most 1024 x 1024
 // pixels and 8 MiB, every chunk within the file, that names uri and mtime (seconds since the
-// epoch); otherwise a null image: a damaged, foreign or stale thumbnail is no thumbnail.
-QImage readThumbnail(QIODevice& device, const QString& uri, qint64 mtime);
+// epoch), and the picture's file size when it states one (Thumb::Size; size -1: not
+// checked); otherwise a null image: a damaged, foreign or stale thumbnail is no thumbnail.
+QImage readThumbnail(QIODevice& device, const QString& uri, qint64 mtime, qint64 size = -1);
 
 // Writes image as the thumbnail of the file at path into folder (x-large or large),
 // with the standard's keys: atomically, readable by the user alone (0600), the folders
-// made 0700 where missing. Returns whether it was written; a folder that cannot be
-// written is no error.
+// made 0700 where missing, a link at the thumbnail's name replaced and never followed.
+// Returns whether it was written; a folder that cannot be written, or that is not the
+// user's own (platform/safefiles.h), is no error. Thumbnails are read only from such
+// folders too, and only from regular files.
 bool writeThumbnail(const QString& folder, const QImage& image, const QString& path,
                     QSize pictureSize);
 
@@ -41,5 +44,6 @@ bool writeThumbnail(const QString& folder, const QImage& image, const QString& p
 // fresh thumbnail when there is one at least as large as the picture is drawn,
 // otherwise decoded (DCT-scaled to cover an x-large thumbnail as well as the box) and
 // the x-large thumbnail written for the next time. The size and orientation always come
-// from the picture's own header. Throws PlatformError as decodeJpeg does.
+// from the picture's own header, and a thumbnail of another shape than the picture's
+// (within a pixel) is written again. Throws PlatformError as decodeJpeg does.
 JpegPicture loadPictureForBox(const QString& path, QSize box);

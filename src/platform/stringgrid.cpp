@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <algorithm>
 
 namespace {
 
@@ -49,7 +50,12 @@ public:
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        static_cast<QLineEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
+        auto* line = static_cast<QLineEdit*>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        // QLineEdit cuts a longer text to its maximum without a word (32,767 unless told):
+        // a cell already longer than the limit is shown whole, and kept so.
+        line->setMaxLength(std::max<qsizetype>(grid_->maxTextLength(), text.size()));
+        line->setText(text);
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel*,

@@ -66,6 +66,10 @@ public:
 
     GridModel* model() const { return model_; }
 
+    // The most characters the in-place editor takes in a cell (the format's limit).
+    int maxTextLength() const { return maxTextLength_; }
+    void setMaxTextLength(int length) { maxTextLength_ = length; }
+
     int colCount() const { return model_->cols(); }
     int rowCount() const { return model_->rows(); }
     void setColCount(int n) { model_->setCols(n); }
@@ -162,6 +166,7 @@ private:
     void structureChanged();
 
     GridModel* model_;
+    int maxTextLength_ = 32767;
     GridHeader* hheader_;
     GridHeader* vheader_;
     QWidget* corner_ = nullptr;

@@ -6,6 +6,7 @@
 #include "files/worksheetreader.h"
 #include "platform/gridmodel.h"
 #include "platform/handler.h"
+#include "platform/safefiles.h"
 #include "settings/appfolder.h"
 
 #include <QCoreApplication>
@@ -27,13 +28,12 @@ const QString kInfo = QStringLiteral(".tiedot");
 const QString kLock = QStringLiteral(".lukko");
 const QString kAside = QStringLiteral(".vahingoittunut");
 
-constexpr QFileDevice::Permissions kUserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// A side file is a few short lines; a larger one is no side file of ours.
+constexpr qint64 kMostInfoBytes = 16 << 10;
 
 void makeFolder(const QString& folder) {
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         throw PlatformError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
@@ -41,8 +41,22 @@ void makeFolder(const QString& folder) {
 QString recoveryFolder() {
     if (!folderOverride().isEmpty())
         return folderOverride();
-    return desktopFolder("XDG_STATE_HOME", QStringLiteral("/.local/state")) +
-           QStringLiteral("/kokoelmo/");
+    // The copies hold the user's work: a folder that another user could write to, or a
+    // link that leads elsewhere, is passed over for the next one, made where missing.
+    const QString home = QDir::homePath();
+    const QString candidates[] = {
+        desktopFolder("XDG_STATE_HOME", QStringLiteral("/.local/state")) +
+            QStringLiteral("/kokoelmo"),
+        home + QStringLiteral("/.local/state/kokoelmo"),
+        desktopFolder("XDG_DATA_HOME", QStringLiteral("/.local/share")) +
+            QStringLiteral("/kokoelmo/palautus"),
+    };
+    for (const QString& folder : candidates) {
+        const QFileInfo info(folder);
+        if (isPrivateFolder(folder) || (!info.exists() && !info.isSymLink()))
+            return folder + u'/';
+    }
+    return candidates[0] + u'/';
 }
 
 void setRecoveryFolderOverride(const QString& folder) {
@@ -109,10 +123,8 @@ void RecoveryCopy::write(const GridModel& grid, const RecoveryInfo& info) {
             throw PlatformError(QStringLiteral("Cannot lock \"%1\"").arg(base_ + kLock));
         lock_ = std::move(lock);
     }
-    saveWorksheetFile(grid, info.fontSize, worksheetPath());
-    QFile::setPermissions(worksheetPath(), kUserOnly);
-    writeWholeFile(base_ + kInfo, recoveryInfoBytes(info));
-    QFile::setPermissions(base_ + kInfo, kUserOnly);
+    saveWorksheetFile(grid, info.fontSize, worksheetPath(), FileAccess::UserOnly);
+    writeWholeFile(base_ + kInfo, recoveryInfoBytes(info), FileAccess::UserOnly);
 }
 
 void RecoveryCopy::remove() {
@@ -174,8 +186,8 @@ QString LeftCopy::moveAside() {
 
 std::vector<LeftCopy> findLeftCopies(const QString& folder) {
     std::vector<LeftCopy> found;
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("*") + kWorksheet}, QDir::Files, QDir::Time);
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        {QStringLiteral("*") + kWorksheet}, QDir::Files | QDir::NoSymLinks, QDir::Time);
     for (const QFileInfo& file : files) {
         const QString path = file.absoluteFilePath();
         const QString base = path.chopped(kWorksheet.size());
@@ -187,9 +199,8 @@ std::vector<LeftCopy> findLeftCopies(const QString& folder) {
         if (!lock->tryLock(0))
             continue;
         RecoveryInfo info;
-        QFile side(base + kInfo);
-        if (side.open(QIODevice::ReadOnly))
-            info = parseRecoveryInfo(side.readAll());
+        if (const auto side = readRegularFile(base + kInfo, kMostInfoBytes))
+            info = parseRecoveryInfo(*side);
         if (!info.time.isValid())
             info.time = file.lastModified();
         found.emplace_back(base, std::move(lock), std::move(info));

@@ -21,7 +21,10 @@
 class GridModel;
 class QLockFile;
 
-// The state folder of recovery copies, ending in "/" (not created here).
+// The state folder of recovery copies, ending in "/" (not created here): the first of
+// $XDG_STATE_HOME/kokoelmo, ~/.local/state/kokoelmo and $XDG_DATA_HOME/kokoelmo/palautus
+// that is the user's own (a folder, not a link, owned by the user and writable by no
+// one else) or missing.
 QString recoveryFolder();
 // Tests keep their copies in a folder of their own (ending in "/"); empty: the real one.
 void setRecoveryFolderOverride(const QString& folder);

@@ -10,6 +10,7 @@
 #include "platform/gridmodel.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
@@ -342,4 +343,56 @@ TEST_F(History, SortFollowsTheCursorRowThroughUndoAndRedo) {
     EXPECT_EQ(grid.cell(1, 1), "1/1");
     EXPECT_EQ(*history.redo(), QPoint(-1, 2));
     EXPECT_EQ(history.count(), 1) << "the whole sort is one step";
+}
+
+// The budget counts what a step really keeps. A cut of a mostly empty 16,381 x 253 range
+// once kept two strings for every cell, a quarter of a gigabyte, while it counted the
+// bytes of the few texts; now an empty range is kept by its shape, a run of empty cells
+// costs a few bytes, and ten such cuts hold less than the budget, counted and in fact.
+TEST(HistoryBudget, TenCutsOfAMostlyEmptyFullRangeStayWithinTheBudget) {
+    GridModel grid;
+    grid.setCols(254);
+    grid.setRows(16381);
+    for (int r = 1; r < grid.rows(); r += 100)
+        grid.setCell(1 + r % 253, r, "teksti");
+    CatalogueHistory history;
+    const size_t heapBefore = mallinfo2().uordblks;
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        history.push(new CutStep(grid, 1, 1, 253, 16380));
+        const size_t held = mallinfo2().uordblks - std::min(mallinfo2().uordblks, heapBefore);
+        RecordProperty("heap_bytes_after_cut_" + std::to_string(i + 1), std::to_string(held));
+        ASSERT_LT(held, CatalogueHistory::kByteBudget);
+        EXPECT_LE(held, history.bytes() + (size_t{1} << 20)) << "counted as held";
+        EXPECT_EQ(history.count(), i + 1) << "no step had to go";
+    }
+    EXPECT_EQ(grid.cell(2, 1), "");
+    for (int i = 0; i < 10; ++i)
+        history.undo();
+    EXPECT_EQ(grid.cell(1 + 101 % 253, 101), "teksti");
+}
+
+TEST(HistoryBudget, APastedBlockCountsItsCellsTextsAndComesBackWhole) {
+    GridModel grid;
+    grid.setCols(3);
+    grid.setRows(3);
+    CellBlock block;
+    for (int r = 0; r < 1000; ++r) {
+        block.addRow();
+        for (int c = 0; c < 10; ++c)
+            block.addCell(c % 3 == 0 ? "" : "solu" + std::to_string(r * 10 + c));
+    }
+    CatalogueHistory history;
+    history.push(new PasteStep(grid, 1, 1, std::move(block)));
+    EXPECT_EQ(grid.cell(3, 1), "solu2");
+    EXPECT_EQ(grid.cell(9, 1000), "solu9998");
+    EXPECT_EQ(grid.cell(10, 1000), "") << "an empty cell pasted";
+    size_t texts = 0;
+    for (int r = 1; r <= 1000; ++r)
+        grid.forEachCell(r, [&](int, std::string_view t) { texts += t.size(); });
+    history.undo();
+    EXPECT_EQ(grid.rows(), 3);
+    EXPECT_GE(history.bytes(), texts) << "undone, the step keeps the pasted texts";
+    history.redo();
+    EXPECT_EQ(grid.cell(9, 1000), "solu9998");
 }

@@ -101,3 +101,46 @@ TEST(ClipboardText, AnyRangeReadsBackIntoTheSameCells) {
         ASSERT_EQ(show(fromClipboardText(toClipboardText(range))), show(range));
     }
 }
+
+// A paste reads within the grid's limits: the reading stops at the first row or column
+// past them, having handed over no more than they allow, however long the text.
+TEST(ClipboardText, ReadingStopsAtTheFirstRowOrColumnPastTheLimits) {
+    struct Case {
+        const char* name;
+        QString text;
+        bool whole;
+        int rows;  // rows started
+        int cells; // cells handed over
+    };
+    const Case cases[] = {
+        {"within", "a\tb\nc\td\n", true, 2, 4},
+        {"at the limits", "a\tb\tc\nd\n\n", true, 3, 5},
+        {"a column too many", "a\tb\tc\td\n", false, 1, 3},
+        {"a TAB at the end is a cell too many", "a\tb\tc\t", false, 1, 3},
+        {"a row too many", "a\nb\nc\nd", false, 3, 3},
+        {"a million TABs", QString(1'000'000, '\t'), false, 1, 3},
+        {"a million lines", QString("a\n").repeated(1'000'000), false, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int rows = 0;
+        int cells = 0;
+        const bool whole = readClipboardText(
+            c.text, 3, 3, [&] { ++rows; },
+            [&](QStringView) {
+                ++cells;
+                return true;
+            });
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(cells, c.cells);
+    }
+    int cells = 0;
+    EXPECT_FALSE(readClipboardText(
+        u"a\tstop\tc", 3, 3, [] {},
+        [&](QStringView cell) {
+            ++cells;
+            return cell != u"stop";
+        }));
+    EXPECT_EQ(cells, 2) << "a cell refused ends the reading";
+}

@@ -93,3 +93,23 @@ TEST(ArrowGlyph, ArrowsPointEachWayOnATransparentGround) {
     EXPECT_GT(2 * opaqueRows(18), 3 * opaqueRows(8));
     EXPECT_GT(opaqueRows(8), 0);
 }
+
+// Pixels of another shape than the box (a thumbnail another program left unturned) are
+// drawn with their own shape, centred, never stretched to the box.
+TEST_F(PanelPicture, PixelsOfAnotherShapeKeepTheirShapeCentred) {
+    PictureView image;
+    JpegPicture picture;
+    picture.image = QImage(100, 100, QImage::Format_RGB32);
+    picture.image.fill(Qt::red);
+    picture.size = QSize(200, 100);
+    image.setPicture(picture);
+    image.setGeometry(0, 0, 200, 100);
+    QImage shown(200, 100, QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    image.render(&shown);
+    EXPECT_TRUE(near(shown.pixelColor(100, 50), Qt::red));
+    EXPECT_TRUE(near(shown.pixelColor(51, 50), Qt::red));
+    EXPECT_TRUE(near(shown.pixelColor(148, 50), Qt::red));
+    EXPECT_FALSE(near(shown.pixelColor(10, 50), Qt::red)) << "not stretched to the box";
+    EXPECT_FALSE(near(shown.pixelColor(190, 50), Qt::red));
+}

@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -320,6 +321,128 @@ TEST_F(SharedThumbnails, AThumbnailWithTooMuchOrDamagedTextIsRefused) {
     const QImage again = readThumbnail(rewritten, uri(file), mtime(file));
     ASSERT_FALSE(again.isNull()) << "rewritten without the texts";
     expectQuadrants(again);
+}
+
+// A link planted at a thumbnail's name (x-large/<md5>.png -> ~/.bashrc) would have the
+// next view write the thumbnail over the link's target: the link is replaced instead.
+// A FIFO there would hang the view: it is not read, and is replaced the same way.
+TEST_F(SharedThumbnails, WhatIsPlantedAtAThumbnailsNameIsReplacedNeverFollowed) {
+    const QString file = photo("kuva.jpg", 1024, 512);
+    const QString victim = pictures.filePath("bashrc");
+    QFile own(victim);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("oma");
+    own.close();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(thumbnail(file)).path()));
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;
+    };
+    const Case cases[] = {
+        {"a link to another file", [&] { return QFile::link(victim, thumbnail(file)); }},
+        {"a FIFO",
+         [&] { return ::mkfifo(QFile::encodeName(thumbnail(file)).constData(), 0600) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(thumbnail(file));
+        ASSERT_TRUE(c.plant());
+        expectQuadrants(loadPictureForBox(file, kPictureBox).image);
+        ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+        EXPECT_EQ(own.readAll(), "oma");
+        own.close();
+        const QFileInfo written(thumbnail(file));
+        EXPECT_TRUE(written.isFile() && !written.isSymLink());
+        EXPECT_EQ(mode(thumbnail(file)), 0600u);
+    }
+}
+
+// The cache is used only when it is the user's own: a cache, or a size folder, that is
+// a link or that others can write to is neither read nor written.
+TEST_F(SharedThumbnails, ACacheThatIsNotTheUsersOwnIsPassedOver) {
+    const QString file = photo("kuva.jpg", 1024, 512);
+    const QString root = cache.path() + "/thumbnails";
+    const QString elsewhere = cache.path() + "/muualla";
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;
+    };
+    // Each leaves a fresh thumbnail where the view would look.
+    const auto linked = [&](const QString& link, const QString& target) {
+        return QDir().mkpath(target + "/x-large") && QFile::link(target, link);
+    };
+    const auto open = [&](const QString& folder) {
+        return QDir().mkpath(folder + "/x-large") &&
+               QFile::setPermissions(folder, QFile::Permissions(0x7777));
+    };
+    const Case cases[] = {
+        {"the cache a link", [&] { return linked(root, elsewhere); }},
+        {"the cache open to others", [&] { return open(root); }},
+        {"x-large a link",
+         [&] { return QDir().mkpath(root) && linked(root + "/x-large", elsewhere); }},
+        {"x-large open to others",
+         [&] {
+             return QDir().mkpath(root + "/x-large") &&
+                    QFile::setPermissions(root + "/x-large", QFile::Permissions(0x7777));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(root);
+        QFile::remove(root + "/x-large");
+        QDir(root).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        ASSERT_TRUE(c.plant());
+        plant(file, "x-large", {512, 256}, Qt::magenta, uri(file), mtime(file));
+        const QByteArray before = [&] {
+            QFile f(thumbnail(file));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        ASSERT_FALSE(before.isEmpty());
+        expectQuadrants(loadPictureForBox(file, kPictureBox).image);
+        QFile after(thumbnail(file));
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before) << "not written";
+    }
+}
+
+// A thumbnail is taken only when it states the picture's file size (where it states
+// one) and has the picture's shape as shown: a picture rewritten within the same second,
+// or a thumbnail that another program did not turn by the EXIF orientation, is rewritten.
+TEST_F(SharedThumbnails, AThumbnailOfAnotherSizeOrShapeIsRewritten) {
+    const QString file = photo("kuva.jpg", 4096, 2048);
+    const qint64 bytes = QFileInfo(file).size();
+    struct Case {
+        const char* name;
+        QSize pixels;
+        QString size; // Thumb::Size; null: none stated
+        bool used;
+    };
+    const Case cases[] = {
+        {"the file's size", {512, 256}, QString::number(bytes), true},
+        {"no size stated", {512, 256}, QString(), true},
+        {"another size", {512, 256}, QString::number(bytes + 1), false},
+        {"a pixel short, as rounding leaves it", {512, 255}, QString(), true},
+        {"unturned: portrait for a landscape picture", {256, 512}, QString(), false},
+        {"square", {512, 512}, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(c.pixels, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        image.setText("Thumb::URI", uri(file));
+        image.setText("Thumb::MTime", QString::number(mtime(file)));
+        if (!c.size.isNull())
+            image.setText("Thumb::Size", c.size);
+        QDir().mkpath(QFileInfo(thumbnail(file)).path());
+        ASSERT_TRUE(image.save(thumbnail(file), "png"));
+        const JpegPicture p = loadPictureForBox(file, kPictureBox);
+        EXPECT_EQ(near(p.image.pixelColor(5, 5), Qt::magenta), c.used);
+        const QImage after(thumbnail(file));
+        EXPECT_EQ(after.size(), c.used ? c.pixels : QSize(512, 256));
+        if (!c.used)
+            expectQuadrants(after);
+    }
 }
 
 // The cache is the desktop's: when it cannot be written the picture still shows.

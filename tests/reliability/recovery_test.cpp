@@ -8,8 +8,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -135,6 +140,156 @@ TEST_F(Recovery, TheCopyFollowsUnsavedChangesAndGoesWhenTheyAreSavedOrGivenUp) {
                           MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::No);
     window->uusitie();
     EXPECT_FALSE(window->hasRecoveryCopy()) << "given up: the copy goes";
+}
+
+// The environment of a test, put back after it.
+class Environment {
+public:
+    void set(const char* name, const QString& value) {
+        if (!saved_.contains(name))
+            saved_[name] = qEnvironmentVariableIsSet(name)
+                               ? std::optional<QByteArray>(qgetenv(name))
+                               : std::nullopt;
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~Environment() {
+        for (auto it = saved_.begin(); it != saved_.end(); ++it) {
+            if (it.value())
+                qputenv(it.key(), *it.value());
+            else
+                qunsetenv(it.key());
+        }
+    }
+
+private:
+    QMap<const char*, std::optional<QByteArray>> saved_;
+};
+
+// The copies hold the user's work: they go only to a folder of the user's own, the
+// first of the state folder, the default one and one in the data folder.
+TEST(RecoveryFolder, AFolderThatIsNotTheUsersOwnIsPassedOverForTheNextOne) {
+    QTemporaryDir dir;
+    Environment env;
+    env.set("HOME", dir.filePath("koti"));
+    env.set("XDG_STATE_HOME", dir.filePath("tila"));
+    env.set("XDG_DATA_HOME", dir.filePath("data"));
+    setRecoveryFolderOverride({});
+    const QString state = dir.filePath("tila/kokoelmo");
+    const QString home = dir.filePath("koti/.local/state/kokoelmo");
+    const QString data = dir.filePath("data/kokoelmo/palautus");
+    const QString elsewhere = dir.filePath("muualla");
+    QDir().mkpath(elsewhere);
+    auto link = [&](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        return QFile::link(elsewhere, path);
+    };
+    auto open = [&](const QString& path) {
+        return QDir().mkpath(path) && QFile::setPermissions(path, QFile::Permissions(0x7777));
+    };
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {"missing: made at the first copy", [] { return true; }, state},
+        {"the user's own", [&] { return QDir().mkpath(state); }, state},
+        {"a link", [&] { return link(state); }, home},
+        {"writable by others", [&] { return open(state); }, home},
+        {"both links", [&] { return link(state) && link(home); }, data},
+        {"a link and a file",
+         [&] {
+             return link(state) && open(QFileInfo(home).path()) &&
+                    QFile(home).open(QIODevice::WriteOnly);
+         },
+         data},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* top : {"tila", "koti", "data"})
+            QDir(dir.filePath(top)).removeRecursively();
+        ASSERT_TRUE(c.plant());
+        EXPECT_EQ(recoveryFolder(), c.chosen + "/");
+    }
+
+    // A copy written there makes its folder the user's own, and nothing goes elsewhere.
+    for (const char* top : {"tila", "koti", "data"})
+        QDir(dir.filePath(top)).removeRecursively();
+    ASSERT_TRUE(link(state));
+    GridModel grid;
+    grid.setCols(2);
+    grid.setRows(2);
+    RecoveryCopy copy;
+    copy.write(grid, {"/a/b.xls", "b", 10, QDateTime::currentDateTime()});
+    EXPECT_TRUE(copy.worksheetPath().startsWith(home + "/"));
+    EXPECT_TRUE(QFileInfo::exists(copy.worksheetPath()));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
+// A link planted at a copy's name would have the program write the catalogue over the
+// link's target: the link is replaced, and the copy is the user's alone from the start.
+TEST(RecoveryCopyFiles, ALinkAtACopysNameIsReplacedNeverFollowed) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("tila/");
+    RecoveryCopy copy(folder);
+    QDir().mkpath(folder);
+    const QString victim = dir.filePath("bashrc");
+    QFile own(victim);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("oma");
+    own.close();
+    const QString side = copy.worksheetPath().chopped(4) + ".tiedot";
+    ASSERT_TRUE(QFile::link(victim, copy.worksheetPath()));
+    ASSERT_TRUE(QFile::link(victim, side));
+    GridModel grid;
+    grid.setCols(2);
+    grid.setRows(2);
+    grid.setCell(1, 1, "tieto");
+    copy.write(grid, {"/a/b.xls", "b", 10, QDateTime::currentDateTime()});
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), "oma");
+    for (const QString& file : {copy.worksheetPath(), side}) {
+        EXPECT_FALSE(QFileInfo(file).isSymLink());
+        EXPECT_EQ(QFile::permissions(file) & QFile::Permissions(0x7077),
+                  QFile::ReadOwner | QFile::WriteOwner);
+    }
+    EXPECT_TRUE(isWholeCopy(copy.worksheetPath()));
+}
+
+// What stands in the folder is looked at without waiting and without following links:
+// a FIFO as a side file does not hang the start, a side file far larger than any the
+// program writes is not read, and a link is no copy.
+TEST(RecoveryCopyFiles, LeftCopiesAreFoundWithoutFollowingLinksOrWaitingOnAFifo) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("tila/");
+    GridModel grid;
+    grid.setCols(2);
+    grid.setRows(2);
+    {
+        RecoveryCopy left(folder);
+        left.write(grid, {"/a/b.xls", "b", 10, QDateTime::currentDateTime()});
+        ASSERT_TRUE(QFile::copy(left.worksheetPath(), folder + "1-1.xls"));
+        ASSERT_TRUE(QFile::copy(left.worksheetPath(), folder + "2-2.xls"));
+        left.remove();
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "1-1.tiedot").constData(), 0600), 0);
+    QFile large(folder + "2-2.tiedot");
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write(recoveryInfoBytes({"/a/iso.xls", "iso", 10, QDateTime::currentDateTime()}));
+    large.write(QByteArray(20 << 10, '#'));
+    large.close();
+    ASSERT_TRUE(QFile::link(dir.filePath("muualla.xls"), folder + "3-3.xls"));
+
+    QElapsedTimer took;
+    took.start();
+    const std::vector<LeftCopy> copies = findLeftCopies(folder);
+    EXPECT_LT(took.elapsed(), 5000);
+    ASSERT_EQ(copies.size(), 2u) << "the link is no copy";
+    for (const LeftCopy& c : copies) {
+        SCOPED_TRACE(c.worksheetPath().toStdString());
+        EXPECT_EQ(c.info().fileName, "") << "no side file read";
+        EXPECT_TRUE(c.info().time.isValid()) << "the time from the copy";
+    }
 }
 
 TEST(RecoveryInfo, TheSideFileKeepsNamesWithLineBreaksAndTheTime) {

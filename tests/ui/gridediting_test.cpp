@@ -5,6 +5,7 @@
 #include "catalogue/history.h"
 #include "common/mainwindow.h"
 #include "common/qstringprint.h"
+#include "files/worksheet.h"
 #include "platform/convert.h"
 
 #include <QClipboard>
@@ -174,6 +175,71 @@ TEST_F(GridEditing, PasteBeyondTheLimitsIsRefusedAndChangesNothing) {
         EXPECT_EQ(cells().cell(c.c, 1), std::to_string(c.c) + "/1");
         EXPECT_EQ(window->history->count(), 1) << "only the first paste is a step";
     }
+}
+
+// A clipboard far past the limits is refused at its first excess, without being read
+// whole into cells (20 MB of TABs once became 20 million cells and 500 MB), and a text
+// too long to be saved is refused the same way.
+TEST_F(GridEditing, PasteStopsAtTheFirstExcessAndRefusesTextsTooLongToSave) {
+    const QString longest(worksheet::kMaxTextBytes, 'a');
+    struct Case {
+        const char* name;
+        QString text;
+        const char* message; // nothing: pasted
+    };
+    const Case cases[] = {
+        {"20 MB of TABs", QString(20'000'000, '\t'),
+         "rivejä voi olla enintään 16381 ja sarakkeita 254."},
+        {"10 MB of short lines", QString("a\n").repeated(5'000'000),
+         "rivejä voi olla enintään 16381 ja sarakkeita 254."},
+        {"over 64 MiB of text", QString((32 << 20) + 1, 'a'),
+         "rivejä voi olla enintään 16381 ja sarakkeita 254."},
+        {"a text one byte too long", "x\t" + longest + "a\n",
+         "solussa voi olla enintään 65527 merkkiä."},
+        {"a quoted text one byte too long", "\"" + longest + "\"\"\"\n",
+         "solussa voi olla enintään 65527 merkkiä."},
+        {"the longest text", "x\t" + longest + "\n", nullptr},
+        {"the longest text, a sign outside cp1252 counted once",
+         "x\t" + longest.chopped(1) + QString::fromUtf8("\xf0\x9f\x98\x80"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::clipboard()->setText(c.text);
+        moveTo(1, 1);
+        const int cols = grid().colCount();
+        const int rows = grid().rowCount();
+        const int steps = window->history->count();
+        if (c.message != nullptr)
+            dialogs.expectInformation(ExpectedText::containing(
+                "Liitettävä alue ei mahdu taulukkoon: " + QString::fromUtf8(c.message)));
+        window->pasteAction->trigger();
+        EXPECT_TRUE(dialogs.allConsumed());
+        if (c.message != nullptr) {
+            EXPECT_EQ(grid().colCount(), cols);
+            EXPECT_EQ(grid().rowCount(), rows);
+            EXPECT_EQ(cells().cell(1, 1), "1/1");
+            EXPECT_EQ(window->history->count(), steps);
+        } else {
+            EXPECT_EQ(cells().cell(2, 1).size(), size_t(worksheet::kMaxTextBytes));
+            window->undoStep();
+        }
+    }
+}
+
+// The in-place editor takes a text up to the format's limit; QLineEdit's own limit
+// (32,767) once cut a longer cell when the editor merely opened and closed.
+TEST_F(GridEditing, TheEditorKeepsTextsUpToTheFormatsLimit) {
+    const std::string text(40'000, 'k');
+    cells().setCell(2, 2, text);
+    grid().setFocus();
+    moveTo(2, 2);
+    grid().edit(cells().index(2, 2));
+    QLineEdit* editor = grid().viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->maxLength(), worksheet::kMaxTextBytes);
+    EXPECT_EQ(editor->text().size(), 40'000);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(cells().cell(2, 2), text);
 }
 
 TEST_F(GridEditing, NothingIsEverWrittenIntoTheFixedColumnOrRow) {

@@ -12,6 +12,7 @@
 #include "catalogue/steps/rowsteps.h"
 #include "catalogue/steps/sortstep.h"
 #include "files/clipboardtext.h"
+#include "files/worksheet.h"
 #include "platform/convert.h"
 #include "platform/textwidths.h"
 
@@ -245,33 +246,37 @@ void TRahat::cutRange() {
 
 void TRahat::pasteRange() {
     st->commitEditing();
-    const CellRows rows = fromClipboardText(QGuiApplication::clipboard()->text());
-    if (rows.empty())
-        return;
+    const QString text = QGuiApplication::clipboard()->text();
     const int c = std::max(st->col(), 1);
     const int r = std::max(st->row(), 1);
-    qsizetype widest = 0;
-    for (const QStringList& row : rows)
-        widest = std::max(widest, row.size());
-    const qsizetype needRows = r + static_cast<qsizetype>(rows.size());
-    const qsizetype needCols = c + widest;
-    if ((needRows > st->rowCount() && needRows > kMaxRowsForInsert + 1) ||
-        (needCols > st->colCount() && needCols > kMaxColsForInsert + 1)) {
-        dialogs_.information(QStringLiteral("Liitettävä alue ei mahdu taulukkoon: rivejä voi olla "
-                                            "enintään %1 ja sarakkeita %2.")
-                                 .arg(kMaxRowsForInsert + 1)
-                                 .arg(kMaxColsForInsert + 1));
+    // The range is read within what the grid can hold from the cursor, and reading stops
+    // at the first row, column or text past it: a huge clipboard is never held as cells.
+    const qsizetype mostRows = std::max(st->rowCount(), kMaxRowsForInsert + 1) - r;
+    const qsizetype mostCols = std::max(st->colCount(), kMaxColsForInsert + 1) - c;
+    CellBlock texts;
+    bool textTooLong = false;
+    const bool fits = text.size() <= kMostPastedChars &&
+                      readClipboardText(
+                          text, mostRows, mostCols, [&] { texts.addRow(); },
+                          [&](QStringView cell) {
+                              const std::string bytes = toCp1252(cell.toString());
+                              textTooLong = bytes.size() > size_t(worksheet::kMaxTextBytes);
+                              if (!textTooLong)
+                                  texts.addCell(bytes);
+                              return !textTooLong;
+                          });
+    if (!fits) {
+        const QString why = textTooLong
+                                ? QStringLiteral("solussa voi olla enintään %1 merkkiä.")
+                                      .arg(worksheet::kMaxTextBytes)
+                                : QStringLiteral("rivejä voi olla enintään %1 ja sarakkeita %2.")
+                                      .arg(kMaxRowsForInsert + 1)
+                                      .arg(kMaxColsForInsert + 1);
+        dialogs_.information(QStringLiteral("Liitettävä alue ei mahdu taulukkoon: ") + why);
         return;
     }
-    CellBlock texts;
-    texts.reserve(rows.size());
-    for (const QStringList& row : rows) {
-        std::vector<std::string> bytes;
-        bytes.reserve(static_cast<size_t>(row.size()));
-        for (const QString& cell : row)
-            bytes.push_back(toCp1252(cell));
-        texts.push_back(std::move(bytes));
-    }
+    if (texts.rows() == 0)
+        return;
     history->push(new PasteStep(*st->model(), c, r, std::move(texts)));
     Modified = true;
     followRowOperation([](RowMap&) {}); // rows the paste added are shown

@@ -129,8 +129,21 @@ void TRahat::addDroppedPictures(int r, const QStringList& files) {
         repaintGrid();
         picturePanel->showPictureAt(first);
     }
-    if (!copies.error.isEmpty())
+    auto fileList = [](const QStringList& files) {
+        QStringList names;
+        for (const QString& file : files)
+            names.append(QDir::toNativeSeparators(file));
+        return names.join(u'\n');
+    };
+    if (!copies.error.isEmpty() && copies.names.isEmpty())
         dialogs_.error(QStringLiteral("Kuvia ei kopioitu. ") + copies.error);
+    else if (!copies.error.isEmpty())
+        dialogs_.error(copies.error + QStringLiteral("\nKopioitiin: ") + copies.names.join(u", ") +
+                       QStringLiteral("\nEi kopioitu:\n") + fileList(copies.notCopied));
+    if (!copies.tooLarge.isEmpty())
+        dialogs_.information(QStringLiteral("Yli %1 Mt:n tiedostoja ei lisätä. Nämä jäivät pois:\n")
+                                 .arg(kMostPictureBytes >> 20) +
+                             fileList(copies.tooLarge));
     if (!copies.refused.isEmpty()) {
         QStringList names;
         for (const QString& file : copies.refused)

@@ -2,16 +2,14 @@
 // Rectangles of cells written at once: a range pasted, a range cut. A paste that
 // reaches past the last row or column grows the grid, and its undo shrinks it back.
 
+#include "catalogue/cellblock.h"
 #include "catalogue/history.h"
-
-#include <string>
-#include <vector>
 
 class GridModel;
 
-// Rows of Windows-1252 texts, the first row's first text at the range's top-left cell.
-using CellBlock = std::vector<std::vector<std::string>>;
-
+// The range's cells are exchanged with the grid's: the block holds the texts the step
+// writes when it is next done, and, once done, the texts it replaced. Done and undone are
+// the same exchange, so one block is kept, never two.
 class BlockStep : public CatalogueStep {
 public:
     size_t bytes() const override;
@@ -23,11 +21,12 @@ protected:
     void revert() override;
 
 private:
+    void exchange();
+
     GridModel& grid_;
     int c_;
     int r_;
-    CellBlock after_;
-    CellBlock before_;
+    CellBlock block_;
     int rowsBefore_ = 0;
     int colsBefore_ = 0;
 };
