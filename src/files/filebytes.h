@@ -39,6 +39,11 @@ void writeAllOrThrow(QIODevice& out, const char* data, size_t length);
 // with PATH in the system's separators and REASON the system's.
 void saveFile(const QString& path, const std::function<void(QIODevice& out)>& write);
 
+// Makes the renames in the folder of path durable (fsync of the folder): a file that
+// was put in place survives a power cut before anything that relied on it is removed.
+// Best effort: a folder that cannot be synced is passed over.
+void syncFolderOf(const QString& path);
+
 // The bytes of one file, read once. The buffer is asked for in huge pages: a large
 // catalogue is tens of megabytes, and touching it 4 KB page by page costs more than
 // reading it.

@@ -47,11 +47,11 @@ TEST_F(Recovery, KyllaBringsTheCatalogueBackUnsavedUnderItsOwnName) {
     window->offerRecoveryCopies();
     EXPECT_TRUE(dialogs.allConsumed());
     EXPECT_EQ(cells().cell(2, 3), "tallentamaton");
-    EXPECT_EQ(window->FileName, "/kokoelmat/kolikot.xls") << "Tallenna writes where it came from";
+    EXPECT_EQ(window->FileName(), "/kokoelmat/kolikot.xls") << "Tallenna writes where it came from";
     EXPECT_EQ(window->title(), "kolikot");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
     EXPECT_TRUE(findLeftCopies(state()).empty()) << "the copy left behind is taken";
-    EXPECT_TRUE(window->hasRecoveryCopy()) << "the restored changes are unsaved again";
+    EXPECT_TRUE(window->document().hasRecoveryCopy()) << "the restored changes are unsaved again";
 }
 
 TEST_F(Recovery, EiRemovesTheCopyAndPeruutaKeepsItForTheNextStart) {
@@ -60,7 +60,7 @@ TEST_F(Recovery, EiRemovesTheCopyAndPeruutaKeepsItForTheNextStart) {
                           MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Cancel);
     window->offerRecoveryCopies();
     EXPECT_EQ(cells().cell(2, 3), "");
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
     EXPECT_EQ(findLeftCopies(state()).size(), 1u) << "kept for the next start";
 
     dialogs.expectMessage(ExpectedText::containing(question("postimerkit")), MsgType::Confirmation,
@@ -101,20 +101,20 @@ TEST_F(Recovery, ADamagedCopyIsReportedAndMovedAside) {
     dialogs.expectInformation(ExpectedText::containing("Palautettavaa kopiota ei voinut lukea."));
     window->offerRecoveryCopies();
     EXPECT_TRUE(dialogs.allConsumed());
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
     EXPECT_TRUE(QFile::exists(state() + "4242-1.vahingoittunut.xls"));
     EXPECT_TRUE(findLeftCopies(state()).empty()) << "not offered again";
 }
 
 // While changes are unsaved the copy is kept; saving or giving them up removes it.
 TEST_F(Recovery, TheCopyFollowsUnsavedChangesAndGoesWhenTheyAreSavedOrGivenUp) {
-    window->setRecoveryDelays(20, 200);
+    window->document().setRecoveryDelays(20, 200);
     auto waitForCopy = [&](bool wanted) {
         QElapsedTimer waited;
         waited.start();
-        while (window->hasRecoveryCopy() != wanted && waited.elapsed() < 3000)
+        while (window->document().hasRecoveryCopy() != wanted && waited.elapsed() < 3000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return window->hasRecoveryCopy() == wanted;
+        return window->document().hasRecoveryCopy() == wanted;
     };
     window->lisaarivi();
     ASSERT_TRUE(waitForCopy(true));
@@ -127,14 +127,14 @@ TEST_F(Recovery, TheCopyFollowsUnsavedChangesAndGoesWhenTheyAreSavedOrGivenUp) {
     QTemporaryDir dir;
     dialogs.expectSave(dir.filePath("tallessa.xls"));
     window->suoratallennus();
-    EXPECT_FALSE(window->hasRecoveryCopy()) << "saved: the copy goes";
+    EXPECT_FALSE(window->document().hasRecoveryCopy()) << "saved: the copy goes";
 
     window->lisaarivi();
     ASSERT_TRUE(waitForCopy(true));
     dialogs.expectMessage(ExpectedText::containing("tallennetaanko"), MsgType::Confirmation,
                           MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::No);
     window->uusitie();
-    EXPECT_FALSE(window->hasRecoveryCopy()) << "given up: the copy goes";
+    EXPECT_FALSE(window->document().hasRecoveryCopy()) << "given up: the copy goes";
 }
 
 TEST(RecoveryInfo, TheSideFileKeepsNamesWithLineBreaksAndTheTime) {

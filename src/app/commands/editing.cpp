@@ -11,6 +11,7 @@
 #include "catalogue/steps/rangesteps.h"
 #include "catalogue/steps/rowsteps.h"
 #include "catalogue/steps/sortstep.h"
+#include "document/cataloguedocument.h"
 #include "files/clipboardtext.h"
 #include "platform/convert.h"
 #include "platform/textwidths.h"
@@ -27,7 +28,6 @@ void TRahat::lisaarivi() {
         return;
     }
     history->push(new InsertRowStep(*st->model(), look.SelectedRow + 1));
-    Modified = true;
 }
 
 void TRahat::poistarivi() {
@@ -35,7 +35,6 @@ void TRahat::poistarivi() {
         return;
     // The rows below move up; when the last row goes, the grid moves the cursor up.
     history->push(new RemoveRowStep(*st->model(), look.SelectedRow));
-    Modified = true;
 }
 
 void TRahat::lisaasarake() {
@@ -54,7 +53,6 @@ void TRahat::lisaasarake() {
     } endGroup{history};
     // The new column takes the cursor's place; the cursor stays, now in the new column.
     history->push(new InsertColumnStep(*st->model(), k, kNewColumnWidth));
-    Modified = true;
     widenToFit();
     QString title;
     if (dialogs_.input(QStringLiteral("Lisää sarake"), QStringLiteral("Anna sarakkeen otsikko?"),
@@ -75,7 +73,6 @@ void TRahat::poistasarake() {
         return;
     setOuterWidth(outerWidth() - (st->colWidth(k) + 1));
     history->push(new RemoveColumnStep(*st->model(), k));
-    Modified = true;
 }
 
 void TRahat::tarkis(Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
@@ -122,20 +119,20 @@ void TRahat::vaihdafontti() {
         fontti->setText(QStringLiteral("10"));
     std::optional<int> size = strToInt(fontti->text());
     if (!size) {
-        fontti->setText(QString::number(st->fontSize()));
+        fontti->setText(QString::number(doc_->fontSize()));
         return;
     }
     int n = std::clamp(*size, kMinFontSize, kMaxFontSize);
-    if (n == st->fontSize())
+    CatalogueDocument* doc = doc_;
+    if (n == doc->fontSize())
         applyFontSize(n);
     else
         history->push(
-            new FontSizeStep(st->fontSize(), n, [this](int size) { applyFontSize(size); }));
+            new FontSizeStep(doc->fontSize(), n, [doc](int size) { doc->setFontSize(size); }));
 }
 
 void TRahat::applyFontSize(int n) {
     fontti->setText(QString::number(n));
-    FontSize = QString::number(n);
     st->setDefaultRowHeight(rowHeightForFontSize(n));
     st->setFontSize(n);
 }
@@ -145,11 +142,7 @@ void TRahat::muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& t
     if (key == Qt::Key_C && modifiers == Qt::ControlModifier)
         return;
     if (isCharacterKey(key, modifiers, text))
-        Modified = true;
-}
-
-void TRahat::onsiirretty() {
-    Modified = true;
+        doc_->noteTypedKey();
 }
 
 void TRahat::undoStep() {
@@ -163,7 +156,6 @@ void TRahat::redoStep() {
 void TRahat::followStep(std::optional<QPoint> where) {
     if (!where)
         return;
-    Modified = true;
     // The cursor goes to what the step changed; the picture panel follows the row as it
     // does for any selection, also when the cursor was there already.
     const int c = where->x() >= 1 ? std::min(where->x(), st->colCount() - 1) : st->col();
@@ -213,7 +205,6 @@ void TRahat::cutRange() {
         return;
     history->push(
         new CutStep(*st->model(), range.left(), range.top(), range.width(), range.height()));
-    Modified = true;
 }
 
 void TRahat::pasteRange() {
@@ -246,7 +237,6 @@ void TRahat::pasteRange() {
         texts.push_back(std::move(bytes));
     }
     history->push(new PasteStep(*st->model(), c, r, std::move(texts)));
-    Modified = true;
     widenToFit();
 }
 
@@ -260,7 +250,6 @@ void TRahat::sortRows(SortOrder order) {
                      order == SortOrder::Ascending ? QStringLiteral("Lajittele nousevasti")
                                                    : QStringLiteral("Lajittele laskevasti"));
     history->push(step);
-    Modified = true;
     // The cursor stays on the item it was on, wherever the sort took it.
     if (step->where().y() >= 1)
         st->setRow(step->where().y());

@@ -23,16 +23,16 @@ int main(int argc, char** argv) {
     const QString name = QString::fromLocal8Bit(argv[3]);
     SilentDialogs dialogs;
     TRahat window(dialogs);
-    window.setRecoveryDelays(50, 500);
+    window.document().setRecoveryDelays(50, 500);
     window.show();
     QApplication::processEvents();
-    window.FileName = "/kokoelmat/" + name + ".xls";
+    window.document().setFileName("/kokoelmat/" + name + ".xls");
     window.setTitle(name);
-    window.Modified = true;
+    window.document().markModified();
     window.st->model()->setCell(2, 3, "tallentamaton");
     QElapsedTimer waited;
     waited.start();
-    while (!window.hasRecoveryCopy()) {
+    while (!window.document().hasRecoveryCopy()) {
         if (waited.elapsed() > 10000) {
             std::fputs("recovery_helper: no copy was written\n", stderr);
             return 1;
