@@ -127,8 +127,6 @@ void TRahat::buildTopBar(QWidget* client) {
     XiPanel3->setFixedHeight(41);
     Label10 = addLabel({}, XiPanel3, 9, 4, 19);
     Label10->setFixedWidth(320);
-    // A title is shown as typed: "<b>x</b>" is no markup.
-    Label10->setTextFormat(Qt::PlainText);
     hae = addEdit(XiPanel3, {333, 8, 89, 21});
     XiButton1 = addButton(QStringLiteral("Etsi"), XiScheme::NeoSilver, XiPanel3, {429, 8, 57, 20});
     yk = new QCheckBox(XiPanel3);

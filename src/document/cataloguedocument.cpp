@@ -246,6 +246,10 @@ bool CatalogueDocument::hasRecoveryCopy() const {
     return recovery_->exists();
 }
 
+QString CatalogueDocument::recoveryCopyPath() const {
+    return recovery_->worksheetPath();
+}
+
 void CatalogueDocument::restore(LeftCopy& copy) {
     const RecoveryInfo& info = copy.info();
     const CatalogueRead found = read(copy.worksheetPath(), CatalogueFormat::Worksheet);

@@ -107,6 +107,8 @@ public:
     bool writeRecoveryCopy();
     void discardRecoveryCopy();
     bool hasRecoveryCopy() const;
+    // Where this program's copy is written.
+    QString recoveryCopyPath() const;
     // Brings a copy left by a program that ended without saving back as this catalogue,
     // unsaved and under its own file name. The copy left behind is removed only once this
     // program's own copy of it is on disk; until then it stays for the next start.
