@@ -383,11 +383,11 @@ int recovery(int argc, char** argv, int n) {
     BenchWindow bench;
     TRahat& window = *bench.window;
     fillLargest(*window.st->model());
-    window.Modified = true;
+    window.document().markModified();
     QApplication::processEvents();
     for (int i = 0; i < n; ++i)
-        std::printf("recovery_ms %.2f\n", timeMs([&] { window.writeRecoveryCopy(); }));
-    return window.hasRecoveryCopy() ? 0 : 1;
+        std::printf("recovery_ms %.2f\n", timeMs([&] { window.document().writeRecoveryCopy(); }));
+    return window.document().hasRecoveryCopy() ? 0 : 1;
 }
 
 int sort(int argc, char** argv, int n) {
