@@ -185,8 +185,7 @@ void CatalogueDocument::clear() {
 }
 
 bool CatalogueDocument::fileChangedOnDisk() const {
-    return changedOnDisk_ ||
-           (stamp_.size >= 0 && QFileInfo::exists(fileName_) && FileStamp::of(fileName_) != stamp_);
+    return changedOnDisk_;
 }
 
 // ---- the recovery copy --------------------------------------------------------------------

@@ -95,8 +95,9 @@ public:
     void markOpened(const QString& path);
     // Empties every cell and forgets the file: no title, no file name, no changes.
     void clear();
-    // Whether the file changed on disk since this catalogue was read or saved (a restored
-    // copy's file since the copy was made): Save then must not write over it unasked.
+    // Whether a restored copy's file changed on disk since the copy was made: Save then
+    // must not write over it unasked. (A file opened and saved as usual is Save's own, as
+    // it always was.)
     bool fileChangedOnDisk() const;
 
     // ---- the recovery copy ----------------------------------------------------------------

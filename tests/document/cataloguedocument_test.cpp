@@ -107,15 +107,35 @@ TEST_F(Document, ReadingANumFileAndFailingReads) {
     EXPECT_TRUE(doc->fileName().isEmpty()) << "a failed save names no file";
 }
 
-TEST_F(Document, AFileChangedOnDiskSinceItWasSavedIsSeen) {
+TEST_F(Document, OnlyARestoredCopysFileThatChangedSinceIsKeptFromSave) {
     const QString path = disk.path() + "/k.xls";
     doc->save(path);
-    EXPECT_FALSE(doc->fileChangedOnDisk());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("x");
     file.close();
+    EXPECT_FALSE(doc->fileChangedOnDisk()) << "Save writes an opened catalogue's file as ever";
+
+    // A copy left behind by a program that has ended (its lock went with it), made
+    // before the file changed.
+    QString copyPath;
+    {
+        RecoveryCopy left(disk.path() + "/vanha/");
+        RecoveryInfo info{path, "k", 10, QDateTime::currentDateTime()};
+        info.fileSize = QFileInfo(path).size() - 1;
+        info.fileModified = QFileInfo(path).lastModified();
+        left.write(doc->model(), info);
+        copyPath = left.worksheetPath();
+    }
+    std::vector<LeftCopy> copies;
+    copies = findLeftCopies(disk.path() + "/vanha/");
+    ASSERT_EQ(copies.size(), 1u);
+    doc->restore(copies.front());
     EXPECT_TRUE(doc->fileChangedOnDisk());
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_EQ(doc->fileName(), path);
+    EXPECT_FALSE(QFile::exists(copyPath)) << "taken once this program's own copy is written";
+    EXPECT_TRUE(doc->hasRecoveryCopy());
 }
 
 TEST_F(Document, ACopyThatCannotBeWrittenIsSaidOnceUntilOneIsWrittenAgain) {
