@@ -437,11 +437,11 @@ int recovery(int argc, char** argv, int n) {
     BenchWindow bench;
     TRahat& window = *bench.window;
     fillLargest(*window.st->model());
-    window.Modified = true;
+    window.document().markModified();
     QApplication::processEvents();
     for (int i = 0; i < n; ++i)
-        std::printf("recovery_ms %.2f\n", timeMs([&] { window.writeRecoveryCopy(); }));
-    return window.hasRecoveryCopy() ? 0 : 1;
+        std::printf("recovery_ms %.2f\n", timeMs([&] { window.document().writeRecoveryCopy(); }));
+    return window.document().hasRecoveryCopy() ? 0 : 1;
 }
 
 // Pastes the text of a file (UTF-8) once at the first cell, as Ctrl+V does; prints the

@@ -11,6 +11,8 @@ QFont pixelFont(int pixels) {
 
 QLabel* addLabel(const QString& text, QWidget* parent, int x, int y, int pixels, int room) {
     auto* l = new QLabel(text, parent);
+    // A label shows what it is given as typed: a title "<b>x</b>" is no markup.
+    l->setTextFormat(Qt::PlainText);
     l->setFont(pixelFont(pixels));
     while (room > 0 && pixels > 8 && l->fontMetrics().horizontalAdvance(text) > room)
         l->setFont(pixelFont(--pixels));

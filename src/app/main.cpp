@@ -50,18 +50,15 @@ int main(int argc, char** argv) {
     QuitOnExpose quitOnExpose;
     if (qEnvironmentVariableIsSet("KOKOELMO_QUIT_AFTER_SHOW"))
         rahat.windowHandle()->installEventFilter(&quitOnExpose);
-    // Work that a program left unsaved when it ended is offered back first.
-    QTimer::singleShot(0, &rahat, [&rahat, &dialogs] {
-        runCommand(dialogs, [&] { rahat.offerRecoveryCopies(); });
-    });
-    // A catalogue named on the command line (or opened from the file manager) opens as
-    // if chosen with "Avaa..".
+    // Work that a program left unsaved when it ended is offered back first; a catalogue
+    // named on the command line (or opened from the file manager) opens only once that
+    // question is answered, as if chosen with "Avaa..".
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1) {
-        const QString path = QFileInfo(args.at(1)).absoluteFilePath();
-        QTimer::singleShot(0, &rahat, [&rahat, &dialogs, path] {
+    const QString path = args.size() > 1 ? QFileInfo(args.at(1)).absoluteFilePath() : QString();
+    QTimer::singleShot(0, &rahat, [&rahat, &dialogs, path] {
+        runCommand(dialogs, [&] { rahat.offerRecoveryCopies(); });
+        if (!path.isEmpty())
             runCommand(dialogs, [&] { rahat.avaaPolusta(path); });
-        });
-    }
+    });
     return app.exec();
 }

@@ -8,6 +8,7 @@
 #include "catalogue/spokencell.h"
 #include "catalogue/steps/columnsteps.h"
 #include "catalogue/steps/rowsteps.h"
+#include "document/cataloguedocument.h"
 #include "files/worksheet.h"
 #include "pictures/tnayta.h"
 #include "platform/convert.h"
@@ -15,7 +16,6 @@
 #include "platform/handler.h"
 #include "platform/xiwidgets.h"
 #include "search/thakulomake.h"
-#include "settings/recovery.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,16 +39,18 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     setMinimumSize(700, 600);
     // Catalogues dropped from a file manager open (commands/dropping.cpp).
     setAcceptDrops(true);
-    history = new CatalogueHistory(this);
 
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     setCentralWidget(client);
+    // Made after the widgets' parent, so that the grid goes before the cells it shows.
+    doc_ = new CatalogueDocument(this);
+    history = &doc_->history();
 
     buildTopBar(client);
-    st = new StringGrid(client);
+    st = new StringGrid(&doc_->model(), client);
     st->setObjectName(QStringLiteral("st"));
     st->setAccessibleName(QStringLiteral("Luettelo"));
     // A longer text could be neither saved nor kept in a recovery copy.
@@ -109,15 +111,25 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
 }
 
 TRahat::~TRahat() {
-    // The history and the grid outlive this part of the window as it is taken down, and
+    // The document and the grid outlive this part of the window as it is taken down, and
     // their last signals must not reach it.
+    doc_->disconnect(this);
     history->disconnect(this);
     st->model()->disconnect(this);
     // An in-place editor still open commits its text as it closes: into the grid alone.
     st->setCommitCell({});
-    // A copy of unsaved changes stays for the next start; any other goes.
-    if (!Modified)
-        recovery_->remove();
+}
+
+bool TRahat::Modified() const {
+    return doc_->isModified();
+}
+
+QString TRahat::FileName() const {
+    return doc_->fileName();
+}
+
+QString TRahat::FontSize() const {
+    return QString::number(doc_->fontSize());
 }
 
 void TRahat::buildTopBar(QWidget* client) {
@@ -308,11 +320,9 @@ void TRahat::connectEditing() {
     connect(st, &StringGrid::rowMoved, this, [this](int from, int to) {
         history->record(new MoveRowStep(*st->model(), from, to));
         followRowOperation([from, to](RowMap& map) { map.rowMoved(from, to); });
-        onsiirretty();
     });
     connect(st, &StringGrid::columnMoved, this, [this](int from, int to) {
         history->record(new MoveColumnStep(*st->model(), from, to));
-        onsiirretty();
     });
     connect(st, &StringGrid::columnResized, this, [this](int c, int before, int width) {
         history->record(new ColumnWidthsStep(*st->model(), {{c, before}}, {{c, width}},
@@ -328,6 +338,7 @@ void TRahat::connectEditing() {
     connect(redoAction, &QAction::triggered, this, [this] { command([this] { redoStep(); }); });
     connect(history, &CatalogueHistory::changed, this, &TRahat::showHistory);
     showHistory();
+    connect(doc_, &CatalogueDocument::fontSizeChanged, this, &TRahat::applyFontSize);
     // The font size is applied when Enter is typed in its box and when the box loses
     // the focus.
     connect(fontti, &QLineEdit::returnPressed, this,

@@ -9,13 +9,13 @@
 #include "catalogue/cellpaint.h"
 #include "catalogue/sort.h"
 #include "catalogue/sums.h"
+#include "document/cataloguedocument.h"
 #include "document/filter.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "platform/stringgrid.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -41,8 +41,6 @@ class Thakulomake;
 class CatalogueHistory;
 class FilterBar;
 class ValueList;
-class RecoveryCopy;
-class QTimer;
 
 class TRahat : public QMainWindow {
     Q_OBJECT
@@ -56,13 +54,18 @@ public:
     Shell& shell() { return *shell_; }
     void setShell(Shell* shell) { shell_ = shell ? shell : ownShell_.get(); }
 
+    // The catalogue: its cells, history, file, title, font size and unsaved changes.
+    CatalogueDocument& document() const { return *doc_; }
+
     // ---- state --------------------------------------------------------------------
-    bool Modified = false;
+    // The catalogue's state by the names the rest of the program knows it by, kept by
+    // the document.
+    bool Modified() const;
+    QString FileName() const;
+    QString FontSize() const;
     bool CellsLoaded = false;
     int ListRow = 0;
-    QString FontSize;
     QString PictureFolder;
-    QString FileName;
     // The colours, the cursor (SelectedRow, SelectedCol) and HighlightRow, as the
     // painting of the grid reads them.
     CellLook look;
@@ -123,9 +126,6 @@ public:
     void connectPrint();
     // How long a report runs before its progress dialog shows (a test shows it at once).
     int reportProgressDelayMs = 500;
-
-    // Every change to the catalogue, for undo and redo.
-    CatalogueHistory* history = nullptr;
 
     // ---- shared rules -------------------------------------------------------------
     // The window's outer (frame) size, which the geometry rules work on.
@@ -221,11 +221,6 @@ public:
     // ---- recovery after a crash (commands/recovery.cpp) ---------------------------
     // Asks about each copy that a program left when it ended without saving.
     void offerRecoveryCopies();
-    // Writes the copy now, when the catalogue has unsaved changes.
-    void writeRecoveryCopy();
-    bool hasRecoveryCopy() const;
-    // How long after a change the copy is written (tests shorten it).
-    void setRecoveryDelays(int afterLastChangeMs, int atTheLatestMs);
 
     // ---- filter (commands/filter.cpp) ---------------------------------------------
     // The filter bar above the grid ("Muokkaa" > "Suodata…", Ctrl+Shift+F) and the row
@@ -300,13 +295,13 @@ private:
     void sortRows(SortOrder order);
     // A cell's new text as one step named stepName, when it differs.
     void editCell(int c, int r, const QString& text, const QString& stepName);
-    // The font-size rule's last part: the font box, FontSize, the row height and font.
+    // The font-size rule's last part, as the window shows it: the font box, the row height
+    // and the grid's font.
     void applyFontSize(int n);
-    // After undo or redo: the cursor to what the step changed, the window marked changed.
+    // After undo or redo: the cursor to what the step changed.
     void followStep(std::optional<QPoint> where);
     void showHistory();
     void muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& text);
-    void onsiirretty();
 
     // files
     // The open road: the prompt, then the reader the name selects, then the width fit.
@@ -344,9 +339,6 @@ private:
 
     // recovery
     void connectRecovery();
-    void noteChange();
-    // The changes were saved or given up: the copy goes.
-    void discardRecoveryCopy();
 
     // Enables a menu item and runs `handler` through the standard error report on it.
     void bind(QAction* action, void (TRahat::*handler)());
@@ -363,13 +355,8 @@ private:
     std::vector<ValueFilter> valueFilters_;
     ColumnSums shownSums_;
     QColor lastPickedColour_ = Qt::black; // the colour dialog opens with it
-    std::unique_ptr<RecoveryCopy> recovery_;
-    QTimer* recoveryTimer_ = nullptr;
-    QElapsedTimer changeSince_; // the first change not yet in the copy
-    // The copy is written this long after the last change, and at the latest this long
-    // after the first change not yet in it.
-    int recoveryDelay_ = 3000;
-    int recoveryLatest_ = 30000;
+    CatalogueDocument* doc_ = nullptr;
+    CatalogueHistory* history = nullptr; // the document's
     bool shownOnce_ = false;
     bool closing_ = false; // Exit has asked already
 };

@@ -69,6 +69,10 @@ public:
     // The texts the steps that can still be undone or redone keep.
     size_t bytes() const;
     int count() const { return stack_.count(); }
+    // The state a file holds: the present one becomes it (after a save or an open), and
+    // whether undo or redo has come back to it.
+    void setClean() { stack_.setClean(); }
+    bool isClean() const { return stack_.isClean(); }
 
     // For the tests of the bound.
     void setByteBudget(size_t budget) { budget_ = budget; }

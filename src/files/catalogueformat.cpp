@@ -1,5 +1,7 @@
 #include "files/catalogueformat.h"
 
+#include <algorithm>
+
 bool isNumName(const QString& path) {
     return path.endsWith(QLatin1String(".num"), Qt::CaseSensitive);
 }
@@ -36,4 +38,19 @@ QString extensionOf(CatalogueFormat format) {
         return QStringLiteral(".csv");
     }
     return QStringLiteral(".xls");
+}
+
+bool isWorksheetName(const QString& path) {
+    return path.endsWith(QLatin1String(".xls"), Qt::CaseSensitive);
+}
+
+bool isCatalogueName(const QString& path) {
+    return isNumName(path) || path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive) ||
+           spreadsheetFormatOf(path) != CatalogueFormat::Worksheet;
+}
+
+QString titleFromPath(const QString& path) {
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype cut = spreadsheetFormatOf(name) == CatalogueFormat::Xlsx ? 5 : 4;
+    return name.left(std::max<qsizetype>(0, name.size() - cut));
 }

@@ -21,6 +21,15 @@ bool isNumName(const QString& path);
 // names; Worksheet for every other name.
 CatalogueFormat spreadsheetFormatOf(const QString& path);
 
+// Whether the name ends in exactly ".xls" (lower case), the only workbooks the office
+// import takes.
+bool isWorksheetName(const QString& path);
+
+// The names a dropped file opens under: ".num" exactly, ".xls" in any case, and the
+// spreadsheet formats' extensions (the open road reads every other name but ".num" as a
+// worksheet).
+bool isCatalogueName(const QString& path);
+
 // The format the open road reads a file in: ".num" (exactly) as the tab-separated
 // file, ".xlsx", ".ods" and ".csv" (in any case) as those, every other name as a
 // worksheet.
@@ -33,3 +42,8 @@ CatalogueFormat formatForSaving(const QString& path);
 
 // The extension a format's files are saved with (".xls" for the worksheet).
 QString extensionOf(CatalogueFormat format);
+
+// A catalogue's title: its file name without the folder and without the last four
+// characters (the extension and its dot, whatever they are); a ".xlsx" name loses its
+// five.
+QString titleFromPath(const QString& path);

@@ -46,6 +46,11 @@ enum class FileAccess { AsTheFolderGives, UserOnly };
 void saveFile(const QString& path, const std::function<void(QIODevice& out)>& write,
               FileAccess access = FileAccess::AsTheFolderGives);
 
+// Makes the renames in the folder of path durable (fsync of the folder): a file that
+// was put in place survives a power cut before anything that relied on it is removed.
+// Best effort: a folder that cannot be synced is passed over.
+void syncFolderOf(const QString& path);
+
 // The bytes of one file, read once. The buffer is asked for in huge pages: a large
 // catalogue is tens of megabytes, and touching it 4 KB page by page costs more than
 // reading it.

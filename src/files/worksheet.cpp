@@ -1,5 +1,6 @@
 #include "files/worksheet.h"
 
+#include "files/catalogueformat.h"
 #include "files/filebytes.h"
 #include "platform/gridmodel.h"
 
@@ -541,7 +542,7 @@ void saveWorksheetFile(const GridModel& grid, int fontSize, const QString& path,
 }
 
 QString worksheetPathFor(const QString& fileName) {
-    if (fileName.endsWith(QLatin1String(".num"), Qt::CaseSensitive))
+    if (isNumName(fileName))
         return fileName.left(fileName.size() - 4) + QLatin1String(".xls");
     return fileName;
 }

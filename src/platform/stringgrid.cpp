@@ -142,8 +142,13 @@ void GridHeader::mouseReleaseEvent(QMouseEvent* event) {
 // ---- the grid ----------------------------------------------------------------------
 
 StringGrid::StringGrid(QWidget* parent)
+    : StringGrid(new GridModel, parent) {
+    model_->setParent(this);
+}
+
+StringGrid::StringGrid(GridModel* model, QWidget* parent)
     : QTableView(parent)
-    , model_(new GridModel(this)) {
+    , model_(model) {
     hheader_ = new GridHeader(Qt::Horizontal, this);
     vheader_ = new GridHeader(Qt::Vertical, this);
     setHorizontalHeader(hheader_);

@@ -63,6 +63,8 @@ class StringGrid : public QTableView {
     Q_OBJECT
 public:
     explicit StringGrid(QWidget* parent = nullptr);
+    // A grid over cells that another object owns and that outlive the grid.
+    StringGrid(GridModel* model, QWidget* parent);
 
     GridModel* model() const { return model_; }
 

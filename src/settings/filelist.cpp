@@ -28,10 +28,6 @@ QString displayName(const QString& path) {
     return name.left(name.size() - 4);
 }
 
-bool isNumFile(const QString& path) {
-    return path.endsWith(QStringLiteral(".num"));
-}
-
 QString listPath(const GridModel& lista, int row) {
     const std::string_view bytes = lista.cell(1, row);
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));

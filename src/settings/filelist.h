@@ -26,10 +26,6 @@ QString fileListPath();
 // characters or fewer stays whole; one of exactly four gives an empty name.
 QString displayName(const QString& path);
 
-// Whether the path ends in exactly ".num" (case-sensitive): such files are refused
-// by "Lisää listaan"; ".NUM" is accepted.
-bool isNumFile(const QString& path);
-
 // The path of row `row` (empty for an empty row or a row outside the list).
 QString listPath(const GridModel& lista, int row);
 

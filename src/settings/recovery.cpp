@@ -72,7 +72,9 @@ QByteArray recoveryInfoBytes(const RecoveryInfo& info) {
     };
     return line("tiedosto", info.fileName) + line("otsikko", info.title) +
            line("fontti", QString::number(info.fontSize)) +
-           line("aika", info.time.toString(Qt::ISODateWithMs));
+           line("aika", info.time.toString(Qt::ISODateWithMs)) +
+           line("koko", QString::number(info.fileSize)) +
+           line("muutettu", info.fileModified.toString(Qt::ISODateWithMs));
 }
 
 RecoveryInfo parseRecoveryInfo(const QByteArray& bytes) {
@@ -91,6 +93,10 @@ RecoveryInfo parseRecoveryInfo(const QByteArray& bytes) {
             info.fontSize = value.toInt();
         else if (key == "aika")
             info.time = QDateTime::fromString(value, Qt::ISODateWithMs);
+        else if (key == "koko")
+            info.fileSize = value.toLongLong();
+        else if (key == "muutettu")
+            info.fileModified = QDateTime::fromString(value, Qt::ISODateWithMs);
     }
     return info;
 }
@@ -182,6 +188,40 @@ QString LeftCopy::moveAside() {
     if (lock_)
         lock_->unlock();
     return aside + kWorksheet;
+}
+
+void removeCrashLeftovers(const QString& folder) {
+    const QDir dir(folder);
+    // "<id>.xls.XXXXXX", "<id>.tiedot.XXXXXX": the temporary files of a write.
+    const QStringList temporary =
+        dir.entryList({QStringLiteral("*") + kWorksheet + QStringLiteral(".*"),
+                       QStringLiteral("*") + kInfo + QStringLiteral(".*")},
+                      QDir::Files | QDir::Hidden);
+    const QStringList locks = dir.entryList({QStringLiteral("*") + kLock}, QDir::Files);
+    auto ownerEnded = [&](const QString& base) {
+        QLockFile lock(folder + base + kLock);
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            return false;
+        lock.unlock();
+        return true;
+    };
+    for (const QString& name : temporary) {
+        const QString base = name.left(name.indexOf(u'.'));
+        if (base.isEmpty() || !ownerEnded(base))
+            continue;
+        QFile::remove(folder + name);
+    }
+    for (const QString& name : locks) {
+        const QString base = name.chopped(kLock.size());
+        // A lock with its copy is the copy's, offered by findLeftCopies.
+        if (QFileInfo::exists(folder + base + kWorksheet))
+            continue;
+        QLockFile lock(folder + name);
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0))
+            lock.unlock(); // a stale lock is taken over and removed with its unlock
+    }
 }
 
 std::vector<LeftCopy> findLeftCopies(const QString& folder) {

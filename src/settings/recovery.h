@@ -9,7 +9,8 @@
 //   <id>.xls        the catalogue, in the program's own worksheet format
 //   <id>.tiedot     UTF-8 lines "key=value": tiedosto (the catalogue's file name),
 //                   otsikko (its title), fontti (the font size), aika (when written,
-//                   ISO 8601)
+//                   ISO 8601), koko and muutettu (the size and last change of the
+//                   catalogue's file as it was read or saved, ISO 8601)
 //   <id>.lukko      the owner's lock (QLockFile)
 // Every file is readable by the user alone, the folder too.
 
@@ -34,6 +35,10 @@ struct RecoveryInfo {
     QString title;
     int fontSize = 10;
     QDateTime time;
+    // The catalogue's file as it was read or saved (-1 and invalid: none): Save after a
+    // restore must not write over a file that changed since.
+    qint64 fileSize = -1;
+    QDateTime fileModified;
 };
 
 // This program's own copy, locked for as long as the object lives.
@@ -80,6 +85,11 @@ private:
     std::unique_ptr<QLockFile> lock_;
     RecoveryInfo info_;
 };
+
+// Removes what a program that ended by a crash left half done in `folder`: temporary
+// files of a write that never finished ("<id>.xls.XXXXXX") and lock files without a
+// copy. A running program's files are left alone.
+void removeCrashLeftovers(const QString& folder = recoveryFolder());
 
 // The copies in `folder` whose owner has ended, oldest first; each is locked for the
 // caller. A copy that another running program owns is left alone; one without a

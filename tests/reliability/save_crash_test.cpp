@@ -181,8 +181,8 @@ protected:
     // The window holds a changed catalogue that was opened from `path`.
     void changedCatalogueFrom(const QString& path, int rows) {
         reliability::fillCatalogue(cells(), kNew, rows, 41);
-        window->FileName = path;
-        window->Modified = true;
+        window->document().setFileName(path);
+        window->document().markModified();
     }
     // "Tallenna" from the menu, as the user chooses it.
     void save() {
@@ -206,18 +206,18 @@ TEST_F(FailedSave, FullDiskShowsTheErrorAndKeepsTheOldFileAndTheChanges) {
     save();
 
     EXPECT_EQ(fileBytes(path), oldBytes);
-    EXPECT_TRUE(window->Modified);
-    EXPECT_EQ(window->FileName, path);
+    EXPECT_TRUE(window->Modified());
+    EXPECT_EQ(window->FileName(), path);
     EXPECT_EQ(othersIn(disk.path(), "kokoelma.xls"), QStringList()) << "no temporary file stays";
 
     // With room again, the same command saves the catalogue.
     QFile::remove(path);
-    window->FileName = disk.path() + "/pieni.xls";
-    writeBytes(window->FileName, oldBytes);
+    window->document().setFileName(disk.path() + "/pieni.xls");
+    writeBytes(window->FileName(), oldBytes);
     reliability::fillCatalogue(cells(), kNew, 100, 41);
     save();
-    EXPECT_EQ(fileBytes(window->FileName), worksheetBytes(kNew, 100, 41));
-    EXPECT_FALSE(window->Modified);
+    EXPECT_EQ(fileBytes(window->FileName()), worksheetBytes(kNew, 100, 41));
+    EXPECT_FALSE(window->Modified());
 }
 
 TEST_F(FailedSave, ReadOnlyFolderShowsTheErrorAndKeepsTheOldFileAndTheChanges) {
@@ -246,8 +246,8 @@ TEST_F(FailedSave, ReadOnlyFolderShowsTheErrorAndKeepsTheOldFileAndTheChanges) {
     save();
 
     EXPECT_EQ(fileBytes(path), oldBytes);
-    EXPECT_TRUE(window->Modified);
-    EXPECT_EQ(window->FileName, path);
+    EXPECT_TRUE(window->Modified());
+    EXPECT_EQ(window->FileName(), path);
     EXPECT_EQ(othersIn(folder, "kokoelma.xls"), QStringList());
     if (!disk)
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |

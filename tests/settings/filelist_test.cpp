@@ -51,15 +51,6 @@ TEST(DisplayName, FileNameLessItsLastFourCharacters) {
         EXPECT_EQ(displayName(path), name) << path.toStdString();
 }
 
-TEST(DisplayName, NumFilesAreTheExactLowerCaseEnding) {
-    EXPECT_TRUE(isNumFile("/data/kirjat.num"));
-    EXPECT_TRUE(isNumFile(".num"));
-    EXPECT_FALSE(isNumFile("/data/kirjat.NUM"));
-    EXPECT_FALSE(isNumFile("/data/kirjat.Num"));
-    EXPECT_FALSE(isNumFile("/data/kirjat.num.xls"));
-    EXPECT_FALSE(isNumFile("num"));
-}
-
 TEST(FileListPath, BesideTheSettings) {
     EXPECT_EQ(fileListPath(), settingsFolder() + "asetukset2.txt");
 }

@@ -75,9 +75,9 @@ TEST_F(Dropping, ADroppedCatalogueOpensAsOpenOpensIt) {
         ASSERT_TRUE(drop(QStringList{file}));
         EXPECT_EQ(cells().cell(1, 1), "Suomi");
         EXPECT_EQ(cells().cell(2, 0), "Vuosi");
-        EXPECT_EQ(window->FileName, file);
+        EXPECT_EQ(window->FileName(), file);
         EXPECT_EQ(window->title(), QFileInfo(file).completeBaseName());
-        EXPECT_FALSE(window->Modified);
+        EXPECT_FALSE(window->Modified());
         EXPECT_TRUE(dialogs.shown().empty());
     }
 }
@@ -86,13 +86,13 @@ TEST_F(Dropping, ChangesAreAskedAboutFirstAndCancelKeepsTheCatalogue) {
     const QString file = makeCatalogue("kolikot.xls");
     window->setTitle("oma");
     cells().setCell(3, 4, "kesken");
-    window->Modified = true;
+    window->document().markModified();
 
     dialogs.expectMessage("Tiedostoa oma muokattu, tallennetaanko? ", MsgType::Confirmation,
                           kYesNoCancel, MsgButton::Cancel);
     ASSERT_TRUE(drop(QStringList{file}));
     EXPECT_EQ(cells().cell(3, 4), "kesken");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
     EXPECT_EQ(window->title(), "oma");
 
     dialogs.expectMessage("Tiedostoa oma muokattu, tallennetaanko? ", MsgType::Confirmation,
@@ -125,7 +125,7 @@ TEST_F(Dropping, OtherFilesAreRefusedWithAMessageAndNothingOpens) {
         EXPECT_TRUE(drop(c.files));
         EXPECT_TRUE(dialogs.allConsumed());
         EXPECT_EQ(cells().cell(3, 4), "ennallaan");
-        EXPECT_TRUE(window->FileName.isEmpty());
+        EXPECT_TRUE(window->FileName().isEmpty());
     }
 }
 

@@ -51,7 +51,7 @@ TEST_F(Editing, InsertRowOpensAnEmptyRowBelowTheCursor) {
     for (int r = 7; r <= 30; ++r)
         EXPECT_EQ(cells().cell(1, r), "r" + std::to_string(r - 1));
     EXPECT_EQ(grid().row(), 5) << "the cursor does not move";
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
 
     moveTo(3, 30);
     window->lisaarivi();
@@ -65,10 +65,10 @@ TEST_F(Editing, InsertRowStopsAt16381Rows) {
     window->lisaarivi();
     EXPECT_EQ(grid().rowCount(), 16381);
     dialogs.expectInformation("Rivejä ei voi lisätä enempää");
-    window->Modified = false;
+    window->document().markUnmodified();
     window->lisaarivi();
     EXPECT_EQ(grid().rowCount(), 16381);
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
 }
 
 TEST_F(Editing, DeleteRowMovesTheRowsBelowUp) {
@@ -81,7 +81,7 @@ TEST_F(Editing, DeleteRowMovesTheRowsBelowUp) {
     EXPECT_EQ(cells().cell(1, 3), "r3");
     EXPECT_EQ(grid().row(), 4) << "the cursor keeps its row number";
     EXPECT_EQ(selected.count(), 0);
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
 }
 
 TEST_F(Editing, DeleteLastRowMovesTheCursorUpThroughTheSelectEvent) {
@@ -99,7 +99,7 @@ TEST_F(Editing, DeleteRowKeepsTheLastDataRow) {
     window->poistarivi();
     EXPECT_EQ(grid().rowCount(), 2);
     EXPECT_EQ(cells().cell(1, 1), "only");
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
 }
 
 TEST_F(Editing, InsertColumnPutsANewColumnAtTheCursorAndAsksItsTitle) {
@@ -125,7 +125,7 @@ TEST_F(Editing, InsertColumnPutsANewColumnAtTheCursorAndAsksItsTitle) {
     EXPECT_EQ(grid().colWidth(3), 80);
     EXPECT_EQ(grid().colWidth(4), 90);
     EXPECT_EQ(grid().col(), 2) << "the cursor stays, in the new column";
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
 
     dialogs.expectInput("Lisää sarake", "Anna sarakkeen otsikko?", "", std::nullopt);
     window->lisaasarake();
@@ -164,7 +164,7 @@ TEST_F(Editing, DeleteColumnAsksThenNarrowsTheWindow) {
                           MsgButton::OK | MsgButton::Cancel, MsgButton::Cancel);
     window->poistasarake();
     EXPECT_EQ(grid().colCount(), 11) << "Peruuta keeps the column";
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
 
     dialogs.expectMessage("Poista sarake? \r\r\"Hinta\"", MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::OK);
@@ -172,7 +172,7 @@ TEST_F(Editing, DeleteColumnAsksThenNarrowsTheWindow) {
     EXPECT_EQ(grid().colCount(), 10);
     EXPECT_EQ(cells().cell(3, 0), "Maa");
     EXPECT_EQ(window->outerWidth(), 1200 - 121);
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
 
     // The minimum width still holds.
     window->resize(710, window->height());
@@ -208,7 +208,7 @@ TEST_F(Editing, RightClickOnTheHeaderRenamesTheTitle) {
     dialogs.expectInput("Sarakkeen otsikko", "Sarake 2:", "Vanha", QString("Uusi"));
     rightPress(headerPoint(2));
     EXPECT_EQ(cells().cell(2, 0), "Uusi");
-    EXPECT_FALSE(window->Modified) << "renaming is no unsaved change";
+    EXPECT_TRUE(window->Modified()) << "a new title is a change that Save writes";
 
     dialogs.expectInput("Sarakkeen otsikko", "Sarake 2:", "Uusi", std::nullopt);
     rightPress(headerPoint(2));
@@ -238,7 +238,7 @@ TEST_F(Editing, OptimalWidthsMeasureTheStoredTexts) {
     EXPECT_EQ(grid().colWidth(3), 5) << "an empty column";
     EXPECT_EQ(grid().colWidth(0), 8);
     EXPECT_EQ(window->outerWidth(), 1000);
-    EXPECT_FALSE(window->Modified);
+    EXPECT_TRUE(window->Modified()) << "the widths are saved with the catalogue";
 }
 
 struct FontCase {
@@ -256,16 +256,18 @@ TEST_F(Editing, FontSizeRuleClampsConvertsAndSetsTheRowHeight) {
         window->fontti->setText(c.typed);
         window->vaihdafontti();
         EXPECT_EQ(window->fontti->text(), c.shown) << "typed '" << c.typed << "'";
-        EXPECT_EQ(window->FontSize, c.shown);
+        EXPECT_EQ(window->FontSize(), c.shown);
         EXPECT_EQ(grid().defaultRowHeight(), c.rowHeight) << "typed '" << c.typed << "'";
         EXPECT_EQ(grid().fontSize(), QString(c.shown).toInt());
     }
+    EXPECT_TRUE(window->Modified()) << "the size is saved with the catalogue";
     // A text that is no number shows the current size again and changes nothing.
+    window->document().markUnmodified();
     window->fontti->setText("abc");
     window->vaihdafontti();
     EXPECT_EQ(window->fontti->text(), "8");
     EXPECT_EQ(grid().defaultRowHeight(), 14);
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
 }
 
 TEST(FontSizeTable, RowHeightsOfEverySize) {
@@ -289,7 +291,7 @@ TEST_F(Editing, TypingSetsModifiedEvenWhenTheEditIsCancelled) {
     ASSERT_NE(editor, &grid()) << "typing opened the in-place editor";
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(cells().cell(2, 2), "") << "Esc cancels the edit";
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
 }
 
 TEST_F(Editing, TypedTextIsStoredAndModifiedOnlyByCharacterKeys) {
@@ -297,14 +299,14 @@ TEST_F(Editing, TypedTextIsStoredAndModifiedOnlyByCharacterKeys) {
     QTest::keyClick(&grid(), Qt::Key_Delete);
     QTest::keyClick(&grid(), Qt::Key_Right);
     QTest::keyClick(&grid(), Qt::Key_F8);
-    EXPECT_FALSE(window->Modified) << "Delete, arrows and function keys type nothing";
+    EXPECT_FALSE(window->Modified()) << "Delete, arrows and function keys type nothing";
     QTest::keyClick(&grid(), Qt::Key_A);
     QWidget* editor = QApplication::focusWidget();
     ASSERT_NE(editor, &grid());
     QTest::keyClick(editor, Qt::Key_B);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents(); // the editor commits after the key
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
     EXPECT_EQ(cells().cell(window->look.SelectedCol, window->look.SelectedRow), "ab");
 }
 
@@ -327,14 +329,15 @@ TEST(CharacterKeys, DecidedByKeyAndModifiers) {
             << "key " << c.key;
 }
 
-TEST_F(Editing, WidthDragLeavesModifiedButARowDragSetsIt) {
+TEST_F(Editing, AWidthDragAndARowDragAreEachAnUnsavedChange) {
     QHeaderView* h = grid().horizontalHeader();
     int border = h->sectionViewportPosition(2) + h->sectionSize(2) - 1;
     QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(border, 5));
     QTest::mouseMove(h->viewport(), QPoint(border + 30, 5));
     QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(border + 30, 5));
     EXPECT_EQ(grid().colWidth(2), 130);
-    EXPECT_FALSE(window->Modified);
+    EXPECT_TRUE(window->Modified()) << "the width is saved with the catalogue";
+    window->document().markUnmodified();
 
     numberRows();
     QHeaderView* v = grid().verticalHeader();
@@ -346,7 +349,7 @@ TEST_F(Editing, WidthDragLeavesModifiedButARowDragSetsIt) {
     QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, to);
     EXPECT_EQ(cells().cell(1, 6), "r2");
     EXPECT_EQ(cells().cell(1, 2), "r3");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
 }
 
 TEST_F(Editing, ColumnDragMovesTitleTextsAndWidth) {
@@ -365,5 +368,5 @@ TEST_F(Editing, ColumnDragMovesTitleTextsAndWidth) {
     EXPECT_EQ(cells().cell(2, 0), "T3");
     for (int c = 0; c < h->count(); ++c)
         ASSERT_EQ(h->visualIndex(c), c) << "visual order stays the grid's";
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
 }

@@ -21,12 +21,12 @@ protected:
     QString path(const QString& name) { return dir.filePath(name); }
     void edit(const char* text) {
         cells().setCell(3, 4, text);
-        window->Modified = true;
+        window->document().markModified();
     }
     // For catalogues of two data columns, where (3, 4) lies outside the grid.
     void editFirstCell(const char* text) {
         cells().setCell(1, 1, text);
-        window->Modified = true;
+        window->document().markModified();
     }
     // A worksheet of our own: 3 data columns, 4 rows.
     QString makeWorksheet(const QString& name, int fontSize = 12) {
@@ -51,25 +51,25 @@ protected:
 TEST_F(FileCommands, NewAsksFirstAndCancelKeepsEverything) {
     edit("keep");
     window->setTitle("kirjat");
-    window->FileName = path("kirjat.xls");
+    window->document().setFileName(path("kirjat.xls"));
     dialogs.expectMessage("Tiedostoa kirjat" + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::Cancel);
     window->uusitie();
     EXPECT_EQ(cells().cell(3, 4), "keep");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
     EXPECT_EQ(window->title(), "kirjat");
     EXPECT_FALSE(window->uusi->isVisible());
 }
 
 TEST_F(FileCommands, NewWithNoEmptiesTheGridAndShowsTheSizePanel) {
     edit("gone");
-    window->FileName = path("x.xls");
+    window->document().setFileName(path("x.xls"));
     dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::No);
     window->uusitie();
     EXPECT_EQ(cells().cell(3, 4), "");
-    EXPECT_FALSE(window->Modified);
-    EXPECT_EQ(window->FileName, "");
+    EXPECT_FALSE(window->Modified());
+    EXPECT_EQ(window->FileName(), "");
     EXPECT_EQ(window->title(), "");
     EXPECT_TRUE(window->uusi->isVisible());
     EXPECT_FALSE(QFile::exists(path("x.xls")));
@@ -82,13 +82,13 @@ TEST_F(FileCommands, NewWithYesButSaveAsCancelledKeepsTheUnsavedCatalogue) {
     dialogs.expectSave(std::nullopt);
     window->uusitie();
     EXPECT_EQ(cells().cell(3, 4), "precious");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
     EXPECT_FALSE(window->uusi->isVisible());
 }
 
 TEST_F(FileCommands, NewWithYesSavesToTheFileFirst) {
     edit("saved");
-    window->FileName = path("k.xls");
+    window->document().setFileName(path("k.xls"));
     dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::Yes);
     window->uusitie();
@@ -135,20 +135,20 @@ TEST_F(FileCommands, SizePanelAcceptsOnlyItsRanges) {
             EXPECT_EQ(grid().colCount(), 11);
         }
     }
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
 }
 
 TEST_F(FileCommands, OpenThenCancelAtThePromptKeepsTheCatalogue) {
     QString file = makeWorksheet("toinen.xls");
     edit("mine");
     window->setTitle("oma");
-    window->FileName = path("oma.xls");
+    window->document().setFileName(path("oma.xls"));
     dialogs.expectOpen(file, window->avaaSetup());
     dialogs.expectMessage("Tiedostoa oma" + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::Cancel);
     window->auki();
     EXPECT_EQ(cells().cell(3, 4), "mine");
-    EXPECT_EQ(window->FileName, path("oma.xls"));
+    EXPECT_EQ(window->FileName(), path("oma.xls"));
     EXPECT_EQ(window->title(), "oma");
 }
 
@@ -157,14 +157,14 @@ TEST_F(FileCommands, OpenOurWorksheetShowsItsNameSizeAndFitsTheWidth) {
     dialogs.expectOpen(file);
     window->auki();
     EXPECT_EQ(window->title(), "kolikot");
-    EXPECT_EQ(window->FileName, file);
+    EXPECT_EQ(window->FileName(), file);
     EXPECT_EQ(window->fontti->text(), "14");
     EXPECT_EQ(grid().defaultRowHeight(), 24);
     EXPECT_EQ(grid().colCount(), 4);
     EXPECT_EQ(grid().rowCount(), 4);
     EXPECT_EQ(cells().text(1, 1), "Markka");
     EXPECT_EQ(window->outerWidth(), 700) << "150 + 60 + 90 + 4 + 60 is raised to 700";
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
     EXPECT_TRUE(window->avaaFileName.isEmpty());
 }
 
@@ -180,12 +180,12 @@ TEST_F(FileCommands, OpenAFileCutShortSaysItAndForgetsTheName) {
     QString file = makeWorksheet("rikki.xls");
     QByteArray bytes = fileBytes(file);
     writeBytes(file, bytes.left(bytes.size() - 95)); // into the last text record
-    window->FileName = path("vanha.xls");
+    window->document().setFileName(path("vanha.xls"));
     window->setTitle("vanha");
     dialogs.expectOpen(file);
     dialogs.expectInformation("Tiedostoa ei voinut avata!");
     window->auki();
-    EXPECT_EQ(window->FileName, "");
+    EXPECT_EQ(window->FileName(), "");
     EXPECT_EQ(window->title(), "") << "cells were loaded, so the title is emptied";
     EXPECT_EQ(cells().text(1, 1), "Markka") << "the cells before the cut stay";
 }
@@ -196,11 +196,11 @@ TEST_F(FileCommands, NumFileSavesAsAWorksheetBesideIt) {
     dialogs.expectOpen(num);
     window->auki();
     EXPECT_EQ(window->title(), "kirjat");
-    EXPECT_EQ(window->FileName, num);
+    EXPECT_EQ(window->FileName(), num);
     EXPECT_EQ(cells().text(2, 1), "1952");
     QByteArray numBefore = fileBytes(num);
     window->suoratallennus();
-    EXPECT_EQ(window->FileName, path("kirjat.xls"));
+    EXPECT_EQ(window->FileName(), path("kirjat.xls"));
     EXPECT_TRUE(QFile::exists(path("kirjat.xls")));
     EXPECT_EQ(fileBytes(num), numBefore) << "the .num file is left untouched";
 }
@@ -231,14 +231,14 @@ TEST_F(FileCommands, SavingANumCatalogueOverAnotherWorksheetAsksFirst) {
         window->suoratallennus();
         EXPECT_TRUE(dialogs.allConsumed());
         EXPECT_EQ(fileBytes(xls) != "toinen kokoelma", c.written);
-        EXPECT_EQ(window->FileName, c.written ? xls : num);
-        EXPECT_EQ(window->Modified, !c.written);
+        EXPECT_EQ(window->FileName(), c.written ? xls : num);
+        EXPECT_EQ(window->Modified(), !c.written);
         if (c.written) {
             editFirstCell("taas");
             window->suoratallennus(); // its own worksheet now: no question
             EXPECT_TRUE(fileBytes(xls).contains("taas"));
         }
-        window->Modified = false;
+        window->document().markUnmodified();
     }
 }
 
@@ -249,16 +249,16 @@ TEST_F(FileCommands, SaveAsANumNameAsksBeforeReplacingTheWorksheetBesideIt) {
     writeBytes(xls, "toinen kokoelma");
     editFirstCell("uusi");
     window->setTitle("nyt");
-    window->FileName = path("nyt.xls");
+    window->document().setFileName(path("nyt.xls"));
     dialogs.expectSave(path("lista.num"));
     dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + xls, MsgType::Confirmation,
                           kYesNoCancel, MsgButton::No);
     window->tallenna1Click();
     EXPECT_EQ(fileBytes(xls), "toinen kokoelma");
     EXPECT_FALSE(QFile::exists(path("lista.num")));
-    EXPECT_EQ(window->FileName, path("nyt.xls"));
+    EXPECT_EQ(window->FileName(), path("nyt.xls"));
     EXPECT_EQ(window->title(), "nyt");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
 }
 
 // "Kyllä" at the save-changes prompt saves first; declining to replace another worksheet
@@ -279,7 +279,7 @@ TEST_F(FileCommands, DecliningTheReplacementAtTheSaveChangesPromptStopsNew) {
     EXPECT_TRUE(dialogs.allConsumed());
     EXPECT_EQ(fileBytes(xls), "toinen kokoelma");
     EXPECT_EQ(cells().text(1, 1), "uusi");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
     EXPECT_FALSE(window->uusi->isVisible());
 }
 
@@ -301,7 +301,7 @@ TEST_F(FileCommands, SaveAsOverAnExistingFileAsksAndNoWritesNothing) {
     writeBytes(file, "old bytes");
     edit("new");
     window->setTitle("nyt");
-    window->FileName = path("nyt.xls");
+    window->document().setFileName(path("nyt.xls"));
     FileDialogSetup setup = window->tallennaSetup();
     setup.fileName = "nyt.xls";
     dialogs.expectSave(file, setup);
@@ -309,18 +309,18 @@ TEST_F(FileCommands, SaveAsOverAnExistingFileAsksAndNoWritesNothing) {
                           kYesNoCancel, MsgButton::No);
     window->tallenna1Click();
     EXPECT_EQ(fileBytes(file), "old bytes");
-    EXPECT_EQ(window->FileName, path("nyt.xls"));
+    EXPECT_EQ(window->FileName(), path("nyt.xls"));
     EXPECT_EQ(window->title(), "nyt");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
 
     dialogs.expectSave(file);
     dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + file, MsgType::Confirmation,
                           kYesNoCancel, MsgButton::Yes);
     window->tallenna1Click();
     EXPECT_TRUE(fileBytes(file).contains("new"));
-    EXPECT_EQ(window->FileName, file);
+    EXPECT_EQ(window->FileName(), file);
     EXPECT_EQ(window->title(), "olemassa");
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
 }
 
 TEST_F(FileCommands, SaveWithoutAFileAsksForAName) {
@@ -336,11 +336,11 @@ TEST_F(FileCommands, AFailedSaveShowsTheErrorAndKeepsTheChanges) {
     // for root.
     QString target = path("tallessa.xls");
     ASSERT_TRUE(QDir().mkdir(target));
-    window->FileName = target;
+    window->document().setFileName(target);
     edit("muutos");
     dialogs.expectError(ExpectedText::matching(QRegularExpression(".+")));
     EXPECT_FALSE(runCommand(dialogs, [this] { window->suoratallennus(); }));
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
     EXPECT_TRUE(QFileInfo(target).isDir());
     // Exit then asks, and a Yes whose save fails keeps the window open.
     dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
@@ -360,7 +360,7 @@ TEST_F(FileCommands, ExitAsksAndCancelKeepsTheWindowOpen) {
                           MsgButton::No);
     window->lopeta1Click();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
 }
 
 TEST_F(FileCommands, CloseBoxWithChangesAsksLikeExit) {
@@ -369,7 +369,7 @@ TEST_F(FileCommands, CloseBoxWithChangesAsksLikeExit) {
                           MsgButton::Cancel);
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
     dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::No);
     EXPECT_TRUE(window->close());

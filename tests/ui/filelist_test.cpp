@@ -222,14 +222,14 @@ TEST_F(FileList, DoubleClickOnAnEmptyRowOrAFileThatHasGoneDoesNothing) {
     loadList(path("poistettu.xls").toUtf8() + "\r\n" + dir.path().toUtf8() + "\r\n\r\n");
     cells().setCell(1, 1, "ennallaan");
     window->setTitle("oma");
-    window->FileName = path("oma.xls");
+    window->document().setFileName(path("oma.xls"));
     for (int r : {2, 0, 1}) { // empty, deleted, a folder
         doubleClickRow(r);
         EXPECT_EQ(window->ListRow, r);
     }
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(window->title(), "oma");
-    EXPECT_EQ(window->FileName, path("oma.xls"));
+    EXPECT_EQ(window->FileName(), path("oma.xls"));
     EXPECT_EQ(cells().cell(1, 1), "ennallaan");
 }
 
@@ -242,8 +242,8 @@ TEST_F(FileList, DoubleClickOpensAWorksheetAndTakesTheTitleFromTheList) {
     EXPECT_EQ(cells().text(1, 1), "Markka");
     EXPECT_EQ(cells().text(2, 1), "1952");
     EXPECT_EQ(window->title(), "kirjat");
-    EXPECT_EQ(window->FileName, file);
-    EXPECT_FALSE(window->Modified);
+    EXPECT_EQ(window->FileName(), file);
+    EXPECT_FALSE(window->Modified());
     EXPECT_EQ(fileBytes(listFile()), listBefore) << "opening changes neither list nor file";
     EXPECT_EQ(entries(), (std::vector<QString>{path("muu.xls"), file}));
 }
@@ -253,7 +253,7 @@ TEST_F(FileList, DoubleClickBelowTheRowsOpensTheCurrentEntry) {
     add(file);
     QPoint below = rowPoint(0) + QPoint(0, 60);
     QTest::mouseDClick(view().viewport(), Qt::LeftButton, {}, below);
-    EXPECT_EQ(window->FileName, file);
+    EXPECT_EQ(window->FileName(), file);
     EXPECT_EQ(window->title(), "kirjat");
 }
 
@@ -264,24 +264,24 @@ TEST_F(FileList, NumEntryFromTheFileOpensThroughTheSameRoad) {
     doubleClickRow(0);
     EXPECT_EQ(cells().text(2, 1), "1952");
     EXPECT_EQ(window->title(), "haku");
-    EXPECT_EQ(window->FileName, num);
+    EXPECT_EQ(window->FileName(), num);
 }
 
 TEST_F(FileList, DoubleClickWithUnsavedChangesAsksAndCancelKeepsEverything) {
     const QString file = makeWorksheet("kirjat.xls");
     add(file);
     cells().setCell(3, 4, "mine");
-    window->Modified = true;
+    window->document().markModified();
     window->setTitle("oma");
-    window->FileName = path("oma.xls");
+    window->document().setFileName(path("oma.xls"));
     dialogs.expectMessage("Tiedostoa oma muokattu, tallennetaanko? ", MsgType::Confirmation,
                           MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Cancel);
     doubleClickRow(0);
     EXPECT_EQ(cells().cell(3, 4), "mine");
     EXPECT_EQ(cells().cell(1, 1), "");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
     EXPECT_EQ(window->title(), "oma");
-    EXPECT_EQ(window->FileName, path("oma.xls"));
+    EXPECT_EQ(window->FileName(), path("oma.xls"));
     EXPECT_FALSE(QFile::exists(path("oma.xls")));
 }
 
@@ -290,11 +290,11 @@ TEST_F(FileList, WorksheetThatCannotBeReadKeepsTheListsTitleAndForgetsTheName) {
     QByteArray bytes = fileBytes(file);
     writeBytes(file, bytes.left(bytes.size() - 95)); // into the last text record
     add(file);
-    window->FileName = path("vanha.xls");
+    window->document().setFileName(path("vanha.xls"));
     dialogs.expectInformation("Tiedostoa ei voinut avata!");
     doubleClickRow(0);
     EXPECT_EQ(window->title(), "rikki");
-    EXPECT_EQ(window->FileName, "");
+    EXPECT_EQ(window->FileName(), "");
 }
 
 TEST_F(FileList, ListFileThatCannotBeWrittenIsReportedAndTheRowStays) {

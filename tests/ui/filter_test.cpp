@@ -66,10 +66,10 @@ protected:
         grid().setRow(r);
     }
     QByteArray save(const QString& name) {
-        window->FileName = dir.path() + "/" + name;
-        dialogs.expectSave(window->FileName);
+        window->document().setFileName(dir.path() + "/" + name);
+        dialogs.expectSave(window->FileName());
         window->saveAction->trigger();
-        QFile file(window->FileName);
+        QFile file(window->FileName());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
     }
@@ -203,7 +203,7 @@ TEST_F(Filtering, OpeningAnotherCatalogueEndsTheFilter) {
     typeFilter("suomi");
     const QString other = dir.path() + "/toinen.xls";
     save("toinen.xls");
-    window->Modified = false;
+    window->document().markUnmodified();
     window->avaaPolusta(other);
     EXPECT_FALSE(window->filterOn());
     EXPECT_FALSE(window->filterBar->isVisible());

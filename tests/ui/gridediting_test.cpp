@@ -87,8 +87,8 @@ TEST_F(GridEditing, CopyPutsTheSelectedRangeAsTabSeparatedTextWithoutChangingAny
     select(2, 2, 3, 3);
     window->copyAction->trigger();
     EXPECT_EQ(clipboard(), QString::fromUtf8("2/2\t\"a\tb\"\n\xc3\xa4\xe2\x82\xac\t3/3\n"));
-    EXPECT_FALSE(window->Modified);
-    EXPECT_EQ(window->history->count(), 0);
+    EXPECT_FALSE(window->Modified());
+    EXPECT_EQ(window->document().history().count(), 0);
 
     moveTo(4, 5); // no range: the current cell alone
     grid().selectionModel()->clearSelection();
@@ -103,7 +103,7 @@ TEST_F(GridEditing, CutCopiesThenEmptiesTheRangeAsOneUndoStep) {
     EXPECT_EQ(cells().cell(1, 1), "");
     EXPECT_EQ(cells().cell(2, 2), "");
     EXPECT_EQ(cells().cell(3, 1), "3/1");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
     window->undoStep();
     EXPECT_EQ(cells().cell(1, 1), "1/1");
     EXPECT_EQ(cells().cell(2, 2), "2/2");
@@ -118,8 +118,8 @@ TEST_F(GridEditing, PasteWritesFromTheCurrentCellConvertingToWindows1252) {
     EXPECT_EQ(cells().cell(2, 5), "rivi\nkaksi");
     EXPECT_EQ(cells().cell(3, 5), "\x80 ?") << "as typing does: a sign cp1252 lacks is ?";
     EXPECT_EQ(cells().cell(4, 4), "4/4");
-    EXPECT_TRUE(window->Modified);
-    EXPECT_EQ(window->history->count(), 1);
+    EXPECT_TRUE(window->Modified());
+    EXPECT_EQ(window->document().history().count(), 1);
     window->undoStep();
     EXPECT_EQ(cells().cell(2, 4), "2/4");
     EXPECT_EQ(cells().cell(3, 5), "3/5");
@@ -173,7 +173,7 @@ TEST_F(GridEditing, PasteBeyondTheLimitsIsRefusedAndChangesNothing) {
         EXPECT_EQ(grid().colCount(), cols);
         EXPECT_EQ(grid().rowCount(), rows);
         EXPECT_EQ(cells().cell(c.c, 1), std::to_string(c.c) + "/1");
-        EXPECT_EQ(window->history->count(), 1) << "only the first paste is a step";
+        EXPECT_EQ(window->document().history().count(), 1) << "only the first paste is a step";
     }
 }
 
@@ -208,7 +208,7 @@ TEST_F(GridEditing, PasteStopsAtTheFirstExcessAndRefusesTextsTooLongToSave) {
         moveTo(1, 1);
         const int cols = grid().colCount();
         const int rows = grid().rowCount();
-        const int steps = window->history->count();
+        const int steps = window->document().history().count();
         if (c.message != nullptr)
             dialogs.expectInformation(ExpectedText::containing(
                 "Liitettävä alue ei mahdu taulukkoon: " + QString::fromUtf8(c.message)));
@@ -218,7 +218,7 @@ TEST_F(GridEditing, PasteStopsAtTheFirstExcessAndRefusesTextsTooLongToSave) {
             EXPECT_EQ(grid().colCount(), cols);
             EXPECT_EQ(grid().rowCount(), rows);
             EXPECT_EQ(cells().cell(1, 1), "1/1");
-            EXPECT_EQ(window->history->count(), steps);
+            EXPECT_EQ(window->document().history().count(), steps);
         } else {
             EXPECT_EQ(cells().cell(2, 1).size(), size_t(worksheet::kMaxTextBytes));
             window->undoStep();
@@ -297,8 +297,8 @@ TEST_F(GridEditing, SortKeepsTheCursorOnItsItemAndIsOneUndoStep) {
     EXPECT_EQ(grid().row(), 5);
     EXPECT_EQ(cells().cell(2, grid().row()), "e");
     EXPECT_EQ(cells().cell(2, 6), "") << "empty rows stay at the end";
-    EXPECT_TRUE(window->Modified);
-    EXPECT_EQ(window->history->count(), 1);
+    EXPECT_TRUE(window->Modified());
+    EXPECT_EQ(window->document().history().count(), 1);
 
     window->sortDescendingAction->trigger();
     EXPECT_EQ(cells().cell(2, 1), "e");
@@ -345,18 +345,18 @@ TEST_F(GridEditing, TheUsualKeysRunTheirCommandsBesideTheFunctionKeys) {
     moveTo(3, 2);
     QTest::keyClick(&grid(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard(), "3/2\n");
-    EXPECT_FALSE(window->Modified) << "copying changes nothing";
+    EXPECT_FALSE(window->Modified()) << "copying changes nothing";
     moveTo(3, 4);
     QTest::keyClick(&grid(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(cells().cell(3, 4), "3/2");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
 
     const QString file = settingsDir.filePath("pikanappain.xls");
-    window->Modified = false;
+    window->document().markUnmodified();
     dialogs.expectSave(file);
     QTest::keyClick(&grid(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(QFile::exists(file));
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
 }
 
 TEST_F(GridEditing, TheEditorKeepsItsOwnClipboardKeys) {
@@ -372,7 +372,7 @@ TEST_F(GridEditing, TheEditorKeepsItsOwnClipboardKeys) {
     QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard(), QString::fromUtf8("ableikepöydältä")) << "the editor's own copy";
     EXPECT_EQ(cells().cell(3, 2), "3/2") << "the grid pasted nothing";
-    EXPECT_EQ(window->history->count(), 0) << "nothing committed yet";
+    EXPECT_EQ(window->document().history().count(), 0) << "nothing committed yet";
 }
 
 TEST_F(GridEditing, OptimalWidthsAreTheWidestTextOfEachColumnPlusFive) {

@@ -73,15 +73,10 @@ protected:
     }
 
     // A font size of the user's own, away from the default.
-    void setFontSize12() {
-        window->fontti->setText(QStringLiteral("12"));
-        window->FontSize = QStringLiteral("12");
-        window->st->setDefaultRowHeight(21);
-        window->st->setFontSize(12);
-    }
+    void setFontSize12() { window->document().setFontSize(12); }
     void expectFontSize12() {
         EXPECT_EQ(window->fontti->text(), "12");
-        EXPECT_EQ(window->FontSize, "12");
+        EXPECT_EQ(window->FontSize(), "12");
         EXPECT_EQ(grid().defaultRowHeight(), 21);
         EXPECT_EQ(grid().fontSize(), 12);
     }
@@ -91,9 +86,9 @@ protected:
         EXPECT_EQ(grid().colCount(), 11) << "the column count stays";
         for (int r = 0; r < 15; ++r)
             EXPECT_EQ(row(r).join(QString()), QString()) << "row " << r;
-        EXPECT_TRUE(window->FileName.isEmpty());
+        EXPECT_TRUE(window->FileName().isEmpty());
         EXPECT_TRUE(window->Label10->text().isEmpty());
-        EXPECT_FALSE(window->Modified);
+        EXPECT_FALSE(window->Modified());
         EXPECT_FALSE(window->progress->isVisible());
     }
 
@@ -121,37 +116,37 @@ class ExcelImport : public ImportJourney {};
 TEST_F(OfficeImport, CancelAtTheSaveChangesPromptChangesNothing) {
     cells().setText(3, 4, QStringLiteral("vanha"));
     window->setTitle(QStringLiteral("vanha"));
-    window->FileName = QStringLiteral("/tmp/vanha.xls");
-    window->Modified = true;
+    window->document().setFileName(QStringLiteral("/tmp/vanha.xls"));
+    window->document().markModified();
     dialogs.expectMessage(QStringLiteral("Tiedostoa vanha muokattu, tallennetaanko? "),
                           MsgType::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel,
                           MsgButton::Cancel);
     window->avaaexcel();
     EXPECT_EQ(cells().text(3, 4), "vanha");
     EXPECT_EQ(grid().rowCount(), 30);
-    EXPECT_EQ(window->FileName, "/tmp/vanha.xls");
+    EXPECT_EQ(window->FileName(), "/tmp/vanha.xls");
     EXPECT_EQ(window->Label10->text(), "vanha");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
     EXPECT_EQ(excel.created + office.created, 0);
 }
 
 TEST_F(OfficeImport, NoAtTheSaveChangesPromptGoesOnToTheImport) {
     cells().setText(3, 4, QStringLiteral("vanha"));
-    window->Modified = true;
+    window->document().markModified();
     fillSheets(2, 2);
     dialogs.expectMessage(ExpectedText::containing(QStringLiteral("tallennetaanko")),
                           MsgType::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel,
                           MsgButton::No);
     runImport(workbook);
     EXPECT_EQ(row(1), QStringList({"", "r2c1", "r2c2"}));
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
 }
 
 TEST_F(OfficeImport, CancellingTheDialogLeavesAnEmptiedCatalogueOf15Rows) {
     cells().setText(3, 4, QStringLiteral("vanha"));
     cells().setText(2, 0, QStringLiteral("Otsikko"));
     cells().setText(0, 7, QStringLiteral("x"));
-    window->FileName = folder.filePath(QStringLiteral("vanha.xls"));
+    window->document().setFileName(folder.filePath(QStringLiteral("vanha.xls")));
     window->setTitle(QStringLiteral("vanha"));
     dialogs.expectOpen(std::nullopt, kImportDialog);
     window->avaaexcel();
@@ -201,7 +196,7 @@ TEST_F(ImportJourney, TheProgressPanelIsShownFromZeroWhileCopyingAndHiddenAfter)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.path);
-        window->Modified = false;
+        window->document().markUnmodified();
         excel = ExcelDouble();
         office = OfficeDouble();
         excel.failCreate = !k.excelThere;
@@ -225,7 +220,7 @@ TEST_F(ImportJourney, TheProgressPanelIsShownFromZeroWhileCopyingAndHiddenAfter)
         EXPECT_GT(atCells.front(), 0) << "the bar moves before the first row";
         EXPECT_EQ(atCells.back(), 100) << "and is full at the last";
         EXPECT_FALSE(window->progress->isVisible());
-        EXPECT_TRUE(window->Modified);
+        EXPECT_TRUE(window->Modified());
     }
 }
 
@@ -241,8 +236,8 @@ TEST_F(OfficeImport, TheCopiedSheetLeavesAnUnnamedModifiedCatalogueAndTheFontSiz
     EXPECT_EQ(grid().colCount(), 5);
     EXPECT_EQ(grid().rowCount(), 3);
     EXPECT_EQ(row(2), QStringList({"", "r3c1", "r3c2", "r3c3", "r3c4"}));
-    EXPECT_TRUE(window->Modified);
-    EXPECT_TRUE(window->FileName.isEmpty());
+    EXPECT_TRUE(window->Modified());
+    EXPECT_TRUE(window->FileName().isEmpty());
     EXPECT_TRUE(window->Label10->text().isEmpty());
     expectFontSize12();
     EXPECT_TRUE(dialogs.allConsumed());
@@ -263,9 +258,9 @@ TEST_F(OfficeImport, TextsTooLongForAWorksheetCellAreCutAndTheUserIsToldHowMany)
         EXPECT_EQ(cells().cell(2, 1), std::string(65527, 'x'));
         EXPECT_EQ(cells().cell(3, 1), std::string(65527, 'y'));
         EXPECT_EQ(cells().text(1, 1), "r2c1");
-        EXPECT_TRUE(window->Modified);
+        EXPECT_TRUE(window->Modified());
         EXPECT_FALSE(window->progress->isVisible());
-        window->Modified = false;
+        window->document().markUnmodified();
     }
 }
 
@@ -289,7 +284,7 @@ TEST_F(OfficeImport, WhenTheOfficeFailsTheUserIsToldToInstallIt) {
         dialogs.expectInformation(officeMissingMessage());
         run();
         EXPECT_TRUE(dialogs.allConsumed());
-        EXPECT_FALSE(window->Modified);
+        EXPECT_FALSE(window->Modified());
         EXPECT_FALSE(window->progress->isVisible());
     }
 }
@@ -307,17 +302,17 @@ TEST_F(ExcelImport, TheTitleRowsFontSizeGoesToTheFontBoxAndRowHeightUnclamped) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.size);
         excel = ExcelDouble();
-        window->Modified = false;
+        window->document().markUnmodified();
         fillSheets(2, 3);
         excel.fontSizes[4] = k.size;
         runImport(workbook);
         EXPECT_EQ(window->fontti->text(), k.shown);
-        EXPECT_EQ(window->FontSize, k.shown);
+        EXPECT_EQ(window->FontSize(), k.shown);
         EXPECT_EQ(grid().defaultRowHeight(), k.rowHeight);
         EXPECT_EQ(grid().fontSize(), k.shown.toInt());
         EXPECT_EQ(excel.openedFile, workbook);
         EXPECT_EQ(row(1), QStringList({"", "r2c1", "r2c2", "r2c3"}));
-        EXPECT_TRUE(window->Modified);
+        EXPECT_TRUE(window->Modified());
         EXPECT_TRUE(excel.called("Excel.quit")) << "Excel is closed";
         EXPECT_FALSE(excel.visible);
         EXPECT_EQ(excel.liveObjects, 0);
@@ -339,7 +334,7 @@ TEST_F(ExcelImport, WhenExcelCannotBeClosedTheUserIsToldAndThenExcelIsShown) {
     run();
     EXPECT_TRUE(excel.visible);
     EXPECT_EQ(messageShownBeforeExcel, true) << "Excel is shown after the message";
-    EXPECT_TRUE(window->Modified) << "the import is complete";
+    EXPECT_TRUE(window->Modified()) << "the import is complete";
     EXPECT_EQ(row(1), QStringList({"", "r2c1", "r2c2"}));
     EXPECT_FALSE(window->progress->isVisible());
 }
@@ -354,7 +349,7 @@ TEST_F(ExcelImport, AFailedCellEndsTheCommandWithTheErrorBoxAndLetsExcelGo) {
     dialogs.expectError(ExpectedText::containing(QStringLiteral("Error")));
     run();
     EXPECT_TRUE(dialogs.allConsumed());
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
     EXPECT_FALSE(window->progress->isVisible());
     expectFontSize12();
     EXPECT_TRUE(excel.called("Excel.quit"));
@@ -366,7 +361,7 @@ TEST_F(ExcelImport, AFailedCellEndsTheCommandWithTheErrorBoxAndLetsExcelGo) {
 TEST_F(ExcelImport, WhenExcelCannotOpenTheWorkbookTheOfficeSuiteImportsItSilently) {
     for (const QString& step : {QStringLiteral("Open"), QStringLiteral("Rows")}) {
         SCOPED_TRACE(step.toStdString());
-        window->Modified = false;
+        window->document().markUnmodified();
         excel = ExcelDouble();
         office = OfficeDouble();
         fillSheets(2, 3);
@@ -377,7 +372,7 @@ TEST_F(ExcelImport, WhenExcelCannotOpenTheWorkbookTheOfficeSuiteImportsItSilentl
         EXPECT_EQ(office.created, 1);
         EXPECT_EQ(office.loadedUrl, officeFileUrl(workbook));
         EXPECT_EQ(row(1), QStringList({"", "r2c1", "r2c2", "r2c3"}));
-        EXPECT_TRUE(window->Modified);
+        EXPECT_TRUE(window->Modified());
         EXPECT_FALSE(window->progress->isVisible());
         EXPECT_TRUE(dialogs.allConsumed());
     }

@@ -87,7 +87,7 @@ TEST_F(PictureDropTest, DroppedPhotosAreCopiedNamedAndShownAsOneStep) {
     const QByteArray kept = bytes(folder + "kuva.JPG");
     cells().setCell(last, 3, "vanha");
     grid().setRow(5);
-    const int stepsBefore = window->history->count();
+    const int stepsBefore = window->document().history().count();
 
     const QStringList files = {photo("IMG_0001.JPG", 640, 480), photo("kuva.jpeg"),
                                photo("loma?kesä.jpg")};
@@ -104,9 +104,9 @@ TEST_F(PictureDropTest, DroppedPhotosAreCopiedNamedAndShownAsOneStep) {
     EXPECT_EQ(window->picturePanel->CurrentPicture(), folder + "IMG_0001.jpg");
     EXPECT_EQ(window->picturePanel->JPGImage1->pictureSize(), QSize(640, 480));
     EXPECT_EQ(window->picturePanel->Label3->text(), "2/4");
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Modified());
 
-    EXPECT_EQ(window->history->count(), stepsBefore + 1);
+    EXPECT_EQ(window->document().history().count(), stepsBefore + 1);
     window->undoStep();
     EXPECT_EQ(cell(3), "vanha");
     EXPECT_EQ(folderFiles().size(), 4) << "the copies stay";
@@ -129,11 +129,11 @@ TEST_F(PictureDropTest, FilesThatAreNoJpegAreRefused) {
     dialogs.expectInformation("Vain JPEG-kuvia voi lisätä riville. Nämä jäivät pois:\n" +
                               QDir::toNativeSeparators(png) + "\n" +
                               QDir::toNativeSeparators(fake));
-    const int stepsBefore = window->history->count();
+    const int stepsBefore = window->document().history().count();
     ASSERT_TRUE(dropOnRow({png, fake}, 2));
     EXPECT_EQ(cell(2), "");
     EXPECT_TRUE(folderFiles().isEmpty());
-    EXPECT_EQ(window->history->count(), stepsBefore);
+    EXPECT_EQ(window->document().history().count(), stepsBefore);
 
     // With a JPEG among them, the JPEG goes in.
     dialogs.expectInformation(ExpectedText::containing(QDir::toNativeSeparators(png)));

@@ -166,7 +166,7 @@ TEST_F(Search, EveryMatchIsShownHighlightedAndPassingAllEndsInNoMore) {
     EXPECT_EQ(window->look.SelectedRow, 9);
     EXPECT_NE(cellColour(renderGrid(), 5, 9), colorFromRef(window->look.CursorColor2))
         << "the row is painted plain again";
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
     EXPECT_EQ(cells().cell(1, 5), "abcabc");
 }
 
@@ -266,7 +266,7 @@ TEST_F(Search, AllAtOnceFillsTheResultsWindowInCatalogueOrder) {
     EXPECT_EQ(grid().col(), 6) << "the catalogue's cursor is not touched";
     EXPECT_EQ(grid().row(), 12);
     EXPECT_FALSE(window->look.HighlightRow);
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
 
     // A second search empties what the first left.
     allAtOnce("r5");
@@ -298,24 +298,24 @@ TEST_F(Search, HeaderOnlyCatalogueGivesTenEmptyRowsInAllAtOnce) {
     EXPECT_EQ(found().cell(1, 0), "");
 }
 
-TEST_F(Search, ResultsTakeTheFontSizeLastAppliedOrTheGridsOwn) {
+TEST_F(Search, ResultsTakeTheCataloguesFontSize) {
     cells().setCell(1, 1, "x");
     allAtOnce("x");
-    EXPECT_EQ(hakulista().fontSize(), 10) << "no size applied yet: the grid's";
+    EXPECT_EQ(hakulista().fontSize(), 10) << "the size a catalogue starts with";
     EXPECT_EQ(hakulista().defaultRowHeight(), 17);
-
-    grid().setFontSize(12);
-    allAtOnce("x");
-    EXPECT_EQ(hakulista().fontSize(), 12);
-    EXPECT_EQ(hakulista().defaultRowHeight(), 21);
 
     window->fontti->setText("14");
     window->vaihdafontti();
-    grid().setFontSize(9); // FontSize, not what the grid shows, decides once it is set
     allAtOnce("x");
     EXPECT_EQ(hakulista().fontSize(), 14);
     EXPECT_EQ(hakulista().defaultRowHeight(), rowHeightForFontSize(14));
     EXPECT_EQ(hakulista().defaultRowHeight(), 24);
+
+    // The import's size is not held to the font box's range.
+    window->document().setFontSize(20);
+    allAtOnce("x");
+    EXPECT_EQ(hakulista().fontSize(), 20);
+    EXPECT_EQ(grid().fontSize(), 20) << "the catalogue and its results show one size";
 }
 
 // ---- the results window -------------------------------------------------------------
@@ -483,7 +483,7 @@ TEST_F(SaveResults, EditedResultsAreSavedAndTheCatalogueKeepsItsText) {
     EXPECT_TRUE(bytes.contains("Kruunu\t1952\t\r\n\xC4yri?\t1952\ta?b\r\n"));
     EXPECT_EQ(cells().cell(1, 1), "Markka");
     EXPECT_EQ(cells().cell(1, 4), "\xC4yri");
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
 }
 
 TEST_F(SaveResults, DraggedColumnsAreSavedInTheirNewOrder) {
@@ -506,7 +506,7 @@ TEST_F(SaveResults, DraggedColumnsAreSavedInTheirNewOrder) {
                                  "1952\tauto\tMarkka\r\n"))
         << bytes.toStdString();
     EXPECT_EQ(cells().cell(1, 0), "Nimi") << "the catalogue keeps its order";
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Modified());
 }
 
 TEST_F(SaveResults, FileThatCannotBeCreatedIsReportedAndNothingChanges) {

@@ -23,7 +23,7 @@ protected:
             cells().setCell(1, r, "r" + std::to_string(r));
         for (int c = 1; c < grid().colCount(); ++c)
             cells().setCell(c, 0, "T" + std::to_string(c));
-        window->Modified = false;
+        window->document().markUnmodified();
     }
     void moveTo(int c, int r) {
         grid().setCol(c);
@@ -78,15 +78,54 @@ TEST_F(Undo, ARowDeletedWithF5ComesBackWithItsTextsAndTheCursorOnIt) {
     moveTo(3, 5);
     window->poistarivi();
     moveTo(2, 9);
-    window->Modified = false;
+    window->document().markUnmodified();
     undoKey();
     EXPECT_EQ(columnOne(), before);
     EXPECT_EQ(cells().cell(3, 5), "vuosi");
     EXPECT_EQ(grid().row(), 5) << "the cursor goes to the row the step changed";
     EXPECT_EQ(window->look.SelectedRow, 5) << "through the select event";
-    EXPECT_TRUE(window->Modified) << "undo changes the catalogue";
+    EXPECT_TRUE(window->Modified()) << "undo changes the catalogue";
     redoKey();
     EXPECT_EQ(cells().cell(1, 5), "r6");
+}
+
+TEST_F(Undo, UndoOrRedoBackToTheSavedStateClearsModifiedUnlessAKeyWasTypedSince) {
+    QTemporaryDir disk;
+    moveTo(2, 5);
+    window->poistarivi();
+    window->document().setFileName(disk.path() + "/tallennettu.xls");
+    ASSERT_TRUE(window->tallennaxls());
+    EXPECT_FALSE(window->Modified());
+
+    window->lisaarivi();
+    EXPECT_TRUE(window->Modified());
+    undoKey();
+    EXPECT_FALSE(window->Modified()) << "back at what the file holds";
+    undoKey();
+    EXPECT_TRUE(window->Modified()) << "before the saved state is a change too";
+    redoKey();
+    EXPECT_FALSE(window->Modified());
+    redoKey();
+    EXPECT_TRUE(window->Modified());
+    undoKey();
+    EXPECT_FALSE(window->Modified());
+
+    // A key typed and cancelled is a change that no undo takes back.
+    grid().setFocus();
+    QTest::keyClick(&grid(), Qt::Key_X);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, &grid());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(window->Modified());
+    window->lisaarivi();
+    undoKey();
+    EXPECT_TRUE(window->Modified()) << "a key was typed since the save";
+
+    // A save makes the present state the clean one again.
+    ASSERT_TRUE(window->tallennaxls());
+    EXPECT_FALSE(window->Modified());
+    undoKey();
+    EXPECT_TRUE(window->Modified()) << "the old saved state is no longer on disk";
 }
 
 TEST_F(Undo, AnInsertedColumnAndItsTitleGoInOneStep) {
@@ -185,7 +224,7 @@ TEST_F(Undo, OptimalWidthsAndTheFontSizeAreOneStepEach) {
     EXPECT_EQ(window->fontti->text(), "10");
     EXPECT_EQ(grid().defaultRowHeight(), 17);
     window->redoStep();
-    EXPECT_EQ(window->FontSize, "14");
+    EXPECT_EQ(window->FontSize(), "14");
     EXPECT_EQ(grid().defaultRowHeight(), rowHeightForFontSize(14));
 }
 
@@ -195,12 +234,12 @@ TEST_F(Undo, ReplacingTheCatalogueForgetsTheHistory) {
     const QString num = dir.filePath("kirjat.num");
     writeBytes(num, "100\t80\r\nNimi\tVuosi\r\n");
     window->lisaarivi();
-    window->Modified = false;
+    window->document().markUnmodified();
     dialogs.expectOpen(num);
     window->auki();
     EXPECT_FALSE(window->undoAction->isEnabled());
     window->lisaarivi();
-    window->Modified = false;
+    window->document().markUnmodified();
     window->uusitie();
     EXPECT_FALSE(window->undoAction->isEnabled());
 }

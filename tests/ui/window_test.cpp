@@ -178,3 +178,22 @@ TEST_F(Window, SumCellShowsItsSumAndFollowsTyping) {
     QImage after = renderGrid();
     EXPECT_GT(darkPixels(after), before) << "1003.50 is longer than 3.50";
 }
+
+// A title or file name that looks like markup is shown as typed, in the title label and
+// in every message that names it.
+TEST_F(Window, ATitleThatLooksLikeMarkupIsShownAsTyped) {
+    for (const QString& title : {QStringLiteral("<b>x</b>"), QStringLiteral("<img src=x.png>")}) {
+        window->setTitle(title);
+        EXPECT_EQ(window->Label10->text(), title);
+        EXPECT_EQ(window->Label10->textFormat(), Qt::PlainText);
+        EXPECT_GE(window->Label10->sizeHint().width(),
+                  window->Label10->fontMetrics().horizontalAdvance(title))
+            << "every character of the markup is drawn";
+        window->document().markModified();
+        dialogs.expectMessage(
+            "Tiedostoa " + title + " muokattu, tallennetaanko? ", MsgType::Confirmation,
+            MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Cancel);
+        window->uusitie();
+        EXPECT_TRUE(dialogs.allConsumed());
+    }
+}

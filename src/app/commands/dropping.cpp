@@ -3,6 +3,7 @@
 // (commands/pictures.cpp); anything else is refused with a message.
 
 #include "app/trahat.h"
+#include "files/catalogueformat.h"
 #include "pictures/picturenames.h"
 
 #include <QDragEnterEvent>
@@ -27,13 +28,6 @@ QStringList localFiles(const QMimeData* mime) {
         files << url.toLocalFile();
     }
     return files;
-}
-
-// What the open road reads: a name ending in ".num" as the tab-separated file, any other
-// as a worksheet; so a worksheet may be named ".xls" in any case.
-bool isCatalogueName(const QString& path) {
-    return path.endsWith(QLatin1String(".num")) ||
-           path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive);
 }
 
 // Pictures alone belong on a row of the grid, which takes them there; dropped anywhere

@@ -11,6 +11,7 @@
 #include "catalogue/steps/rangesteps.h"
 #include "catalogue/steps/rowsteps.h"
 #include "catalogue/steps/sortstep.h"
+#include "document/cataloguedocument.h"
 #include "files/clipboardtext.h"
 #include "files/worksheet.h"
 #include "platform/convert.h"
@@ -29,7 +30,6 @@ void TRahat::lisaarivi() {
     }
     const int k = look.SelectedRow + 1;
     history->push(new InsertRowStep(*st->model(), k));
-    Modified = true;
     followRowOperation([k](RowMap& map) { map.rowInserted(k); });
 }
 
@@ -39,7 +39,6 @@ void TRahat::poistarivi() {
     // The rows below move up; when the last row goes, the grid moves the cursor up.
     const int k = look.SelectedRow;
     history->push(new RemoveRowStep(*st->model(), k));
-    Modified = true;
     followRowOperation([k](RowMap& map) { map.rowRemoved(k); });
 }
 
@@ -59,7 +58,6 @@ void TRahat::lisaasarake() {
     } endGroup{history};
     // The new column takes the cursor's place; the cursor stays, now in the new column.
     history->push(new InsertColumnStep(*st->model(), k, kNewColumnWidth));
-    Modified = true;
     widenToFit();
     QString title;
     if (dialogs_.input(QStringLiteral("Lisää sarake"), QStringLiteral("Anna sarakkeen otsikko?"),
@@ -80,7 +78,6 @@ void TRahat::poistasarake() {
         return;
     setOuterWidth(outerWidth() - (st->colWidth(k) + 1));
     history->push(new RemoveColumnStep(*st->model(), k));
-    Modified = true;
 }
 
 void TRahat::tarkis(Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
@@ -127,20 +124,20 @@ void TRahat::vaihdafontti() {
         fontti->setText(QStringLiteral("10"));
     std::optional<int> size = strToInt(fontti->text());
     if (!size) {
-        fontti->setText(QString::number(st->fontSize()));
+        fontti->setText(QString::number(doc_->fontSize()));
         return;
     }
     int n = std::clamp(*size, kMinFontSize, kMaxFontSize);
-    if (n == st->fontSize())
+    CatalogueDocument* doc = doc_;
+    if (n == doc->fontSize())
         applyFontSize(n);
     else
         history->push(
-            new FontSizeStep(st->fontSize(), n, [this](int size) { applyFontSize(size); }));
+            new FontSizeStep(doc->fontSize(), n, [doc](int size) { doc->setFontSize(size); }));
 }
 
 void TRahat::applyFontSize(int n) {
     fontti->setText(QString::number(n));
-    FontSize = QString::number(n);
     st->setDefaultRowHeight(rowHeightForFontSize(n));
     st->setFontSize(n);
 }
@@ -150,11 +147,7 @@ void TRahat::muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& t
     if (key == Qt::Key_C && modifiers == Qt::ControlModifier)
         return;
     if (isCharacterKey(key, modifiers, text))
-        Modified = true;
-}
-
-void TRahat::onsiirretty() {
-    Modified = true;
+        doc_->noteTypedKey();
 }
 
 void TRahat::undoStep() {
@@ -172,7 +165,6 @@ void TRahat::redoStep() {
 void TRahat::followStep(std::optional<QPoint> where) {
     if (!where)
         return;
-    Modified = true;
     // The cursor goes to what the step changed; the picture panel follows the row as it
     // does for any selection, also when the cursor was there already.
     const int c = where->x() >= 1 ? std::min(where->x(), st->colCount() - 1) : st->col();
@@ -226,7 +218,6 @@ void TRahat::cutRange() {
     if (!filterOn()) {
         history->push(
             new CutStep(*st->model(), range.left(), range.top(), range.width(), range.height()));
-        Modified = true;
         return;
     }
     // Each run of rows shown is emptied; rows a filter hides keep their texts.
@@ -241,7 +232,6 @@ void TRahat::cutRange() {
         top = bottom;
     }
     history->endGroup();
-    Modified = true;
 }
 
 void TRahat::pasteRange() {
@@ -278,7 +268,6 @@ void TRahat::pasteRange() {
     if (texts.rows() == 0)
         return;
     history->push(new PasteStep(*st->model(), c, r, std::move(texts)));
-    Modified = true;
     followRowOperation([](RowMap&) {}); // rows the paste added are shown
     widenToFit();
 }
@@ -294,7 +283,6 @@ void TRahat::sortRows(SortOrder order) {
                      order == SortOrder::Ascending ? QStringLiteral("Lajittele nousevasti")
                                                    : QStringLiteral("Lajittele laskevasti"));
     history->push(step);
-    Modified = true;
     // Rows a filter hides move with their rows, inside their sections.
     followRowOperation([&rowOrder](RowMap& map) { map.rowsReordered(0, rowOrder); });
     // The cursor stays on the item it was on, wherever the sort took it.

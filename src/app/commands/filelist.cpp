@@ -4,6 +4,8 @@
 
 #include "settings/filelist.h"
 #include "app/trahat.h"
+#include "document/cataloguedocument.h"
+#include "files/catalogueformat.h"
 #include "files/textfile.h"
 #include "platform/eventhook.h"
 #include "platform/xiwidgets.h"
@@ -57,7 +59,7 @@ void TRahat::lisaalistaan() {
     if (!path)
         return;
     avaaFileName = *path;
-    if (isNumFile(*path)) {
+    if (isNumName(*path)) {
         dialogs_.information(QStringLiteral("Lisää listaan ainoastaan .xls päätteisiä!"));
         return;
     }
@@ -95,5 +97,5 @@ void TRahat::avaalista() {
         return;
     // The title comes from the list, whatever the file held.
     setTitle(listaModel->text(0, row));
-    FileName = outcome == OpenOutcome::Read ? path : QString();
+    doc_->setFileName(outcome == OpenOutcome::Read ? path : QString());
 }

@@ -4,9 +4,9 @@
 #include "app/panels/newpanel.h"
 #include "app/trahat.h"
 #include "catalogue/history.h"
-#include "files/tsvfile.h"
+#include "document/cataloguedocument.h"
+#include "files/catalogueformat.h"
 #include "files/worksheet.h"
-#include "files/worksheetreader.h"
 #include "platform/convert.h"
 #include "platform/handler.h"
 #include "platform/xiwidgets.h"
@@ -20,16 +20,6 @@ namespace {
 
 const QString kWorksheetFilter = QStringLiteral("Excel 4.0 Worksheet [*.xls]|*.xls");
 
-bool isNumName(const QString& path) {
-    return path.endsWith(QLatin1String(".num"));
-}
-
-// A catalogue's title: its file name without the folder and the last four characters.
-QString titleOf(const QString& path) {
-    QString name = path.mid(path.lastIndexOf('/') + 1);
-    return name.left(std::max<qsizetype>(0, name.size() - 4));
-}
-
 } // namespace
 
 void TRahat::connectFiles() {
@@ -40,14 +30,15 @@ void TRahat::connectFiles() {
     bind(exitAction, &TRahat::lopeta1Click);
     connect(uusi->XiButton4, &QAbstractButton::clicked, this,
             [this] { command([this] { XiButton4Click(); }); });
+    connect(doc_, &CatalogueDocument::titleChanged, Label10, &QLabel::setText);
 }
 
 QString TRahat::title() const {
-    return Label10->text();
+    return doc_->title();
 }
 
 void TRahat::setTitle(const QString& title) {
-    Label10->setText(title);
+    doc_->setTitle(title);
 }
 
 FileDialogSetup TRahat::avaaSetup() const {
@@ -69,12 +60,12 @@ bool TRahat::tallennetaanko(bool modified) {
     if (answer == MsgButton::Cancel)
         return true;
     if (answer != MsgButton::Yes) {
-        discardRecoveryCopy(); // the user gave the changes up
+        doc_->discardRecoveryCopy(); // the user gave the changes up
         return false;
     }
     // A failed write raises and ends the caller's command, and a declined replacement
     // stops it: either way nothing is lost.
-    if (!FileName.isEmpty())
+    if (!doc_->fileName().isEmpty() && !doc_->fileChangedOnDisk())
         return !tallennaxls();
     // The user asked to save: when no file gets written (the save dialog cancelled, an
     // overwrite declined), the caller stops too, so the unsaved catalogue stays.
@@ -82,23 +73,24 @@ bool TRahat::tallennetaanko(bool modified) {
 }
 
 TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
-    if (tallennetaanko(Modified))
+    if (tallennetaanko(Modified()))
         return OpenOutcome::Stopped;
-    Modified = false;
-    discardRecoveryCopy();
+    doc_->markUnmodified();
+    doc_->discardRecoveryCopy();
     closeFilter(); // a filter is no part of a catalogue
     // Another catalogue takes this one's place, also when the reading fails halfway:
     // the steps of this one cannot be undone in it.
-    struct ClearHistory {
-        CatalogueHistory* history;
-        ~ClearHistory() { history->clear(); }
-    } clearHistory{history};
-    if (isNumName(path)) {
+    struct MarkOpened {
+        CatalogueDocument* doc;
+        QString path;
+        ~MarkOpened() { doc->markOpened(path); }
+    } markOpened{doc_, path};
+    if (formatForOpening(path) == CatalogueFormat::Num) {
         try {
-            readNumFile(path, *st->model());
+            doc_->read(path, CatalogueFormat::Num);
         } catch (...) {
             // A later Save must not write the partly read grid over the previous file.
-            FileName.clear();
+            doc_->setFileName(QString());
             setTitle(QString());
             throw;
         }
@@ -125,15 +117,15 @@ void TRahat::avaaxls(const QString& path) {
                            "tyyppinen!\r\rJos ei näy oikein, niin valitse muuta/Tuo Excel "
                            "dokumentti.. (Vaatii Excelin tai Open Officen)"));
     };
-    WorksheetReadResult result = readWorksheetFile(path, *st->model(), warn);
-    CellsLoaded = result.cellsLoaded;
-    if (result.cutShort)
-        throw PlatformError(QStringLiteral("Read beyond end of file"));
-    if (result.fontHeight) {
-        fontti->setText(QString::number(fontSizeFromHeight(*result.fontHeight)));
+    const CatalogueRead found = doc_->read(path, CatalogueFormat::Worksheet, warn);
+    CellsLoaded = found.cellsLoaded;
+    if (found.cutShort)
+        throw cutShortError(path);
+    if (found.fontSize) {
+        fontti->setText(QString::number(*found.fontSize));
         vaihdafontti();
     }
-    Modified = false;
+    doc_->markUnmodified();
 }
 
 void TRahat::auki() {
@@ -148,24 +140,19 @@ void TRahat::avaaPolusta(const QString& path) {
     avaaFileName = path;
     if (avaamista(avaaFileName) == OpenOutcome::Stopped)
         return;
-    FileName = avaaFileName;
+    doc_->setFileName(avaaFileName);
     if (isNumName(path) || CellsLoaded)
-        setTitle(titleOf(FileName));
+        setTitle(titleFromPath(avaaFileName));
     avaaFileName.clear();
 }
 
 void TRahat::emptyCatalogue() {
     closeFilter();
-    Modified = false;
-    discardRecoveryCopy();
-    history->clear();
-    st->model()->clearCells();
-    setTitle(QString());
-    FileName.clear();
+    doc_->clear();
 }
 
 void TRahat::uusitie() {
-    if (tallennetaanko(Modified))
+    if (tallennetaanko(Modified()))
         return;
     emptyCatalogue();
     st->viewport()->update();
@@ -190,7 +177,10 @@ void TRahat::XiButton4Click() {
 
 void TRahat::suoratallennus() {
     st->commitEditing();
-    if (!FileName.isEmpty() && QFileInfo::exists(FileName))
+    // A file that changed on disk since this catalogue was read (by another program, or
+    // after a restored copy was made) is not written over unasked.
+    if (!doc_->fileName().isEmpty() && QFileInfo::exists(doc_->fileName()) &&
+        !doc_->fileChangedOnDisk())
         tallennaxls();
     else
         saveAs();
@@ -218,53 +208,50 @@ bool TRahat::saveAs() {
     }
     if (QFileInfo::exists(*path) && !replaceConfirmed(*path))
         return false;
-    const QString previous = FileName;
-    FileName = *path;
+    const QString previous = doc_->fileName();
+    doc_->setFileName(*path);
     if (!tallennaxls()) {
-        FileName = previous;
+        doc_->setFileName(previous);
         return false;
     }
-    setTitle(titleOf(*path));
+    setTitle(titleFromPath(*path));
     tallennaFileName.clear();
     return true;
 }
 
 bool TRahat::tallennaxls() {
-    const QString target = worksheetPathFor(FileName);
+    const QString target = worksheetPathFor(doc_->fileName());
     // A catalogue from "x.num" is saved as "x.xls": a file of that name is another file
     // than the one the catalogue came from, and is replaced only when the user agrees.
     // The catalogue's own worksheet is written over without a question.
-    if (target != FileName && QFileInfo::exists(target) && !replaceConfirmed(target))
+    if (target != doc_->fileName() && QFileInfo::exists(target) && !replaceConfirmed(target))
         return false;
-    FileName = target;
-    // The font-size rule keeps the box a whole number; should it not be one, the grid's
-    // own size is what the catalogue shows.
-    int size = strToInt(fontti->text()).value_or(st->fontSize());
-    saveWorksheetFile(*st->model(), size, FileName);
-    Modified = false;
-    discardRecoveryCopy();
+    // Should the write fail, the name is the one Save went for, as the worksheet writer
+    // leaves it.
+    doc_->setFileName(target);
+    doc_->save(target);
     return true;
 }
 
 void TRahat::lopeta1Click() {
-    if (tallennetaanko(Modified))
+    if (tallennetaanko(Modified()))
         return;
-    Modified = false;
+    doc_->markUnmodified();
     closing_ = true;
     close();
 }
 
 void TRahat::closeEvent(QCloseEvent* event) {
     // Closing by the frame asks as Exit does: closing silently would lose the work.
-    if (!closing_ && Modified) {
+    if (!closing_ && Modified()) {
         bool stop = true;
-        runCommand(dialogs_, [&] { stop = tallennetaanko(Modified); });
+        runCommand(dialogs_, [&] { stop = tallennetaanko(Modified()); });
         if (stop) {
             event->ignore();
             return;
         }
     }
     closing_ = false;
-    Modified = false;
+    doc_->markUnmodified();
     QMainWindow::closeEvent(event);
 }

@@ -3,6 +3,8 @@
 // showing how far it has come.
 
 #include "app/trahat.h"
+#include "document/cataloguedocument.h"
+#include "files/catalogueformat.h"
 #include "import/officeimport.h"
 #include "platform/convert.h"
 #include "platform/xiwidgets.h"
@@ -11,7 +13,7 @@
 #include <QLineEdit>
 
 void TRahat::avaaexcel() {
-    if (tallennetaanko(Modified))
+    if (tallennetaanko(Modified()))
         return;
 
     // The catalogue is emptied before the file is asked for: every way out from here on
@@ -30,7 +32,7 @@ void TRahat::avaaexcel() {
         return;
     }
     // Only names ending exactly in ".xls" are taken.
-    if (!path.endsWith(QLatin1String(".xls"), Qt::CaseSensitive))
+    if (!isWorksheetName(path))
         return;
 
     prog->setPosition(0);
@@ -47,11 +49,8 @@ void TRahat::avaaexcel() {
             throw;
         }
         // The title row's font size as it comes, not held to the font box's range.
-        fontti->setText(QString::number(size));
-        FontSize = QString::number(size);
-        st->setDefaultRowHeight(rowHeightForFontSize(size));
-        st->setFontSize(size);
-        Modified = true;
+        doc_->setFontSize(size);
+        doc_->markModified();
         progress->hide();
         if (!closeExcel(*book)) {
             dialogs_.information(QStringLiteral("Ei voinut sulkea MS Exceli:ä!"));
@@ -68,7 +67,7 @@ void TRahat::avaaexcel() {
         progress->hide();
         return;
     }
-    Modified = true;
+    doc_->markModified();
     progress->hide();
     if (copied.cutCells > 0)
         dialogs_.information(cutCellsMessage(copied.cutCells));

@@ -119,7 +119,6 @@ void TRahat::addDroppedPictures(int r, const QStringList& files) {
         const QString added = copies.names.join(u'?');
         editCell(c, r, before.isEmpty() ? added : before + u'?' + added,
                  QStringLiteral("Lisää kuvat"));
-        Modified = true;
         // The row is selected and shows the first photo added, also when the cursor was
         // on it already.
         const int rowBefore = st->row();

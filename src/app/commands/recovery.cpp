@@ -1,81 +1,44 @@
-// Recovery after a crash: while the catalogue has unsaved changes, a copy of it is kept
-// up to date in the state folder; at start, copies that a program left behind when it
-// ended without saving are offered back.
+// Recovery after a crash: the document keeps a copy of unsaved changes in the state
+// folder; at start, copies that a program left behind when it ended without saving are
+// offered back, and a copy that cannot be written is shown in the title bar.
 
 #include "settings/recovery.h"
 #include "app/trahat.h"
-#include "catalogue/history.h"
+#include "document/cataloguedocument.h"
 
 #include <QDateTime>
-#include <QLineEdit>
-#include <QTimer>
+#include <QDir>
+
+namespace {
+
+const QString kWindowTitle = QStringLiteral("Kokoelmo");
+
+} // namespace
 
 void TRahat::connectRecovery() {
-    recovery_ = std::make_unique<RecoveryCopy>();
-    recoveryTimer_ = new QTimer(this);
-    recoveryTimer_->setSingleShot(true);
-    connect(recoveryTimer_, &QTimer::timeout, this, [this] { writeRecoveryCopy(); });
-    GridModel* model = st->model();
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { noteChange(); });
-    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { noteChange(); });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { noteChange(); });
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { noteChange(); });
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { noteChange(); });
-    connect(model, &QAbstractItemModel::columnsInserted, this, [this] { noteChange(); });
-    connect(model, &QAbstractItemModel::columnsRemoved, this, [this] { noteChange(); });
-    connect(model, &GridModel::columnWidthChanged, this, [this] { noteChange(); });
-    connect(model, &GridModel::columnWidthsReset, this, [this] { noteChange(); });
-    connect(history, &CatalogueHistory::changed, this, [this] { noteChange(); });
-}
-
-void TRahat::setRecoveryDelays(int afterLastChangeMs, int atTheLatestMs) {
-    recoveryDelay_ = afterLastChangeMs;
-    recoveryLatest_ = atTheLatestMs;
-}
-
-void TRahat::noteChange() {
-    // Writing waits until the user pauses, but never longer than the latest time after
-    // the first change it would hold.
-    if (!changeSince_.isValid())
-        changeSince_.start();
-    const qint64 left = recoveryLatest_ - changeSince_.elapsed();
-    recoveryTimer_->start(static_cast<int>(std::clamp<qint64>(left, 0, recoveryDelay_)));
-}
-
-void TRahat::writeRecoveryCopy() {
-    changeSince_.invalidate();
-    if (!Modified)
-        return;
-    const int size = strToInt(fontti->text()).value_or(st->fontSize());
-    try {
-        recovery_->write(*st->model(), {FileName, title(), size, QDateTime::currentDateTime()});
-    } catch (const std::exception&) {
-        // The copy is a safety net: a folder that cannot be written must not interrupt
-        // the user's work. The next change tries again.
-    }
-}
-
-void TRahat::discardRecoveryCopy() {
-    recoveryTimer_->stop();
-    changeSince_.invalidate();
-    recovery_->remove();
-}
-
-bool TRahat::hasRecoveryCopy() const {
-    return recovery_->exists();
+    connect(doc_, &CatalogueDocument::recoveryCopyFailed, this, [this](const QString& reason) {
+        setWindowTitle(kWindowTitle +
+                       QStringLiteral(" – varmuuskopiota ei voitu tallentaa: %1").arg(reason));
+    });
+    connect(doc_, &CatalogueDocument::recoveryCopyWritten, this,
+            [this] { setWindowTitle(kWindowTitle); });
 }
 
 void TRahat::offerRecoveryCopies() {
+    removeCrashLeftovers();
     std::vector<LeftCopy> copies = findLeftCopies();
     for (LeftCopy& copy : copies) {
         const RecoveryInfo& info = copy.info();
         const QString name = info.title.isEmpty() ? QStringLiteral("nimetön") : info.title;
         const QString when = info.time.toString(QStringLiteral("d.M.yyyy 'klo' H.mm"));
-        MsgButton answer = dialogs_.message(
-            QStringLiteral("Kokoelmo päättyi tallentamatta. Palautetaanko luettelon %1 "
-                           "tallentamattomat muutokset (%2)?")
-                .arg(name, when),
-            MsgType::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
+        QString question = QStringLiteral("Kokoelmo päättyi tallentamatta. Palautetaanko luettelon "
+                                          "%1 tallentamattomat muutokset (%2)?")
+                               .arg(name, when);
+        if (!info.fileName.isEmpty())
+            question +=
+                QStringLiteral("\n\nTiedosto: %1").arg(QDir::toNativeSeparators(info.fileName));
+        MsgButton answer = dialogs_.message(question, MsgType::Confirmation,
+                                            MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
         if (answer == MsgButton::Cancel)
             continue; // kept for the next start
         if (answer == MsgButton::No) {
@@ -90,16 +53,11 @@ void TRahat::offerRecoveryCopies() {
                     .arg(aside));
             continue;
         }
-        avaaxls(copy.worksheetPath());
         // The catalogue is back as it was: unsaved, under its own name, so that
         // "Tallenna" writes to where it came from.
-        FileName = info.fileName;
-        setTitle(info.title);
-        Modified = true;
-        history->clear();
+        doc_->restore(copy);
+        CellsLoaded = true;
         vaihdakoko();
-        copy.discard();
-        writeRecoveryCopy();
         // One catalogue at a time: the other copies wait for the next start.
         return;
     }

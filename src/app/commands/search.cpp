@@ -2,6 +2,7 @@
 // match with the row highlighted, or all at once into the results window.
 
 #include "app/trahat.h"
+#include "document/cataloguedocument.h"
 #include "platform/convert.h"
 #include "platform/xiwidgets.h"
 #include "search/matcher.h"
@@ -65,8 +66,6 @@ void TRahat::findNext(const std::string& needle) {
 }
 
 void TRahat::findAllAtOnce(const std::string& needle) {
-    // The size last applied to the catalogue, or, before any, the size it shows.
-    const int size = FontSize.isEmpty() ? st->fontSize() : strToIntOrThrow(FontSize);
-    hakulomake->showResults(size);
+    hakulomake->showResults(doc_->fontSize());
     collectAllAtOnce(*st->model(), needle, *hakulomake->hakulista->model());
 }

@@ -1,6 +1,6 @@
 // The process that the recovery test kills: the real main window, offscreen, with an
-// unsaved change to a catalogue named NAME.
-//   recovery_helper STATE_FOLDER SETTINGS_FOLDER NAME
+// unsaved change to a catalogue named NAME, or to the catalogue FILE opened first.
+//   recovery_helper STATE_FOLDER SETTINGS_FOLDER NAME [FILE]
 // Writes "ready\n" to stdout once the recovery copy is on disk, then runs until killed.
 #include "app/trahat.h"
 #include "common/silentdialogs.h"
@@ -12,8 +12,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fputs("usage: recovery_helper STATE_FOLDER SETTINGS_FOLDER NAME\n", stderr);
+    if (argc != 4 && argc != 5) {
+        std::fputs("usage: recovery_helper STATE_FOLDER SETTINGS_FOLDER NAME [FILE]\n", stderr);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -23,16 +23,20 @@ int main(int argc, char** argv) {
     const QString name = QString::fromLocal8Bit(argv[3]);
     SilentDialogs dialogs;
     TRahat window(dialogs);
-    window.setRecoveryDelays(50, 500);
+    window.document().setRecoveryDelays(50, 500);
     window.show();
     QApplication::processEvents();
-    window.FileName = "/kokoelmat/" + name + ".xls";
-    window.setTitle(name);
-    window.Modified = true;
+    if (argc == 5) {
+        window.avaaPolusta(QString::fromLocal8Bit(argv[4]));
+    } else {
+        window.document().setFileName("/kokoelmat/" + name + ".xls");
+        window.setTitle(name);
+    }
+    window.document().markModified();
     window.st->model()->setCell(2, 3, "tallentamaton");
     QElapsedTimer waited;
     waited.start();
-    while (!window.hasRecoveryCopy()) {
+    while (!window.document().hasRecoveryCopy()) {
         if (waited.elapsed() > 10000) {
             std::fputs("recovery_helper: no copy was written\n", stderr);
             return 1;

@@ -1,0 +1,270 @@
+#include "document/cataloguedocument.h"
+
+#include "catalogue/history.h"
+#include "files/filebytes.h"
+#include "files/tsvfile.h"
+#include "files/worksheet.h"
+#include "files/worksheetreader.h"
+#include "platform/gridmodel.h"
+#include "platform/handler.h"
+#include "settings/recovery.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+
+PlatformError cutShortError(const QString& path) {
+    return PlatformError(
+        QStringLiteral("Tiedosto \"%1\" loppui kesken: se on vahingoittunut tai katkennut.")
+            .arg(path));
+}
+
+FileStamp FileStamp::of(const QString& path) {
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile())
+        return {};
+    return {file.size(), file.lastModified().toUTC()};
+}
+
+CatalogueDocument::CatalogueDocument(QObject* parent, const QString& recoveryFolder)
+    : QObject(parent)
+    , model_(new GridModel(this))
+    , history_(new CatalogueHistory(this))
+    , recovery_(recoveryFolder.isEmpty() ? std::make_unique<RecoveryCopy>()
+                                         : std::make_unique<RecoveryCopy>(recoveryFolder))
+    , recoveryTimer_(new QTimer(this)) {
+    recoveryTimer_->setSingleShot(true);
+    connect(recoveryTimer_, &QTimer::timeout, this, [this] { writeRecoveryCopy(); });
+    GridModel* m = model_;
+    connect(m, &QAbstractItemModel::modelReset, this, [this] { noteChange(); });
+    connect(m, &QAbstractItemModel::layoutChanged, this, [this] { noteChange(); });
+    connect(m, &QAbstractItemModel::dataChanged, this, [this] { noteChange(); });
+    connect(m, &QAbstractItemModel::rowsInserted, this, [this] { noteChange(); });
+    connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { noteChange(); });
+    connect(m, &QAbstractItemModel::columnsInserted, this, [this] { noteChange(); });
+    connect(m, &QAbstractItemModel::columnsRemoved, this, [this] { noteChange(); });
+    connect(m, &GridModel::columnWidthChanged, this, [this] { noteChange(); });
+    connect(m, &GridModel::columnWidthsReset, this, [this] { noteChange(); });
+    connect(history_, &CatalogueHistory::changed, this, [this] {
+        updateModified();
+        noteChange();
+    });
+}
+
+CatalogueDocument::~CatalogueDocument() {
+    // The model and the history go with this object; their last signals must not come
+    // back here.
+    model_->disconnect(this);
+    history_->disconnect(this);
+    // A copy of unsaved changes stays for the next start; any other goes.
+    if (!isModified())
+        recovery_->remove();
+}
+
+// ---- the file, the title, the font size --------------------------------------------
+
+void CatalogueDocument::setFileName(const QString& path) {
+    if (path == fileName_)
+        return;
+    fileName_ = path;
+    emit fileNameChanged(fileName_);
+}
+
+void CatalogueDocument::setTitle(const QString& title) {
+    if (title == title_)
+        return;
+    title_ = title;
+    emit titleChanged(title_);
+}
+
+void CatalogueDocument::setFontSize(int points) {
+    const bool changed = points != fontSize_;
+    fontSize_ = points;
+    emit fontSizeChanged(points);
+    if (changed)
+        noteChange();
+}
+
+// ---- unsaved changes ------------------------------------------------------------------
+
+bool CatalogueDocument::isModified() const {
+    return modified_;
+}
+
+void CatalogueDocument::updateModified() {
+    const bool now = dirty_ || !history_->isClean();
+    if (now == modified_)
+        return;
+    modified_ = now;
+    emit modifiedChanged(modified_);
+}
+
+void CatalogueDocument::markModified() {
+    dirty_ = true;
+    updateModified();
+    noteChange();
+}
+
+void CatalogueDocument::noteTypedKey() {
+    // A key typed and cancelled changes nothing the history holds: it stays a change
+    // until the catalogue is saved.
+    dirty_ = true;
+    updateModified();
+}
+
+void CatalogueDocument::markUnmodified() {
+    dirty_ = false;
+    history_->setClean();
+    updateModified();
+}
+
+// ---- reading and writing ----------------------------------------------------------------
+
+CatalogueRead CatalogueDocument::read(const QString& path, CatalogueFormat format,
+                                      const std::function<void()>& beforeSearch) {
+    CatalogueRead found;
+    switch (format) {
+    case CatalogueFormat::Num:
+        readNumFile(path, *model_);
+        found.cellsLoaded = true;
+        break;
+    case CatalogueFormat::Worksheet: {
+        const WorksheetReadResult result = readWorksheetFile(path, *model_, beforeSearch);
+        found.cellsLoaded = result.cellsLoaded;
+        found.cutShort = result.cutShort;
+        if (result.fontHeight)
+            found.fontSize = fontSizeFromHeight(*result.fontHeight);
+        break;
+    }
+    }
+    return found;
+}
+
+void CatalogueDocument::write(const QString& path, CatalogueFormat format) const {
+    switch (format) {
+    case CatalogueFormat::Worksheet:
+        saveWorksheetFile(*model_, fontSize_, path);
+        return;
+    case CatalogueFormat::Num:
+        // Never a save format: Save writes a .num catalogue as the worksheet beside it.
+        throw PlatformError(QStringLiteral("Luetteloa ei tallenneta .num-muodossa."));
+    }
+}
+
+void CatalogueDocument::save(const QString& path) {
+    write(path, formatForSaving(path));
+    setFileName(path);
+    format_ = formatForSaving(path);
+    stamp_ = FileStamp::of(path);
+    changedOnDisk_ = false;
+    markUnmodified();
+    // The new file's name must be on disk before the copy that held its changes goes.
+    syncFolderOf(path);
+    discardRecoveryCopy();
+}
+
+void CatalogueDocument::markOpened(const QString& path) {
+    format_ = formatForOpening(path);
+    stamp_ = FileStamp::of(path);
+    changedOnDisk_ = false;
+    history_->clear();
+    markUnmodified();
+    discardRecoveryCopy();
+}
+
+void CatalogueDocument::clear() {
+    history_->clear();
+    model_->clearCells();
+    setTitle(QString());
+    setFileName(QString());
+    format_ = CatalogueFormat::Worksheet;
+    stamp_ = {};
+    changedOnDisk_ = false;
+    markUnmodified();
+    discardRecoveryCopy();
+}
+
+bool CatalogueDocument::fileChangedOnDisk() const {
+    return changedOnDisk_;
+}
+
+// ---- the recovery copy --------------------------------------------------------------------
+
+void CatalogueDocument::setRecoveryDelays(int afterLastChangeMs, int atTheLatestMs) {
+    recoveryDelay_ = afterLastChangeMs;
+    recoveryLatest_ = atTheLatestMs;
+}
+
+void CatalogueDocument::noteChange() {
+    emit changed();
+    // Writing waits until the user pauses, but never longer than the latest time after
+    // the first change it would hold.
+    if (!changeSince_.isValid())
+        changeSince_.start();
+    const qint64 left = recoveryLatest_ - changeSince_.elapsed();
+    recoveryTimer_->start(static_cast<int>(std::clamp<qint64>(left, 0, recoveryDelay_)));
+}
+
+bool CatalogueDocument::writeRecoveryCopy() {
+    changeSince_.invalidate();
+    if (!isModified())
+        return true;
+    RecoveryInfo info{fileName_, title_, fontSize_, QDateTime::currentDateTime()};
+    info.fileSize = stamp_.size;
+    info.fileModified = stamp_.modified;
+    try {
+        recovery_->write(*model_, info);
+    } catch (const std::exception& e) {
+        // The copy is a safety net: a folder that cannot be written must not interrupt
+        // the work, but the user must know that the net is gone. The next change tries
+        // again.
+        if (!copyFailing_) {
+            copyFailing_ = true;
+            emit recoveryCopyFailed(QString::fromStdString(e.what()));
+        }
+        return false;
+    }
+    if (copyFailing_) {
+        copyFailing_ = false;
+        emit recoveryCopyWritten();
+    }
+    return true;
+}
+
+void CatalogueDocument::discardRecoveryCopy() {
+    recoveryTimer_->stop();
+    changeSince_.invalidate();
+    recovery_->remove();
+    if (copyFailing_) {
+        copyFailing_ = false;
+        emit recoveryCopyWritten();
+    }
+}
+
+bool CatalogueDocument::hasRecoveryCopy() const {
+    return recovery_->exists();
+}
+
+QString CatalogueDocument::recoveryCopyPath() const {
+    return recovery_->worksheetPath();
+}
+
+void CatalogueDocument::restore(LeftCopy& copy) {
+    const RecoveryInfo& info = copy.info();
+    const CatalogueRead found = read(copy.worksheetPath(), CatalogueFormat::Worksheet);
+    if (found.cutShort)
+        throw cutShortError(copy.worksheetPath());
+    setFontSize(found.fontSize.value_or(info.fontSize));
+    history_->clear();
+    setFileName(info.fileName);
+    setTitle(info.title);
+    format_ = formatForOpening(info.fileName);
+    stamp_ = {info.fileSize, info.fileModified};
+    // The file changed since the copy was made (or the copy does not know the file as it
+    // was): Save goes through Save as, so that neither is lost.
+    const FileStamp now = FileStamp::of(info.fileName);
+    changedOnDisk_ = now.size >= 0 && (stamp_.size < 0 || now != stamp_);
+    markModified();
+    if (writeRecoveryCopy())
+        copy.discard();
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The catalogue being edited, without any window: its cells (the grid model), the
+// history of its changes, the file it came from and the format of that file, its title
+// and font size, whether it has unsaved changes, the reading and writing of its files,
+// and the recovery copy that keeps unsaved changes safe from a crash.
+//
+// Unsaved changes (Modified) follow the history: the catalogue is modified when the
+// history is not at the state last read or saved. Undo or redo back to that state
+// clears it, unless a character key was typed since (a key typed and then cancelled
+// with Esc counts as a change, and stays one). A change made outside the history (the
+// import, a restored copy) marks the catalogue modified until it is saved.
+
+#include "files/catalogueformat.h"
+#include "platform/handler.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CatalogueHistory;
+class GridModel;
+class LeftCopy;
+class QTimer;
+class RecoveryCopy;
+
+// What a read found, for the window to show.
+struct CatalogueRead {
+    // A worksheet's positional reading found text cells (always true for a .num file).
+    bool cellsLoaded = false;
+    // The font size the file holds, when it holds one.
+    std::optional<int> fontSize;
+    // The file ended inside a record: what came before it was read.
+    bool cutShort = false;
+};
+
+// The error of a file that ended inside a record.
+PlatformError cutShortError(const QString& path);
+
+// A file's size and last change, to tell whether it changed since it was read or saved.
+struct FileStamp {
+    qint64 size = -1;
+    QDateTime modified;
+
+    static FileStamp of(const QString& path);
+    bool operator==(const FileStamp&) const = default;
+};
+
+class CatalogueDocument : public QObject {
+    Q_OBJECT
+public:
+    // The recovery copy is kept in recoveryFolder (empty: the program's state folder).
+    explicit CatalogueDocument(QObject* parent = nullptr, const QString& recoveryFolder = {});
+    ~CatalogueDocument() override;
+
+    GridModel& model() const { return *model_; }
+    CatalogueHistory& history() const { return *history_; }
+
+    // ---- the file, the title, the font size ------------------------------------------
+    QString fileName() const { return fileName_; }
+    void setFileName(const QString& path);
+    // The format the file was read in (the worksheet for a new catalogue).
+    CatalogueFormat format() const { return format_; }
+    QString title() const { return title_; }
+    void setTitle(const QString& title);
+    int fontSize() const { return fontSize_; }
+    // Emits fontSizeChanged also when the size stays, so that every view shows it.
+    void setFontSize(int points);
+
+    // ---- unsaved changes ----------------------------------------------------------------
+    bool isModified() const;
+    // A change that is no step of the history.
+    void markModified();
+    // A character key typed into the catalogue.
+    void noteTypedKey();
+    // The present state is the one on disk (or given up): nothing is unsaved.
+    void markUnmodified();
+
+    // ---- reading and writing --------------------------------------------------------------
+    // Reads the file at path in `format` into the cells; throws when it cannot (a file
+    // cut short is read as far as it goes, and says so in the result). A worksheet
+    // whose positional reading fails calls beforeSearch before its records are searched.
+    // The file name, title and history are the caller's: a failed read leaves them.
+    CatalogueRead read(const QString& path, CatalogueFormat format,
+                       const std::function<void()>& beforeSearch = {});
+    // Writes the cells to path in `format`; throws when it cannot.
+    void write(const QString& path, CatalogueFormat format) const;
+    // Save: writes the catalogue to path in the format its name saves in, which becomes
+    // the file name; then nothing is unsaved, and the recovery copy goes.
+    void save(const QString& path);
+    // The catalogue read from path is the one on disk: the history starts again.
+    void markOpened(const QString& path);
+    // Empties every cell and forgets the file: no title, no file name, no changes.
+    void clear();
+    // Whether a restored copy's file changed on disk since the copy was made: Save then
+    // must not write over it unasked. (A file opened and saved as usual is Save's own, as
+    // it always was.)
+    bool fileChangedOnDisk() const;
+
+    // ---- the recovery copy ----------------------------------------------------------------
+    // How long after a change the copy is written (tests shorten it).
+    void setRecoveryDelays(int afterLastChangeMs, int atTheLatestMs);
+    // Writes the copy now, when there are unsaved changes; false when it could not be
+    // written (recoveryCopyFailed says why, once).
+    bool writeRecoveryCopy();
+    void discardRecoveryCopy();
+    bool hasRecoveryCopy() const;
+    // Where this program's copy is written.
+    QString recoveryCopyPath() const;
+    // Brings a copy left by a program that ended without saving back as this catalogue,
+    // unsaved and under its own file name. The copy left behind is removed only once this
+    // program's own copy of it is on disk; until then it stays for the next start.
+    void restore(LeftCopy& copy);
+
+signals:
+    // The cells, the counts or the widths changed.
+    void changed();
+    void modifiedChanged(bool modified);
+    void titleChanged(const QString& title);
+    void fileNameChanged(const QString& fileName);
+    void fontSizeChanged(int points);
+    // The recovery copy could not be written: said once, until a copy is written again.
+    void recoveryCopyFailed(const QString& reason);
+    // A copy was written again after a failure.
+    void recoveryCopyWritten();
+
+private:
+    void noteChange();
+    void updateModified();
+
+    GridModel* model_;
+    CatalogueHistory* history_;
+    QString fileName_;
+    CatalogueFormat format_ = CatalogueFormat::Worksheet;
+    QString title_;
+    int fontSize_ = 10;
+    // Set by a change outside the history and by a typed key; cleared by a save or open.
+    bool dirty_ = false;
+    bool modified_ = false;
+    // The file as it was when read or saved.
+    FileStamp stamp_;
+    // The file changed on disk since a restored copy was made.
+    bool changedOnDisk_ = false;
+
+    std::unique_ptr<RecoveryCopy> recovery_;
+    QTimer* recoveryTimer_;
+    QElapsedTimer changeSince_; // the first change not yet in the copy
+    // The copy is written this long after the last change, and at the latest this long
+    // after the first change not yet in it.
+    int recoveryDelay_ = 3000;
+    int recoveryLatest_ = 30000;
+    bool copyFailing_ = false;
+};
