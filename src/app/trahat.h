@@ -9,6 +9,8 @@
 #include "catalogue/cellpaint.h"
 #include "catalogue/sort.h"
 #include "catalogue/sums.h"
+#include "files/catalogueformat.h"
+#include "files/csvfile.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
@@ -60,6 +62,9 @@ public:
     QString FontSize;
     QString PictureFolder;
     QString FileName;
+    // The separator and encoding of the CSV file the catalogue came from, which Save
+    // keeps; the default for any other catalogue.
+    CsvDialect csvDialect;
     // The colours, the cursor (SelectedRow, SelectedCol) and HighlightRow, as the
     // painting of the grid reads them.
     CellLook look;
@@ -163,9 +168,12 @@ public:
     void suoratallennus();
     void tallenna1Click();
     void lopeta1Click();
-    // Writes the catalogue as a worksheet where Save writes it; false when the user
+    // Writes the catalogue where Save writes it, in the format its name tells (a
+    // worksheet for every name but ".xlsx", ".ods" and ".csv"); false when the user
     // declined to replace another file of that name.
     bool tallennaxls();
+    // Reads a .xlsx, .ods or .csv catalogue on the open road and tells what changed.
+    void avaaTaulukko(CatalogueFormat format, const QString& path);
     // The title label: the catalogue's name without folder and extension.
     QString title() const;
     void setTitle(const QString& title);

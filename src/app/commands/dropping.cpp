@@ -3,6 +3,7 @@
 // (commands/pictures.cpp); anything else is refused with a message.
 
 #include "app/trahat.h"
+#include "files/catalogueformat.h"
 #include "pictures/picturenames.h"
 
 #include <QDragEnterEvent>
@@ -29,10 +30,11 @@ QStringList localFiles(const QMimeData* mime) {
     return files;
 }
 
-// What the open road reads: a name ending in ".num" as the tab-separated file, any other
-// as a worksheet; so a worksheet may be named ".xls" in any case.
+// What the open road reads: a name ending in ".num" as the tab-separated file, ".xlsx",
+// ".ods" and ".csv" as those, any other as a worksheet; so a worksheet may be named ".xls"
+// in any case.
 bool isCatalogueName(const QString& path) {
-    return path.endsWith(QLatin1String(".num")) ||
+    return formatForOpening(path) != CatalogueFormat::Worksheet ||
            path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive);
 }
 

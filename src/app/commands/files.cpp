@@ -4,6 +4,7 @@
 #include "app/panels/newpanel.h"
 #include "app/trahat.h"
 #include "catalogue/history.h"
+#include "files/catalogueio.h"
 #include "files/tsvfile.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
@@ -19,15 +20,19 @@
 namespace {
 
 const QString kWorksheetFilter = QStringLiteral("Excel 4.0 Worksheet [*.xls]|*.xls");
+// The spreadsheet formats, after the filters of the worksheet and the .num file.
+const QString kSpreadsheetFilters =
+    QStringLiteral("|Excel-työkirja [*.xlsx]|*.xlsx|OpenDocument-laskentataulukko [*.ods]|*.ods"
+                   "|CSV-tiedosto [*.csv]|*.csv");
 
-bool isNumName(const QString& path) {
-    return path.endsWith(QLatin1String(".num"));
-}
-
-// A catalogue's title: its file name without the folder and the last four characters.
+// A catalogue's title: its file name without the folder and the last four characters
+// (the whole extension of a spreadsheet format: ".xlsx" is five).
 QString titleOf(const QString& path) {
     QString name = path.mid(path.lastIndexOf('/') + 1);
-    return name.left(std::max<qsizetype>(0, name.size() - 4));
+    const CatalogueFormat format = spreadsheetFormatOf(name);
+    const qsizetype extension =
+        format == CatalogueFormat::Worksheet ? 4 : extensionOf(format).size();
+    return name.left(std::max<qsizetype>(0, name.size() - extension));
 }
 
 } // namespace
@@ -51,12 +56,15 @@ void TRahat::setTitle(const QString& title) {
 }
 
 FileDialogSetup TRahat::avaaSetup() const {
-    return {kWorksheetFilter + QStringLiteral("|Tiedosto [*.num]|*.num"), QStringLiteral("."),
-            avaaFileName, QString()};
+    return {kWorksheetFilter + QStringLiteral("|Tiedosto [*.num]|*.num") +
+                QStringLiteral("|Kaikki luettelot|*.xls;*.num;*.xlsx;*.ods;*.csv") +
+                kSpreadsheetFilters,
+            QStringLiteral("."), avaaFileName, QString()};
 }
 
 FileDialogSetup TRahat::tallennaSetup() const {
-    return {kWorksheetFilter, QStringLiteral("."), tallennaFileName, QStringLiteral("*.xls")};
+    return {kWorksheetFilter + kSpreadsheetFilters, QStringLiteral("."), tallennaFileName,
+            QStringLiteral("*.xls")};
 }
 
 bool TRahat::tallennetaanko(bool modified) {
@@ -92,7 +100,19 @@ TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
         CatalogueHistory* history;
         ~ClearHistory() { history->clear(); }
     } clearHistory{history};
-    if (isNumName(path)) {
+    csvDialect = CsvDialect();
+    const CatalogueFormat format = formatForOpening(path);
+    if (format == CatalogueFormat::Xlsx || format == CatalogueFormat::Ods ||
+        format == CatalogueFormat::Csv) {
+        try {
+            avaaTaulukko(format, path);
+        } catch (...) {
+            // A later Save must not write the partly read grid over the previous file.
+            FileName.clear();
+            setTitle(QString());
+            throw;
+        }
+    } else if (format == CatalogueFormat::Num) {
         try {
             readNumFile(path, *st->model());
         } catch (...) {
@@ -135,6 +155,19 @@ void TRahat::avaaxls(const QString& path) {
     Modified = false;
 }
 
+void TRahat::avaaTaulukko(CatalogueFormat format, const QString& path) {
+    CellsLoaded = false;
+    const SheetReadResult result = readSpreadsheetFile(format, path, *st->model(), csvDialect);
+    CellsLoaded = true;
+    if (result.fontSize) {
+        fontti->setText(QString::number(*result.fontSize));
+        vaihdafontti();
+    }
+    Modified = false;
+    if (!result.notes.isEmpty())
+        dialogs_.information(result.notes.join(QLatin1Char('\r')));
+}
+
 void TRahat::auki() {
     avaaFileName.clear();
     std::optional<QString> path = dialogs_.openFile(avaaSetup());
@@ -160,6 +193,7 @@ void TRahat::emptyCatalogue() {
     st->model()->clearCells();
     setTitle(QString());
     FileName.clear();
+    csvDialect = CsvDialect();
 }
 
 void TRahat::uusitie() {
@@ -228,6 +262,16 @@ bool TRahat::saveAs() {
 }
 
 bool TRahat::tallennaxls() {
+    // The font-size rule keeps the box a whole number; should it not be one, the grid's
+    // own size is what the catalogue shows.
+    const int size = strToInt(fontti->text()).value_or(st->fontSize());
+    const CatalogueFormat format = formatForSaving(FileName);
+    if (format != CatalogueFormat::Worksheet) {
+        saveCatalogueFile(format, *st->model(), size, csvDialect, FileName);
+        Modified = false;
+        discardRecoveryCopy();
+        return true;
+    }
     const QString target = worksheetPathFor(FileName);
     // A catalogue from "x.num" is saved as "x.xls": a file of that name is another file
     // than the one the catalogue came from, and is replaced only when the user agrees.
@@ -235,9 +279,6 @@ bool TRahat::tallennaxls() {
     if (target != FileName && QFileInfo::exists(target) && !replaceConfirmed(target))
         return false;
     FileName = target;
-    // The font-size rule keeps the box a whole number; should it not be one, the grid's
-    // own size is what the catalogue shows.
-    int size = strToInt(fontti->text()).value_or(st->fontSize());
     saveWorksheetFile(*st->model(), size, FileName);
     Modified = false;
     discardRecoveryCopy();
