@@ -264,9 +264,9 @@ void writeCsv(const GridModel& grid, const CsvDialect& dialect, QIODevice& out) 
     if (dialect.encoding == CsvDialect::Encoding::Utf8WithMark)
         buffer += kMark;
     const bool utf8 = dialect.encoding != CsvDialect::Encoding::Windows1252;
-    const std::string_view special = dialect.separator == ','   ? ",\"\r\n"
-                                     : dialect.separator == ';' ? ";\"\r\n"
-                                                                : "\t\"\r\n";
+    // Every separator the reading sniffs for is quoted, not only this file's: a file of
+    // one column has none of its own, and its texts must not look like columns.
+    const std::string_view special = ",;\t\"\r\n";
     for (int r = 0; r < grid.rows(); ++r) {
         for (int c = 1; c < grid.cols(); ++c) {
             if (c > 1)
