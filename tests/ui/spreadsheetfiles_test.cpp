@@ -87,8 +87,8 @@ TEST_F(SpreadsheetFiles, EachFormatOpensTellsWhatChangedAndSavesBackInItsOwnForm
         EXPECT_EQ(readBack(file, &dialect), cellsOf(cells()));
         if (QString::fromLatin1(j.name).endsWith(".csv")) {
             EXPECT_EQ(dialect, (CsvDialect{';', CsvDialect::Encoding::Windows1252}));
-            EXPECT_TRUE(fileBytes(file).contains("\n\xC4\xE4nilevy, 2. painos;"))
-                << "a comma needs no quotes";
+            EXPECT_TRUE(fileBytes(file).contains("\n\"\xC4\xE4nilevy, 2. painos\";"))
+                << "a comma is quoted, as every separator is";
         }
     }
 }
