@@ -273,7 +273,10 @@ void writeCsv(const GridModel& grid, const CsvDialect& dialect, QIODevice& out) 
                 buffer += dialect.separator;
             const std::string_view bytes = grid.cell(c, r);
             std::string text = utf8 ? fromCp1252(bytes).toStdString() : std::string(bytes);
-            if (text.find_first_of(special) == std::string::npos) {
+            // A text that begins the file with the bytes of the UTF-8 mark would be read
+            // as the mark: quoted, it is a text.
+            const bool looksLikeMark = r == 0 && c == 1 && text.starts_with(kMark);
+            if (text.find_first_of(special) == std::string::npos && !looksLikeMark) {
                 buffer += text;
                 continue;
             }
