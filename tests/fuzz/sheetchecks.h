@@ -88,6 +88,10 @@ inline const char* csvFile(std::string_view bytes) {
     GridModel back;
     CsvDialect again;
     readCsv(std::string_view(written.constData(), size_t(written.size())), back, again);
+    // Windows-1252 bytes that happen to be valid UTF-8 ("\xC3\xA4") are read as UTF-8
+    // when the file is opened again: telling an encoding by its bytes cannot know better.
+    if (again.encoding != dialect.encoding)
+        return nullptr;
     // A file of one column has no separator to tell; its cells come back all the same.
     if (grid.cols() > 2 && again != dialect)
         return ".csv written again is sniffed as another dialect";
