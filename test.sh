@@ -50,7 +50,7 @@ if [ "${FUZZ:-1}" != 0 ]; then
   CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKOKOELMO_WERROR=ON -DKOKOELMO_FUZZ=ON -DKOKOELMO_BENCH=OFF >/dev/null
   cmake --build "$fuzz" -j 2 --target fuzz_worksheet fuzz_worksheet_head fuzz_num fuzz_settings \
-      fuzz_filelist fuzz_jpeg
+      fuzz_filelist fuzz_jpeg fuzz_xlsx fuzz_ods fuzz_csv
   ctest --test-dir "$fuzz" --output-on-failure -j 2 -R '^fuzz_'
 fi
 stage "done"

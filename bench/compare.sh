@@ -25,6 +25,12 @@
 #             dd of the same bytes with conv=fsync.
 #   memory    peak resident memory (/usr/bin/time -v) of kokoelmo-bench with the largest
 #             catalogue open against the same with an empty catalogue, and xlrd's peak.
+#   sheets    the largest catalogue saved by us as .xlsx and .ods, then re-saved by
+#             LibreOffice (soffice --convert-to), each opened by kokoelmo-bench (fresh
+#             process, timed inside) against openpyxl in read-only mode reading every
+#             cell, ssconvert to CSV and soffice --convert-to csv (whole processes); our
+#             saves against dd of the same bytes with conv=fsync; peak memory of the
+#             opening. Targets: 10 x faster than openpyxl, 50 x faster than soffice.
 #   search    the all-at-once search (the results grid filled) against LC_ALL=C grep -c -i
 #             over the same cells as TAB-separated lines.
 #   filter    the filter bar's work in the real main window with the largest catalogue:
@@ -223,6 +229,52 @@ for needle in helsinki a zqxv; do
   g_ms=$(walls "$runs" env LC_ALL=C grep -c -i -- "$needle" "$tmp/suurin.tsv" | median)
   r=$(ratio "$f_ms" "$g_ms")
   row "filter \"$needle\" ($found rows shown)" "$f_ms ms" "grep -c -i $g_ms ms" "$r x grep" "<= 1 x grep" "$(meets "$r" "<=" 1)"
+done
+
+# ---- spreadsheets --------------------------------------------------------------------
+
+cat >"$tmp/openpyxl_read.py" <<'EOF'
+import sys
+import openpyxl
+book = openpyxl.load_workbook(sys.argv[1], read_only=True)
+cells = 0
+for row in book.worksheets[0].iter_rows(values_only=True):
+    cells += sum(1 for v in row if v is not None and v != "")
+print(cells)
+EOF
+for ext in xlsx ods; do
+  ours="$tmp/suurin.$ext"
+  s_ms=$("$drv" save "$largest" "$ours" "$runs" | field save_ms | median)
+  d_ms=$(walls "$runs" dd if="$ours" of="$tmp/dd.$ext" bs=1M conv=fsync | median)
+  row "save largest as .$ext ($(stat -c %s "$ours") bytes)" "$s_ms ms" "dd conv=fsync $d_ms ms" "$(ratio "$s_ms" "$d_ms") x dd" "-" "-"
+  files=("$ours")
+  if [ "$peers" = 1 ]; then
+    mkdir -p "$tmp/lo"
+    soffice -env:UserInstallation="$profile" --headless --convert-to "$ext" --outdir "$tmp/lo" "$ours" >/dev/null 2>&1
+    cp "$tmp/lo/suurin.$ext" "$tmp/suurin_lo.$ext"
+    files+=("$tmp/suurin_lo.$ext")
+  fi
+  for file in "${files[@]}"; do
+    label="$(basename "$file")"
+    cat "$file" >/dev/null
+    o=$(for ((i = 0; i < runs; i++)); do "$drv" open "$file" | field open_ms | head -1; done | median)
+    mem=$(peak_kib "$drv" open "$file")
+    row "peak memory, $label open" "$(mib "$mem") MiB" "-" "-" "-" "-"
+    if [ "$peers" = 1 ]; then
+      if [ "$ext" = xlsx ]; then
+        px=$(walls "$peer_runs" /usr/bin/python3 "$tmp/openpyxl_read.py" "$file" | median)
+        r=$(ratio "$px" "$o")
+        row "open $label" "$o ms" "openpyxl read-only $px ms" "$r x faster" ">= 10 x faster than openpyxl" "$(meets "$r" ">=" 10)"
+      fi
+      ss=$(walls "$peer_runs" ssconvert "$file" "$tmp/ss.csv" | median)
+      row "open $label" "$o ms" "ssconvert $ss ms" "$(ratio "$ss" "$o") x faster" "-" "-"
+      so=$(walls "$peer_runs" soffice_csv "$file" | median)
+      r=$(ratio "$so" "$o")
+      row "open $label" "$o ms" "soffice $so ms" "$r x faster" ">= 50 x faster than soffice" "$(meets "$r" ">=" 50)"
+    else
+      row "open $label" "$o ms" "-" "-" "-" "-"
+    fi
+  done
 done
 
 # ---- repaint -------------------------------------------------------------------------

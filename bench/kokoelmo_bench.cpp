@@ -63,6 +63,7 @@
 #include "../tests/common/silentdialogs.h"
 #include "app/trahat.h"
 #include "document/filter.h"
+#include "files/catalogueio.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
 #include "pictures/jpegimage.h"
@@ -241,6 +242,13 @@ int count(int argc, char** argv, int at) {
 }
 
 void readInto(const char* path, GridModel& grid) {
+    const QString name = QString::fromLocal8Bit(path);
+    const CatalogueFormat format = formatForOpening(name);
+    if (format != CatalogueFormat::Worksheet && format != CatalogueFormat::Num) {
+        CsvDialect csv;
+        readSpreadsheetFile(format, name, grid, csv);
+        return;
+    }
     const WorksheetReadResult r = readWorksheetFile(QString::fromLocal8Bit(path), grid);
     if (r.cutShort || r.searched)
         throw std::runtime_error(std::string(path) + " is not a catalogue written by Kokoelmo");
@@ -303,8 +311,10 @@ int save(const char* path, const char* out, int n) {
     GridModel grid;
     readInto(path, grid);
     for (int i = 0; i < n; ++i)
-        std::printf("save_ms %.2f\n",
-                    timeMs([&] { saveWorksheetFile(grid, 10, QString::fromLocal8Bit(out)); }));
+        std::printf("save_ms %.2f\n", timeMs([&] {
+                        const QString name = QString::fromLocal8Bit(out);
+                        saveCatalogueFile(formatForSaving(name), grid, 10, CsvDialect(), name);
+                    }));
     return 0;
 }
 

@@ -61,6 +61,11 @@ if(KOKOELMO_FUZZ)
     ${src}/files/worksheet.h ${src}/files/worksheet.cpp
     ${src}/files/worksheetreader.h ${src}/files/worksheetreader.cpp
     ${src}/files/textfile.h ${src}/files/textfile.cpp
+    ${src}/files/sheetcells.h ${src}/files/sheetcells.cpp
+    ${src}/files/zipxml.h ${src}/files/zipxml.cpp
+    ${src}/files/xlsxfile.h ${src}/files/xlsxfile.cpp
+    ${src}/files/odsfile.h ${src}/files/odsfile.cpp
+    ${src}/files/csvfile.h ${src}/files/csvfile.cpp
     ${src}/settings/appfolder.h ${src}/settings/appfolder.cpp
     ${src}/settings/settingsfile.h ${src}/settings/settingsfile.cpp
     ${src}/settings/filelist.h ${src}/settings/filelist.cpp
@@ -68,13 +73,20 @@ if(KOKOELMO_FUZZ)
     ${src}/pictures/picturebox.h ${src}/pictures/picturebox.cpp
     ${src}/pictures/thumbnails.h ${src}/pictures/thumbnails.cpp)
   target_include_directories(kokoelmo_fuzzlib PUBLIC ${src})
-  target_link_libraries(kokoelmo_fuzzlib PUBLIC Qt6::Core Qt6::Gui JPEG::JPEG PkgConfig::EXIF ZLIB::ZLIB)
+  target_link_libraries(kokoelmo_fuzzlib PUBLIC Qt6::Core Qt6::Gui JPEG::JPEG PkgConfig::EXIF ZLIB::ZLIB
+                                               PkgConfig::XLSXWRITER PkgConfig::LIBZIP)
   target_compile_options(kokoelmo_fuzzlib PUBLIC ${fuzz_flags})
   target_link_options(kokoelmo_fuzzlib PUBLIC -fsanitize=address,undefined)
   # The limits of every run: no single allocation over 64 MiB (256 MiB for pictures,
-  # whose decoded pixels alone may take 64), inputs under 1 MiB, one second an input.
+  # whose decoded pixels alone may take 64, and for the spreadsheets, whose packages
+  # may inflate to hundreds), inputs under 1 MiB, one second an input.
   set(fuzz_limits -max_len=1048576 -timeout=1)
-  foreach(name worksheet worksheet_head num settings filelist jpeg)
+  set(big_inputs jpeg xlsx ods csv)
+  foreach(name worksheet worksheet_head num settings filelist jpeg xlsx ods csv)
+    set(malloc_limit 64)
+    if(name IN_LIST big_inputs)
+      set(malloc_limit 256)
+    endif()
     add_executable(fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_${name}.cpp)
     target_link_libraries(fuzz_${name} PRIVATE kokoelmo_fuzzlib)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
@@ -84,7 +96,7 @@ if(KOKOELMO_FUZZ)
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/run.sh
                      ${CMAKE_CURRENT_BINARY_DIR}/fuzz-new/${name}
                      ${CMAKE_CURRENT_SOURCE_DIR}/fuzz-corpus/${name} $<TARGET_FILE:fuzz_${name}>
-                     ${fuzz_limits} -malloc_limit_mb=$<IF:$<STREQUAL:${name},jpeg>,256,64>
+                     ${fuzz_limits} -malloc_limit_mb=${malloc_limit}
                      -max_total_time=10 -print_final_stats=1
                      -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz-new/${name}-)
     set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 120)

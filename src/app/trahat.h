@@ -176,9 +176,12 @@ public:
     void suoratallennus();
     void tallenna1Click();
     void lopeta1Click();
-    // Writes the catalogue as a worksheet where Save writes it; false when the user
+    // Writes the catalogue where Save writes it, in the format its name tells (a
+    // worksheet for every name but ".xlsx", ".ods" and ".csv"); false when the user
     // declined to replace another file of that name.
     bool tallennaxls();
+    // Reads a .xlsx, .ods or .csv catalogue on the open road and tells what changed.
+    void avaaTaulukko(CatalogueFormat format, const QString& path);
     // The title label: the catalogue's name without folder and extension.
     QString title() const;
     void setTitle(const QString& title);

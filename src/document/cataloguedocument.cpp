@@ -1,6 +1,7 @@
 #include "document/cataloguedocument.h"
 
 #include "catalogue/history.h"
+#include "files/catalogueio.h"
 #include "files/filebytes.h"
 #include "files/tsvfile.h"
 #include "files/worksheet.h"
@@ -123,7 +124,17 @@ void CatalogueDocument::markUnmodified() {
 CatalogueRead CatalogueDocument::read(const QString& path, CatalogueFormat format,
                                       const std::function<void()>& beforeSearch) {
     CatalogueRead found;
+    csvDialect_ = CsvDialect();
     switch (format) {
+    case CatalogueFormat::Xlsx:
+    case CatalogueFormat::Ods:
+    case CatalogueFormat::Csv: {
+        const SheetReadResult result = readSpreadsheetFile(format, path, *model_, csvDialect_);
+        found.cellsLoaded = true;
+        found.fontSize = result.fontSize;
+        found.notes = result.notes;
+        break;
+    }
     case CatalogueFormat::Num:
         readNumFile(path, *model_);
         found.cellsLoaded = true;
@@ -144,6 +155,11 @@ void CatalogueDocument::write(const QString& path, CatalogueFormat format) const
     switch (format) {
     case CatalogueFormat::Worksheet:
         saveWorksheetFile(*model_, fontSize_, path);
+        return;
+    case CatalogueFormat::Xlsx:
+    case CatalogueFormat::Ods:
+    case CatalogueFormat::Csv:
+        saveCatalogueFile(format, *model_, fontSize_, csvDialect_, path);
         return;
     case CatalogueFormat::Num:
         // Never a save format: Save writes a .num catalogue as the worksheet beside it.
@@ -178,6 +194,7 @@ void CatalogueDocument::clear() {
     setTitle(QString());
     setFileName(QString());
     format_ = CatalogueFormat::Worksheet;
+    csvDialect_ = CsvDialect();
     stamp_ = {};
     changedOnDisk_ = false;
     markUnmodified();

@@ -11,12 +11,14 @@
 // import, a restored copy) marks the catalogue modified until it is saved.
 
 #include "files/catalogueformat.h"
+#include "files/csvfile.h"
 #include "platform/handler.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +37,9 @@ struct CatalogueRead {
     std::optional<int> fontSize;
     // The file ended inside a record: what came before it was read.
     bool cutShort = false;
+    // Finnish sentences about what a spreadsheet's reading changed (cut rows, columns or
+    // texts, characters the catalogue cannot hold); empty when it came over whole.
+    QStringList notes;
 };
 
 // The error of a file that ended inside a record.
@@ -67,6 +72,9 @@ public:
     QString title() const { return title_; }
     void setTitle(const QString& title);
     int fontSize() const { return fontSize_; }
+    // The separator and encoding of the CSV file the catalogue came from, which Save
+    // keeps; the default for any other catalogue.
+    const CsvDialect& csvDialect() const { return csvDialect_; }
     // Emits fontSizeChanged also when the size stays, so that every view shows it.
     void setFontSize(int points);
 
@@ -137,6 +145,7 @@ private:
     CatalogueFormat format_ = CatalogueFormat::Worksheet;
     QString title_;
     int fontSize_ = 10;
+    CsvDialect csvDialect_;
     // Set by a change outside the history and by a typed key; cleared by a save or open.
     bool dirty_ = false;
     bool modified_ = false;

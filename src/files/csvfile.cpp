@@ -264,16 +264,19 @@ void writeCsv(const GridModel& grid, const CsvDialect& dialect, QIODevice& out) 
     if (dialect.encoding == CsvDialect::Encoding::Utf8WithMark)
         buffer += kMark;
     const bool utf8 = dialect.encoding != CsvDialect::Encoding::Windows1252;
-    const std::string_view special = dialect.separator == ','   ? ",\"\r\n"
-                                     : dialect.separator == ';' ? ";\"\r\n"
-                                                                : "\t\"\r\n";
+    // Every separator the reading sniffs for is quoted, not only this file's: a file of
+    // one column has none of its own, and its texts must not look like columns.
+    const std::string_view special = ",;\t\"\r\n";
     for (int r = 0; r < grid.rows(); ++r) {
         for (int c = 1; c < grid.cols(); ++c) {
             if (c > 1)
                 buffer += dialect.separator;
             const std::string_view bytes = grid.cell(c, r);
             std::string text = utf8 ? fromCp1252(bytes).toStdString() : std::string(bytes);
-            if (text.find_first_of(special) == std::string::npos) {
+            // A text that begins the file with the bytes of the UTF-8 mark would be read
+            // as the mark: quoted, it is a text.
+            const bool looksLikeMark = r == 0 && c == 1 && text.starts_with(kMark);
+            if (text.find_first_of(special) == std::string::npos && !looksLikeMark) {
                 buffer += text;
                 continue;
             }

@@ -17,7 +17,8 @@
 // Writing keeps the encoding and separator the file came with (a new file: ";", the
 // spreadsheets' separator where "," is the decimal comma, and UTF-8 with its mark, by
 // which spreadsheet programs know it). Every row and data column of the grid is
-// written; a field is quoted when it holds the separator, a quote or a line break.
+// written; a field is quoted when it holds a quote, a line break or any of the three
+// separators (that of the file or not: a file of one column has no separator to tell).
 
 #include "files/sheetcells.h"
 

@@ -417,12 +417,11 @@ void writeSettings(Entries& zip) {
 }
 
 // A cell's text as ODF paragraphs: a line break starts a paragraph, and the spaces and
-// tabs that XML would fold are written as text:s and text:tab.
+// tabs that XML would fold are written as text:s and text:tab. The control characters
+// that XML 1.0 cannot hold are left out.
 void writeParagraphs(QXmlStreamWriter& x, const QString& text) {
     const auto lines = QStringView(text).split(u'\n');
     for (QStringView line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
         x.writeStartElement(kText, QStringLiteral("p"));
         QString plain;
         auto flush = [&] {
@@ -448,7 +447,9 @@ void writeParagraphs(QXmlStreamWriter& x, const QString& text) {
                     x.writeAttribute(kText, QStringLiteral("c"), QString::number(n));
                 i += n;
             } else {
-                plain += ch;
+                // XML 1.0 cannot hold the other control characters in any form.
+                if (ch.unicode() >= 0x20 || ch == u'\r')
+                    plain += ch;
                 ++i;
             }
         }

@@ -429,6 +429,18 @@ std::optional<QString> QtDialogs::fileDialog(const FileDialogSetup& setup, bool 
     if (!setup.initialFolder.isEmpty())
         dialog.setDirectory(QDir(setup.initialFolder).absolutePath());
     dialog.setDefaultSuffix(qtDefaultSuffix(setup.defaultSuffix));
+    if (save && !setup.defaultSuffix.isEmpty()) {
+        // A name typed without an extension takes the chosen filter's ("*.ods": ".ods").
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+                const qsizetype open = f.lastIndexOf(QLatin1Char('('));
+                const QString first =
+                    f.mid(open + 1).section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(')'));
+                if (open >= 0 && first.startsWith(QLatin1String("*.")) &&
+                    first.indexOf(u'*', 1) < 0)
+                    dialog.setDefaultSuffix(qtDefaultSuffix(first));
+            });
+    }
     if (!setup.fileName.isEmpty())
         dialog.selectFile(setup.fileName);
 

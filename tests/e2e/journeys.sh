@@ -131,4 +131,32 @@ pdftotext -layout "$work/kirja.pdf" - | grep -q "sivu 2 / 2" || fail "the PDF ha
 ls "$work"/kirja.pdf?* >/dev/null 2>&1 && fail "a temporary file was left beside the PDF"
 stop
 
+# ---- journey 5: a LibreOffice workbook (.xlsx) opened with F2, saved as .ods --------------
+cp "$here/../data/sheets/lo_sheet.xlsx" "$work/kirjat.xlsx"
+start
+key F2
+pause 0.8
+key ctrl+a
+type_text "$work/kirjat.xlsx"
+key Return
+pause 1.5
+# "1 solussa oli merkkejä, ...": the one text with 漢字. The message is a window of its
+# own, which gets the focus for its "OK".
+msg=$(xdotool search --pid "$app" --onlyvisible --name '.' 2>/dev/null | grep -vx "$win" | head -1 || true)
+[ -n "$msg" ] || fail "no message about the changed texts"
+xdotool windowfocus --sync "$msg" 2>/dev/null || true
+key Return
+pause 0.5
+refocus
+file_menu 4
+file_dialog "$work/kirjat.ods"
+[ -f "$work/kirjat.ods" ] || fail "Save as .ods wrote nothing"
+/usr/bin/python3 - "$here/../files/read_sheets.py" "$work/kirjat.ods" <<'EOF' || fail "the saved .ods differs"
+import json, subprocess, sys
+rows = json.loads(subprocess.check_output(["/usr/bin/python3", sys.argv[1], "odf", sys.argv[2]]))["rows"]
+assert rows[0][:4] == ["Nimi", "Tekijä", "Arvo", "Hinta €"], rows[0]
+assert rows[2][:4] == ["Päivä", "?? ja €", "2024-01-31", "25"], rows[2]
+EOF
+stop
+
 echo "e2e: all journeys passed"

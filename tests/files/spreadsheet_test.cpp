@@ -329,6 +329,22 @@ TEST(Csv, ReadsByRfc4180AndSniffsTheDialect) {
     }
 }
 
+TEST(Csv, OneColumnWhoseTextsHoldSeparatorsComesBackAsOneColumn) {
+    GridModel grid;
+    shape(grid, 1, 3);
+    grid.setCell(1, 1, "a,b;c\td");
+    grid.setCell(1, 2, "1,5");
+    for (char separator : {',', ';', '\t'}) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        writeCsv(grid, {separator, CsvDialect::Encoding::Windows1252}, out);
+        GridModel back;
+        CsvDialect dialect;
+        readCsv(out.data().toStdString(), back, dialect);
+        EXPECT_EQ(cellsOf(back), cellsOf(grid)) << "separator " << int(separator);
+    }
+}
+
 TEST(Csv, AFieldThatIsNoUtf8InAUtf8FileIsReadAsWindows1252) {
     GridModel grid;
     CsvDialect dialect;

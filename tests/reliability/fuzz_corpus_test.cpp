@@ -3,6 +3,7 @@
 // of the tests, the sanitizer build included.
 
 #include "fuzz/checks.h"
+#include "fuzz/sheetchecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,9 @@ const Reader kReaders[] = {
     {"settings", fuzzcheck::settingsFile},
     {"filelist", fuzzcheck::fileListFile},
     {"jpeg", fuzzcheck::jpegFile},
+    {"xlsx", fuzzcheck::xlsxFile},
+    {"ods", fuzzcheck::odsFile},
+    {"csv", fuzzcheck::csvFile},
 };
 
 class KeptFuzzInputs : public ::testing::TestWithParam<Reader> {};

@@ -6,6 +6,7 @@
 #include "catalogue/history.h"
 #include "document/cataloguedocument.h"
 #include "files/catalogueformat.h"
+#include "files/catalogueio.h"
 #include "files/worksheet.h"
 #include "platform/convert.h"
 #include "platform/handler.h"
@@ -19,6 +20,10 @@
 namespace {
 
 const QString kWorksheetFilter = QStringLiteral("Excel 4.0 Worksheet [*.xls]|*.xls");
+// The spreadsheet formats, after the filters of the worksheet and the .num file.
+const QString kSpreadsheetFilters =
+    QStringLiteral("|Excel-työkirja [*.xlsx]|*.xlsx|OpenDocument-laskentataulukko [*.ods]|*.ods"
+                   "|CSV-tiedosto [*.csv]|*.csv");
 
 } // namespace
 
@@ -42,12 +47,15 @@ void TRahat::setTitle(const QString& title) {
 }
 
 FileDialogSetup TRahat::avaaSetup() const {
-    return {kWorksheetFilter + QStringLiteral("|Tiedosto [*.num]|*.num"), QStringLiteral("."),
-            avaaFileName, QString()};
+    return {kWorksheetFilter + QStringLiteral("|Tiedosto [*.num]|*.num") +
+                QStringLiteral("|Kaikki luettelot|*.xls;*.num;*.xlsx;*.ods;*.csv") +
+                kSpreadsheetFilters,
+            QStringLiteral("."), avaaFileName, QString()};
 }
 
 FileDialogSetup TRahat::tallennaSetup() const {
-    return {kWorksheetFilter, QStringLiteral("."), tallennaFileName, QStringLiteral("*.xls")};
+    return {kWorksheetFilter + kSpreadsheetFilters, QStringLiteral("."), tallennaFileName,
+            QStringLiteral("*.xls")};
 }
 
 bool TRahat::tallennetaanko(bool modified) {
@@ -85,7 +93,18 @@ TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
         QString path;
         ~MarkOpened() { doc->markOpened(path); }
     } markOpened{doc_, path};
-    if (formatForOpening(path) == CatalogueFormat::Num) {
+    const CatalogueFormat format = formatForOpening(path);
+    if (format == CatalogueFormat::Xlsx || format == CatalogueFormat::Ods ||
+        format == CatalogueFormat::Csv) {
+        try {
+            avaaTaulukko(format, path);
+        } catch (...) {
+            // A later Save must not write the partly read grid over the previous file.
+            doc_->setFileName(QString());
+            setTitle(QString());
+            throw;
+        }
+    } else if (format == CatalogueFormat::Num) {
         try {
             doc_->read(path, CatalogueFormat::Num);
         } catch (...) {
@@ -126,6 +145,19 @@ void TRahat::avaaxls(const QString& path) {
         vaihdafontti();
     }
     doc_->markUnmodified();
+}
+
+void TRahat::avaaTaulukko(CatalogueFormat format, const QString& path) {
+    CellsLoaded = false;
+    const CatalogueRead found = doc_->read(path, format);
+    CellsLoaded = found.cellsLoaded;
+    if (found.fontSize) {
+        fontti->setText(QString::number(*found.fontSize));
+        vaihdafontti();
+    }
+    doc_->markUnmodified();
+    if (!found.notes.isEmpty())
+        dialogs_.information(found.notes.join(QLatin1Char('\r')));
 }
 
 void TRahat::auki() {
@@ -220,6 +252,11 @@ bool TRahat::saveAs() {
 }
 
 bool TRahat::tallennaxls() {
+    const CatalogueFormat format = formatForSaving(doc_->fileName());
+    if (format != CatalogueFormat::Worksheet) {
+        doc_->save(doc_->fileName());
+        return true;
+    }
     const QString target = worksheetPathFor(doc_->fileName());
     // A catalogue from "x.num" is saved as "x.xls": a file of that name is another file
     // than the one the catalogue came from, and is replaced only when the user agrees.

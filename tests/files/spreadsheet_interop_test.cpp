@@ -1,0 +1,203 @@
+// Our .xlsx, .ods and .csv files read by real readers: python3-openpyxl, python3-odf,
+// Gnumeric's ssconvert, LibreOffice and Python's csv module give the texts we wrote
+// (tests/files/read_sheets.py prints what each reader sees). The programs come from
+// scripts/deps-extra.txt; a missing one fails the test.
+#include "common/qstringprint.h"
+#include "files/csvfile.h"
+#include "files/odsfile.h"
+#include "files/xlsxfile.h"
+#include "platform/gridmodel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+
+namespace {
+
+const QString kScript = QStringLiteral(KOKOELMO_TEST_DATA "/../files/read_sheets.py");
+const QString kPython = QStringLiteral("/usr/bin/python3"); // Debian's, with its packages
+
+using Texts = std::map<std::pair<int, int>, QString>; // (row, column from 0) -> text
+
+// What tends to break a writer or a reader: Finnish letters and the euro sign, XML's
+// markup characters, CSV's quotes and separators, spaces that XML folds, tabs, line
+// breaks, a text that looks like a formula or a number with a leading zero, and empty
+// cells between texts.
+void catalogue(GridModel& grid) {
+    grid.setCols(5);
+    grid.setRows(5);
+    const int widths[] = {0, 100, 150, 60, 250};
+    for (int c = 1; c < 5; ++c)
+        grid.setColWidth(c, widths[c]);
+    const char* texts[5][4] = {
+        {"Nimi", "Tekijä", "Hinta €", "Huom"},
+        {"Äänilevy", "Åsa \"Öberg\"", "12,50 €", "a;b,c"},
+        {"  kaksi  välilyöntiä ", "", "a\tb", "rivi 1\nrivi 2"},
+        {"<&>", "=A1+1", "0012", ""},
+        {"viimeinen", "", "", "z"},
+    };
+    for (int r = 0; r < 5; ++r)
+        for (int c = 1; c < 5; ++c)
+            grid.setText(c, r, QString::fromUtf8(texts[r][c - 1]));
+}
+
+Texts expected(const GridModel& grid) {
+    Texts t;
+    for (int r = 0; r < grid.rows(); ++r)
+        for (int c = 1; c < grid.cols(); ++c)
+            if (!grid.cell(c, r).empty())
+                t[{r, c - 1}] = grid.text(c, r);
+    return t;
+}
+
+std::optional<QByteArray> run(const QString& program, const QStringList& args,
+                              int timeoutMs = 120000) {
+    if (QStandardPaths::findExecutable(program).isEmpty() && !QFileInfo(program).isExecutable()) {
+        ADD_FAILURE() << program.toStdString() << " is not installed (scripts/deps-extra.txt)";
+        return std::nullopt;
+    }
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << program.toStdString() << " did not finish";
+        return std::nullopt;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString()
+                      << " failed: " << p.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    return p.readAllStandardOutput();
+}
+
+// The non-empty texts of what read_sheets.py printed.
+Texts textsOf(const QJsonObject& doc) {
+    Texts t;
+    const QJsonArray rows = doc["rows"].toArray();
+    for (int r = 0; r < rows.size(); ++r) {
+        const QJsonArray cells = rows[r].toArray();
+        for (int c = 0; c < cells.size(); ++c)
+            if (!cells[c].toString().isEmpty())
+                t[{r, c}] = cells[c].toString();
+    }
+    return t;
+}
+
+std::optional<QJsonObject> readWith(const QStringList& args) {
+    auto out = run(kPython, QStringList{kScript} + args);
+    if (!out)
+        return std::nullopt;
+    return QJsonDocument::fromJson(*out).object();
+}
+
+class SpreadsheetInterop : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        catalogue(grid);
+        xlsx = dir.filePath("kirjat.xlsx");
+        ods = dir.filePath("kirjat.ods");
+        saveXlsxFile(grid, 12, xlsx);
+        saveOdsFile(grid, 12, ods);
+    }
+    // soffice or ssconvert made a UTF-8 CSV of a file; Python's csv reads it.
+    void expectCsvOf(const QString& csv, const char* who) {
+        auto doc = readWith({"csv", csv, "utf-8", ","});
+        ASSERT_TRUE(doc.has_value()) << who;
+        EXPECT_EQ(textsOf(*doc), expected(grid)) << who;
+    }
+    QTemporaryDir dir;
+    GridModel grid;
+    QString xlsx;
+    QString ods;
+};
+
+} // namespace
+
+TEST_F(SpreadsheetInterop, OpenpyxlReadsOurWorkbookWithItsWidthsAndFrozenTitles) {
+    auto doc = readWith({"openpyxl", xlsx});
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(textsOf(*doc), expected(grid));
+    // Widths in characters of 7 pixels.
+    const QJsonObject widths = (*doc)["widths"].toObject();
+    for (int c = 1; c < 5; ++c)
+        EXPECT_NEAR(widths[QString::number(c)].toDouble() * 7, grid.colWidth(c), 7)
+            << "column " << c;
+    EXPECT_EQ((*doc)["frozen"].toString(), "A2");
+}
+
+TEST_F(SpreadsheetInterop, OdfpyReadsOurSpreadsheet) {
+    auto doc = readWith({"odf", ods});
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(textsOf(*doc), expected(grid));
+}
+
+TEST_F(SpreadsheetInterop, SsconvertReadsBothPackages) {
+    for (const QString& file : {xlsx, ods}) {
+        const QString csv = file + QStringLiteral(".gnumeric.csv");
+        ASSERT_TRUE(run(QStringLiteral("ssconvert"),
+                        {QStringLiteral("--export-type=Gnumeric_stf:stf_csv"), file, csv})
+                        .has_value());
+        expectCsvOf(csv, qPrintable(file));
+    }
+}
+
+// LibreOffice converts each package into the other, which the other reader reads (its
+// CSV export drops the tab inside a text). LibreOffice 7.4 reads the tab of our .ods
+// (text:tab, as it writes one itself) as nothing: that one text is expected without it.
+TEST_F(SpreadsheetInterop, LibreOfficeReadsBothPackages) {
+    struct Conversion {
+        QString from;
+        const char* to;
+        const char* reader;
+    };
+    for (const Conversion& c :
+         {Conversion{xlsx, "ods", "odf"}, Conversion{ods, "xlsx", "openpyxl"}}) {
+        SCOPED_TRACE(c.from.toStdString());
+        QTemporaryDir out;
+        ASSERT_TRUE(run(QStringLiteral("soffice"),
+                        {QStringLiteral("-env:UserInstallation=file://") + out.filePath("profile"),
+                         QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                         QString::fromLatin1(c.to), QStringLiteral("--outdir"), out.path(), c.from},
+                        300000)
+                        .has_value());
+        const QString converted =
+            out.filePath(QFileInfo(c.from).completeBaseName() + "." + QString::fromLatin1(c.to));
+        auto doc = readWith({QString::fromLatin1(c.reader), converted});
+        ASSERT_TRUE(doc.has_value());
+        Texts texts = expected(grid);
+        if (c.from == ods)
+            texts[{2, 2}] = QStringLiteral("ab");
+        EXPECT_EQ(textsOf(*doc), texts);
+    }
+}
+
+TEST_F(SpreadsheetInterop, PythonCsvReadsOurCsvInEveryDialect) {
+    struct Case {
+        CsvDialect dialect;
+        const char* encoding;
+        const char* delimiter;
+    };
+    using E = CsvDialect::Encoding;
+    for (const Case& c :
+         {Case{{';', E::Utf8WithMark}, "utf-8-sig", ";"}, Case{{',', E::Utf8}, "utf-8", ","},
+          Case{{'\t', E::Windows1252}, "cp1252", "TAB"}}) {
+        SCOPED_TRACE(c.encoding);
+        const QString csv = dir.filePath(QStringLiteral("kirjat.csv"));
+        saveCsvFile(grid, c.dialect, csv);
+        auto doc = readWith({"csv", csv, c.encoding, c.delimiter});
+        ASSERT_TRUE(doc.has_value());
+        EXPECT_EQ(textsOf(*doc), expected(grid));
+        EXPECT_EQ((*doc)["rows"].toArray().size(), grid.rows());
+    }
+}

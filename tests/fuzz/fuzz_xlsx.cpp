@@ -1,0 +1,15 @@
+// libFuzzer target. Any bytes as a ".xlsx" file.
+// What must hold for every input is in sheetchecks.h.
+#include "sheetchecks.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (const char* fault = fuzzcheck::xlsxFile({reinterpret_cast<const char*>(data), size})) {
+        std::fprintf(stderr, "fuzz_xlsx: %s\n", fault);
+        std::abort();
+    }
+    return 0;
+}

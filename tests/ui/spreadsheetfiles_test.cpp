@@ -1,0 +1,135 @@
+// Journeys with the spreadsheet formats: a .xlsx, .ods or .csv catalogue opened through
+// the open dialog, edited and saved back in its own format, saved as another, and a
+// damaged one refused.
+#include "common/filebytes.h"
+#include "common/grids.h"
+#include "common/mainwindow.h"
+#include "files/catalogueio.h"
+#include "platform/convert.h"
+#include "platform/handler.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kSheets = QStringLiteral(KOKOELMO_TEST_DATA "/sheets/");
+const QString kReplaced = QStringLiteral(
+    "1 solussa oli merkkejä, joita luettelo ei voi tallentaa: ne korvattiin merkillä \"?\".");
+
+class SpreadsheetFiles : public MainWindowTest {
+protected:
+    QString copy(const QString& fixture, const QString& name) {
+        const QString target = dir.filePath(name);
+        QFile::copy(kSheets + fixture, target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+    // The cells of the file at path as our reader reads it.
+    Cells readBack(const QString& path, CsvDialect* dialect = nullptr) {
+        GridModel grid;
+        CsvDialect csv;
+        readSpreadsheetFile(formatForOpening(path), path, grid, csv);
+        if (dialect != nullptr)
+            *dialect = csv;
+        return cellsOf(grid);
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(SpreadsheetFiles, TheOpenDialogOffersEveryCatalogueAfterTheSpecifiedFilters) {
+    EXPECT_EQ(window->avaaSetup().filter,
+              "Excel 4.0 Worksheet [*.xls]|*.xls|Tiedosto [*.num]|*.num"
+              "|Kaikki luettelot|*.xls;*.num;*.xlsx;*.ods;*.csv"
+              "|Excel-työkirja [*.xlsx]|*.xlsx|OpenDocument-laskentataulukko [*.ods]|*.ods"
+              "|CSV-tiedosto [*.csv]|*.csv");
+    const FileDialogSetup save = window->tallennaSetup();
+    EXPECT_TRUE(save.filter.startsWith("Excel 4.0 Worksheet [*.xls]|*.xls|Excel-työkirja"));
+    EXPECT_EQ(save.defaultSuffix, "*.xls");
+}
+
+TEST_F(SpreadsheetFiles, EachFormatOpensTellsWhatChangedAndSavesBackInItsOwnFormat) {
+    struct Journey {
+        const char* fixture;
+        const char* name;
+        bool replaced; // the fixture has characters Windows-1252 lacks
+    };
+    for (const Journey& j : {Journey{"lo_sheet.xlsx", "kirjat.xlsx", true},
+                             Journey{"lo_sheet.ods", "kirjat.ods", true},
+                             Journey{"lo_sheet_1252.csv", "kirjat.csv", false}}) {
+        SCOPED_TRACE(j.name);
+        const QString file = copy(QString::fromLatin1(j.fixture), QString::fromLatin1(j.name));
+        dialogs.expectOpen(file, window->avaaSetup());
+        if (j.replaced)
+            dialogs.expectInformation(kReplaced);
+        window->auki();
+        ASSERT_TRUE(dialogs.allConsumed());
+        EXPECT_EQ(window->title(), "kirjat");
+        EXPECT_EQ(window->FileName(), file);
+        EXPECT_FALSE(window->Modified());
+        EXPECT_EQ(cells().text(2, 0), "Tekijä");
+        EXPECT_EQ(cells().text(4, 0), "Hinta €");
+        if (j.replaced) {
+            EXPECT_EQ(window->fontti->text(), "12");
+        }
+
+        cells().setText(1, 1, QStringLiteral("Äänilevy, 2. painos"));
+        window->document().markModified();
+        window->suoratallennus();
+        EXPECT_FALSE(window->Modified());
+        EXPECT_EQ(window->FileName(), file) << "Save keeps the format and the name";
+        EXPECT_FALSE(QFile::exists(dir.filePath("kirjat.xls")));
+        CsvDialect dialect;
+        EXPECT_EQ(readBack(file, &dialect), cellsOf(cells()));
+        if (QString::fromLatin1(j.name).endsWith(".csv")) {
+            EXPECT_EQ(dialect, (CsvDialect{';', CsvDialect::Encoding::Windows1252}));
+            EXPECT_TRUE(fileBytes(file).contains("\n\"\xC4\xE4nilevy, 2. painos\";"))
+                << "a comma is quoted, as every separator is";
+        }
+    }
+}
+
+TEST_F(SpreadsheetFiles, SaveAsFollowsTheExtensionTyped) {
+    const QString xlsx = copy("px_sheet.xlsx", "kolikot.xlsx");
+    dialogs.expectOpen(xlsx);
+    dialogs.expectInformation(kReplaced);
+    window->auki();
+    EXPECT_EQ(window->fontti->text(), "14");
+    for (const char* name : {"kolikot.ods", "kolikot.csv", "kolikot.xls"}) {
+        SCOPED_TRACE(name);
+        const QString target = dir.filePath(QString::fromLatin1(name));
+        dialogs.expectSave(target);
+        window->tallenna1Click();
+        EXPECT_EQ(window->FileName(), target);
+        EXPECT_EQ(window->title(), "kolikot");
+        const QByteArray bytes = fileBytes(target);
+        if (target.endsWith(".ods")) {
+            EXPECT_EQ(bytes.mid(30, 8), "mimetype");
+        } else if (target.endsWith(".csv")) {
+            EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFNimi;M\xC3\xA4\xC3\xA4r\xC3\xA4;"))
+                << "a new CSV file: UTF-8 with its mark and semicolons";
+        } else {
+            EXPECT_EQ(bytes.mid(0, 4), QByteArray("\x09\x04\x06\x00", 4)) << "a BIFF4 worksheet";
+        }
+        if (!target.endsWith(".xls")) {
+            EXPECT_EQ(readBack(target), cellsOf(cells()));
+        }
+    }
+}
+
+TEST_F(SpreadsheetFiles, ADamagedWorkbookIsRefusedAndItsNameForgotten) {
+    const QString file = dir.filePath("rikki.xlsx");
+    QByteArray bytes = fileBytes(kSheets + "lo_sheet.xlsx");
+    writeBytes(file, bytes.left(bytes.size() / 2));
+    window->document().setFileName(dir.filePath("vanha.xls"));
+    window->setTitle("vanha");
+    dialogs.expectOpen(file);
+    dialogs.expectError("Tiedosto on vaurioitunut tai se ei ole taulukkotiedosto.");
+    EXPECT_FALSE(runCommand(dialogs, [this] { window->auki(); }));
+    EXPECT_EQ(window->FileName(), "");
+    EXPECT_EQ(window->title(), "");
+}
