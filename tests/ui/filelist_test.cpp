@@ -15,9 +15,13 @@
 namespace {
 
 // The open dialog as "Lisää listaan" shows it: the window's open dialog, its file name
-// cleared.
-const FileDialogSetup kAvaa{"Excel 4.0 Worksheet [*.xls]|*.xls|Tiedosto [*.num]|*.num", ".", "",
-                            ""};
+// cleared, so the spreadsheet formats can be put on the list too.
+const FileDialogSetup kAvaa{"Excel 4.0 Worksheet [*.xls]|*.xls|Tiedosto [*.num]|*.num"
+                            "|Kaikki luettelot|*.xls;*.num;*.xlsx;*.ods;*.csv"
+                            "|Excel-työkirja [*.xlsx]|*.xlsx"
+                            "|OpenDocument-laskentataulukko [*.ods]|*.ods"
+                            "|CSV-tiedosto [*.csv]|*.csv",
+                            ".", "", ""};
 
 class FileList : public MainWindowTest {
 protected:
