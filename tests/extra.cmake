@@ -57,6 +57,7 @@ if(KOKOELMO_FUZZ)
     ${src}/platform/convert.h ${src}/platform/convert.cpp
     ${src}/platform/safefiles.h ${src}/platform/safefiles.cpp
     ${src}/files/filebytes.h ${src}/files/filebytes.cpp
+    ${src}/files/catalogueformat.h ${src}/files/catalogueformat.cpp
     ${src}/files/tsvfile.h ${src}/files/tsvfile.cpp
     ${src}/files/worksheet.h ${src}/files/worksheet.cpp
     ${src}/files/worksheetreader.h ${src}/files/worksheetreader.cpp
