@@ -13,6 +13,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh test
 export QT_QPA_PLATFORM=offscreen
+# Where ccache is installed, the three builds go through it: a machine that built the
+# same sources before compiles only what changed.
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+fi
 stage() { echo "== $1 ($((SECONDS / 60)) min $((SECONDS % 60)) s so far)"; }
 
 stage "normal build"
