@@ -47,25 +47,41 @@ protected:
     }
 
     // Runs `act` on the print dialog once it is open and modal, then lets the command
-    // go on. Fails the test when no dialog comes.
+    // go on. Fails the test when no dialog comes. The watch is the fixture's own, so
+    // nothing is left waiting once the test is over.
     void whenDialogOpens(std::function<void(PrintDialog&)> act) {
         opened_ = false;
-        auto poll = std::make_shared<std::function<void(int)>>();
-        *poll = [this, act, poll](int triesLeft) {
-            if (auto* d = qobject_cast<PrintDialog*>(QApplication::activeModalWidget())) {
-                opened_ = true;
-                act(*d);
-                return;
-            }
-            if (triesLeft > 0)
-                QTimer::singleShot(20, [poll, triesLeft] { (*poll)(triesLeft - 1); });
-        };
-        QTimer::singleShot(0, [poll] { (*poll)(250); });
+        act_ = std::move(act);
+        triesLeft_ = 250;
+        if (!watchConnected_) {
+            QObject::connect(&dialogWatch_, &QTimer::timeout, [this] { lookForDialog(); });
+            watchConnected_ = true;
+        }
+        dialogWatch_.start(0);
     }
     void expectDialogOpened() { EXPECT_TRUE(opened_) << "the print dialog did not open"; }
 
     QTemporaryDir out;
     bool opened_ = false;
+
+private:
+    void lookForDialog() {
+        dialogWatch_.setInterval(20);
+        if (auto* d = qobject_cast<PrintDialog*>(QApplication::activeModalWidget())) {
+            dialogWatch_.stop();
+            opened_ = true;
+            const std::function<void(PrintDialog&)> act = act_;
+            act(*d);
+            return;
+        }
+        if (--triesLeft_ <= 0)
+            dialogWatch_.stop();
+    }
+
+    QTimer dialogWatch_;
+    bool watchConnected_ = false;
+    std::function<void(PrintDialog&)> act_;
+    int triesLeft_ = 0;
 };
 
 TEST_F(PrintTest, TheTwoItemsStandBetweenSaveAsAndExitWithCtrlP) {
@@ -196,19 +212,20 @@ TEST_F(PrintTest, ALongReportShowsItsProgressAndPeruutaLeavesNoFile) {
     window->reportProgressDelayMs = 0;
     bool progressShown = false;
     // Peruuta is pressed once the progress dialog has shown itself.
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [&progressShown, poll] {
+    QTimer progressWatch;
+    progressWatch.setInterval(20);
+    QObject::connect(&progressWatch, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) {
                 progressShown = true;
                 EXPECT_EQ(p->labelText(), "Tehdään raporttia…");
                 p->cancel();
+                progressWatch.stop();
                 return;
             }
-        QTimer::singleShot(20, *poll);
-    };
-    whenDialogOpens([poll](PrintDialog& d) {
-        QTimer::singleShot(0, *poll);
+    });
+    whenDialogOpens([&progressWatch](PrintDialog& d) {
+        progressWatch.start();
         d.pdfButton->click();
     });
     window->printAction->trigger();
