@@ -1,8 +1,12 @@
 #pragma once
-// The limits of the editing commands of the main window.
+// The limits of the editing commands of the main window: the catalogue's own, which the
+// spreadsheet readers hold to as well.
 
-inline constexpr int kMaxRowsForInsert = 16380; // a row is added only up to 16381 rows
-inline constexpr int kMaxColsForInsert = 253;   // a column only up to 254 columns
+#include "files/sheetcells.h"
+
+// A row is added only up to 16,381 rows, a column only up to 254 columns (253 of data).
+inline constexpr int kMaxRowsForInsert = sheet::kMaxRows - 1;
+inline constexpr int kMaxColsForInsert = sheet::kMaxDataCols;
 // A paste reads at most this much clipboard text (64 MiB as Qt holds it): more cannot be
 // a range that fits, and reading it would hold the window for nothing.
 inline constexpr long long kMostPastedChars = 32LL << 20;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/worksheet.h"
 #include "platform/gridmodel.h"
 
 #include <memory>
@@ -28,7 +29,7 @@ namespace sheet {
 // of the grid is the fixed one), and a text as long as a worksheet cell holds.
 inline constexpr int kMaxRows = 16381;
 inline constexpr int kMaxDataCols = 253;
-inline constexpr int kMaxTextBytes = 65535 - 8;
+inline constexpr int kMaxTextBytes = worksheet::kMaxTextBytes;
 // What the texts of a catalogue read from a file may take together. The largest
 // catalogue of short texts is well under 100 MB; a repeated run of long texts could ask
 // for 16,381 x 253 x 64 KB from a file of a few hundred bytes.
