@@ -307,7 +307,8 @@ mem_none=$(for ((i = 0; i < 3; i++)); do peak_kib "$drv" paste "$tmp/paste_none.
 awk 'BEGIN { for (r = 0; r < 16380; r++) { for (c = 1; c < 20; c++) printf "kohde%d\t", c; print "loppu" } }' \
     > "$tmp/paste_fits.txt"
 head -c 20000000 /dev/zero | tr '\0' '\t' > "$tmp/paste_tabs.txt"
-yes a | head -c 10000000 > "$tmp/paste_lines.txt"
+# 5,000,000 lines of "a" (yes | head would end in SIGPIPE, which pipefail makes fatal)
+awk 'BEGIN { for (i = 0; i < 5000000; i++) print "a" }' > "$tmp/paste_lines.txt"
 for kind in fits tabs lines; do
   text="$tmp/paste_$kind.txt"
   chars=$(wc -c < "$text")
