@@ -45,7 +45,8 @@
 #             nousevasti", events handled) against LC_ALL=C sort -s -t TAB -k2,2 of the
 #             same cells as TAB-separated lines.
 #   paste     peak resident memory of the real main window pasting a clipboard text,
-#             above the same window pasting nothing, against 3 x the text as Qt holds it
+#             above the same window pasting nothing (a window already as wide as the
+#             pasted range makes it), against 3 x the text as Qt holds it
 #             (2 bytes a character) plus the bytes of the cells pasted: a range that
 #             fits (16,380 rows of 20 short cells), and 20 MB of TABs and 10 MB of "a\n",
 #             each refused at the grid's limits.
@@ -306,7 +307,8 @@ mem_none=$(for ((i = 0; i < 3; i++)); do peak_kib "$drv" paste "$tmp/paste_none.
 awk 'BEGIN { for (r = 0; r < 16380; r++) { for (c = 1; c < 20; c++) printf "kohde%d\t", c; print "loppu" } }' \
     > "$tmp/paste_fits.txt"
 head -c 20000000 /dev/zero | tr '\0' '\t' > "$tmp/paste_tabs.txt"
-yes a | head -c 10000000 > "$tmp/paste_lines.txt"
+# 5,000,000 lines of "a" (yes | head would end in SIGPIPE, which pipefail makes fatal)
+awk 'BEGIN { for (i = 0; i < 5000000; i++) print "a" }' > "$tmp/paste_lines.txt"
 for kind in fits tabs lines; do
   text="$tmp/paste_$kind.txt"
   chars=$(wc -c < "$text")

@@ -199,6 +199,8 @@ public:
     // Photo files dropped on data row r: copied into the picture folder and named in the
     // row's last cell, one step of the history; the first of them is shown.
     void addDroppedPictures(int r, const QStringList& files);
+    // How long copying photos runs before its progress dialog shows (a test: at once).
+    int pictureProgressDelayMs = 500;
 
     // ---- office import (commands/import.cpp) --------------------------------------
     void avaaexcel();

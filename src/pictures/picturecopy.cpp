@@ -23,6 +23,42 @@ bool taken(const QString& dir, const QSet<QString>& lowerNames, const QString& p
            QFileInfo::exists(dir + prefix + name + QStringLiteral(".jpg"));
 }
 
+QString cannotCopy(const QString& file) {
+    return QStringLiteral("Kuvaa \"%1\" ei voi kopioida kuvakansioon.")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+enum class CopyEnd { Copied, Failed, Stopped };
+
+// Copies the file at `from` whole into `to`, a new temporary file, a piece at a time,
+// adding each piece to done and telling progress. A file that grows past the size a
+// picture may have while it is read is not copied.
+CopyEnd copyToTemporary(const QString& from, QTemporaryFile& to, qint64& done, qint64 total,
+                        const PictureCopyProgress& progress) {
+    constexpr qint64 kPieceBytes = qint64{1} << 20;
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly) || !to.open())
+        return CopyEnd::Failed;
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    qint64 copied = 0;
+    for (;;) {
+        const qint64 n = in.read(piece.data(), piece.size());
+        if (n < 0 || (copied += n) > kMostPictureBytes)
+            return CopyEnd::Failed;
+        if (n == 0)
+            break;
+        if (to.write(piece.constData(), n) != n)
+            return CopyEnd::Failed;
+        done += n;
+        if (progress && !progress(done, total))
+            return CopyEnd::Stopped;
+    }
+    // The copy keeps the original's permissions, as a file manager's copy does.
+    if (!to.flush() || !to.setPermissions(in.permissions()))
+        return CopyEnd::Failed;
+    return CopyEnd::Copied;
+}
+
 } // namespace
 
 bool isJpegFile(const QString& path) {
@@ -55,7 +91,8 @@ QString pictureNameFor(const QString& path) {
     return name;
 }
 
-PictureCopies copyPictures(const QStringList& files, const QString& folder) {
+PictureCopies copyPictures(const QStringList& files, const QString& folder,
+                           const PictureCopyProgress& progress) {
     PictureCopies result;
     QStringList pictures;
     for (const QString& file : files) {
@@ -94,7 +131,12 @@ PictureCopies copyPictures(const QStringList& files, const QString& folder) {
     for (const QString& name : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
         lowerNames.insert(name.toLower());
     const QString canonicalDir = QFileInfo(dir).canonicalFilePath() + u'/';
-    for (const QString& file : pictures) {
+    qint64 total = 0;
+    for (const QString& file : pictures)
+        total += QFileInfo(file).size();
+    qint64 done = 0;
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        const QString& file = pictures[i];
         // A picture already in the folder under a name the panel finds is named as it is,
         // not copied beside itself.
         const QFileInfo info(file);
@@ -104,20 +146,36 @@ PictureCopies copyPictures(const QStringList& files, const QString& folder) {
             info.completeBaseName().size() > prefix.size() &&
             pictureNameFor(file) == info.completeBaseName()) {
             result.names.append(info.completeBaseName().mid(prefix.size()));
+            done += info.size();
             continue;
+        }
+        QTemporaryFile copy(dir + QStringLiteral(".kokoelmo-XXXXXX"));
+        const CopyEnd end = (progress && !progress(done, total))
+                                ? CopyEnd::Stopped
+                                : copyToTemporary(file, copy, done, total, progress);
+        if (end != CopyEnd::Copied) {
+            if (end == CopyEnd::Stopped)
+                result.cancelled = true;
+            else
+                result.error = cannotCopy(file);
+            result.notCopied = pictures.mid(i);
+            return result;
         }
         const QString base = pictureNameFor(file);
         QString name = base;
         for (int n = 2;; ++n) {
             if (!taken(dir, lowerNames, prefix, name)) {
-                // QFile::copy never replaces a file: one that appeared meanwhile only
-                // moves the copy on to the next name.
-                if (QFile::copy(file, dir + prefix + name + QStringLiteral(".jpg")))
+                // Renaming never replaces a file: one that appeared meanwhile only moves
+                // the copy on to the next name.
+                const QString target = dir + prefix + name + QStringLiteral(".jpg");
+                if (copy.rename(target)) {
+                    // Renamed, the copy is no temporary file any more.
+                    copy.setAutoRemove(false);
                     break;
-                if (!QFileInfo::exists(dir + prefix + name + QStringLiteral(".jpg"))) {
-                    result.error = QStringLiteral("Kuvaa \"%1\" ei voi kopioida kuvakansioon.")
-                                       .arg(QDir::toNativeSeparators(file));
-                    result.notCopied = pictures.mid(pictures.indexOf(file));
+                }
+                if (!QFileInfo::exists(target)) {
+                    result.error = cannotCopy(file);
+                    result.notCopied = pictures.mid(i);
                     return result;
                 }
             }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Whether the file at path is a JPEG picture: it starts as every JPEG file does
 // (FF D8 FF), whatever its name says.
@@ -21,12 +22,17 @@ QString pictureNameFor(const QString& path);
 inline constexpr qint64 kMostPictureBytes = qint64{256} << 20;
 
 struct PictureCopies {
-    QStringList names;     // the names of the copies made, without extension, in order
-    QStringList refused;   // the files that are no JPEG pictures, not copied
-    QStringList tooLarge;  // the files over kMostPictureBytes, not copied
-    QString error;         // why nothing (or no more) was copied; empty when all went
-    QStringList notCopied; // after an error: the pictures not copied, the failed one first
+    QStringList names;      // the names of the copies made, without extension, in order
+    QStringList refused;    // the files that are no JPEG pictures, not copied
+    QStringList tooLarge;   // the files over kMostPictureBytes, not copied
+    QString error;          // why nothing (or no more) was copied; empty when all went
+    bool cancelled = false; // stopped by the progress function before all were copied
+    QStringList notCopied;  // after an error or a stop: the pictures not copied, in order
 };
+
+// Told how many bytes of the pictures to copy are copied (done) of all of them (total),
+// after each piece; returns false to stop. It is called on the thread that copies.
+using PictureCopyProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // Copies every JPEG file in files into the picture folder (a folder text, as the
 // panel reads it: pictureFolderPrefix) as NAME.jpg. A name already taken by a picture
@@ -34,4 +40,7 @@ struct PictureCopies {
 // "NAME (2)", "NAME (3)", ...: nothing is ever overwritten. When the folder cannot be
 // written nothing is copied and error says why. A picture already in the folder
 // (the same file, its name one the panel finds) is named, not copied again.
-PictureCopies copyPictures(const QStringList& files, const QString& folder);
+// Each copy is written to a hidden temporary file in the folder and renamed to its name
+// only when whole: a failed or stopped copy leaves no part of a picture behind.
+PictureCopies copyPictures(const QStringList& files, const QString& folder,
+                           const PictureCopyProgress& progress = {});

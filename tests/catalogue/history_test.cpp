@@ -59,6 +59,18 @@ void fill(GridModel& grid) {
     }
 }
 
+// The rows handed out a cell at a time, as a paste reads the clipboard.
+CellSource sourceOf(std::vector<std::vector<std::string>> rows) {
+    return [rows](const std::function<void(int)>& row,
+                  const std::function<void(std::string_view)>& cell) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            row(int(i));
+            for (const std::string& text : rows[i])
+                cell(text);
+        }
+    };
+}
+
 class History : public testing::Test {
 protected:
     void SetUp() override { fill(grid); }
@@ -110,6 +122,11 @@ TEST_F(History, EveryKindOfStepUndoesToTheGridBeforeAndRedoesToTheGridAfter) {
              return new PasteStep(grid, 3, 3, {{"a", "b", "c"}, {"d"}, {"e", "f"}});
          },
          {3, 3}},
+        {"paste read as it is written, over texts and past the last row",
+         [&] {
+             return new PasteStep(grid, 2, 3, sourceOf({{"a", "", "b"}, {}, {"c"}}), 3, 3);
+         },
+         {2, 3}},
         {"cut", [&] { return new CutStep(grid, 2, 1, 2, 3); }, {2, 1}},
         {"sort",
          [&] {
@@ -395,4 +412,37 @@ TEST(HistoryBudget, APastedBlockCountsItsCellsTextsAndComesBackWhole) {
     EXPECT_GE(history.bytes(), texts) << "undone, the step keeps the pasted texts";
     history.redo();
     EXPECT_EQ(grid.cell(9, 1000), "solu9998");
+}
+
+// A paste read as it is written is read once: undone and done again it comes from what
+// the step kept, not from the source, which may be gone by then.
+TEST(HistoryBudget, APasteReadFromItsSourceIsReadOnceAndKeptForRedo) {
+    GridModel grid;
+    grid.setCols(3);
+    grid.setRows(3);
+    grid.setCell(1, 1, "vanha");
+    std::vector<std::string> texts = {"uusi", "", "toinen"};
+    int reads = 0;
+    const CellSource source = [&](const std::function<void(int)>& row,
+                                  const std::function<void(std::string_view)>& cell) {
+        ++reads;
+        row(0);
+        for (const std::string& text : texts)
+            cell(text);
+    };
+    CatalogueHistory history;
+    history.push(new PasteStep(grid, 1, 1, source, 1, 3));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(grid.cols(), 4) << "the grid grows to the width it was told";
+    EXPECT_EQ(grid.cell(1, 1), "uusi");
+    EXPECT_EQ(grid.cell(3, 1), "toinen");
+    texts = {"VÄÄRÄ", "VÄÄRÄ", "VÄÄRÄ"}; // the source no longer gives the pasted texts
+    history.undo();
+    EXPECT_EQ(grid.cell(1, 1), "vanha");
+    EXPECT_EQ(grid.cols(), 3);
+    history.redo();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(grid.cell(1, 1), "uusi");
+    EXPECT_EQ(grid.cell(2, 1), "");
+    EXPECT_EQ(grid.cell(3, 1), "toinen");
 }

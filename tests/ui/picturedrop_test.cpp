@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <unistd.h>
 
@@ -184,4 +187,92 @@ TEST_F(PictureDropTest, TheTitleRowAndCataloguesAreNotTaken) {
     EXPECT_TRUE(dialogs.allConsumed());
     EXPECT_EQ(cell(2), "");
     EXPECT_TRUE(folderFiles().isEmpty());
+}
+
+namespace {
+
+// Photos large enough that copying them takes a while: a JPEG's first bytes, then
+// zeros (sparse, so they take no disk until copied).
+class LargePictureDropTest : public PictureDropTest {
+protected:
+    void SetUp() override {
+        PictureDropTest::SetUp();
+        window->pictureProgressDelayMs = 0;
+        for (int i = 1; i <= 3; ++i) {
+            const QString file = photo(QStringLiteral("iso%1.jpg").arg(i));
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.resize(qint64{100} << 20));
+            large.append(file);
+        }
+    }
+    // The copying's progress dialog while it is open.
+    QProgressDialog* progressDialog() {
+        for (QProgressDialog* d : window->findChildren<QProgressDialog*>())
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    QStringList large;
+};
+
+} // namespace
+
+// While large photos are copied the window's events are handled (a timer fires) and a
+// progress dialog shows; the grid changes only when the copy has ended, as one step.
+TEST_F(LargePictureDropTest, TheWindowKeepsAnsweringWhileLargePhotosAreCopied) {
+    const int stepsBefore = window->document().history().count();
+    int ticksWithDialog = 0;
+    QString cellMeanwhile = "?";
+    QString title;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (QProgressDialog* d = progressDialog()) {
+            ++ticksWithDialog;
+            title = d->windowTitle();
+            cellMeanwhile = cell(2);
+        }
+    });
+    tick.start(5);
+    ASSERT_TRUE(dropOnRow(large, 2));
+    tick.stop();
+
+    EXPECT_GT(ticksWithDialog, 0) << "no timer fired while the progress dialog showed";
+    EXPECT_EQ(title, "Lisää kuvat");
+    EXPECT_EQ(cellMeanwhile, "") << "the cell changes only after the copy";
+    EXPECT_EQ(progressDialog(), nullptr);
+    EXPECT_EQ(cell(2), "iso1?iso2?iso3");
+    EXPECT_EQ(folderFiles(), QStringList({"iso1.jpg", "iso2.jpg", "iso3.jpg"}));
+    for (const QString& name : folderFiles())
+        EXPECT_EQ(QFileInfo(folder + name).size(), qint64{100} << 20) << name.toStdString();
+    EXPECT_EQ(window->document().history().count(), stepsBefore + 1);
+}
+
+// "Peruuta" stops the copy: the photos copied whole are kept and named in the cell, no
+// part of the one being copied is left, and a message names what was and was not copied.
+TEST_F(LargePictureDropTest, ACancelledCopyKeepsWholePhotosAndSaysWhatWasLeft) {
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (QProgressDialog* d = progressDialog()) {
+            if (auto* button = d->findChild<QPushButton*>())
+                button->click();
+            cancel.stop();
+        }
+    });
+    cancel.start(5);
+    dialogs.expectInformation(ExpectedText::matching(
+        QRegularExpression("^Kuvien kopiointi keskeytettiin\\. Kopioitiin: .+\\nEi kopioitu:\\n"
+                           "(.+\\n)*.*iso3\\.jpg$")));
+    ASSERT_TRUE(dropOnRow(large, 2));
+    EXPECT_TRUE(dialogs.allConsumed());
+
+    QStringList kept;
+    for (const QString& name : folderFiles()) {
+        EXPECT_TRUE(name.endsWith(".jpg")) << name.toStdString() << ": a part left behind";
+        EXPECT_EQ(QFileInfo(folder + name).size(), qint64{100} << 20) << name.toStdString();
+        kept.append(QFileInfo(name).completeBaseName());
+    }
+    EXPECT_LT(kept.size(), 3);
+    EXPECT_EQ(cell(2), kept.join(u'?'));
 }

@@ -243,18 +243,30 @@ void TRahat::pasteRange() {
     // at the first row, column or text past it: a huge clipboard is never held as cells.
     const qsizetype mostRows = std::max(st->rowCount(), kMaxRowsForInsert + 1) - r;
     const qsizetype mostCols = std::max(st->colCount(), kMaxColsForInsert + 1) - c;
-    CellBlock texts;
+    // The text is read twice: first to check that it fits and to measure it, then once
+    // more as the paste writes it into the grid. The cells are never held twice (as a
+    // block and in the grid), and a refused paste holds none.
     bool textTooLong = false;
+    auto readCells = [&](const std::function<void()>& row,
+                         const std::function<void(std::string_view)>& cell) {
+        return readClipboardText(text, mostRows, mostCols, row, [&](QStringView view) {
+            const std::string bytes = toCp1252(view.toString());
+            textTooLong = bytes.size() > size_t(worksheet::kMaxTextBytes);
+            if (!textTooLong)
+                cell(bytes);
+            return !textTooLong;
+        });
+    };
+    int rows = 0;
+    int widest = 0;
+    int width = 0;
     const bool fits = text.size() <= kMostPastedChars &&
-                      readClipboardText(
-                          text, mostRows, mostCols, [&] { texts.addRow(); },
-                          [&](QStringView cell) {
-                              const std::string bytes = toCp1252(cell.toString());
-                              textTooLong = bytes.size() > size_t(worksheet::kMaxTextBytes);
-                              if (!textTooLong)
-                                  texts.addCell(bytes);
-                              return !textTooLong;
-                          });
+                      readCells(
+                          [&] {
+                              ++rows;
+                              width = 0;
+                          },
+                          [&](std::string_view) { widest = std::max(widest, ++width); });
     if (!fits) {
         const QString why = textTooLong
                                 ? QStringLiteral("solussa voi olla enintään %1 merkkiä.")
@@ -265,9 +277,14 @@ void TRahat::pasteRange() {
         dialogs_.information(QStringLiteral("Liitettävä alue ei mahdu taulukkoon: ") + why);
         return;
     }
-    if (texts.rows() == 0)
+    if (rows == 0)
         return;
-    history->push(new PasteStep(*st->model(), c, r, std::move(texts)));
+    const CellSource cells = [&](const std::function<void(int)>& row,
+                                 const std::function<void(std::string_view)>& cell) {
+        int i = 0;
+        readCells([&] { row(i++); }, cell);
+    };
+    history->push(new PasteStep(*st->model(), c, r, cells, rows, widest));
     followRowOperation([](RowMap&) {}); // rows the paste added are shown
     widenToFit();
 }

@@ -2,6 +2,7 @@
 // buttons, the viewer opened by a double-click on the picture, and photos dropped from
 // a file manager onto a row of the grid.
 
+#include "app/backgroundwork.h"
 #include "app/panels/picturepanel.h"
 #include "app/trahat.h"
 #include "pictures/picturecopy.h"
@@ -111,7 +112,13 @@ void TRahat::kuva() {
 void TRahat::addDroppedPictures(int r, const QStringList& files) {
     if (r < 1 || r >= st->rowCount())
         return;
-    const PictureCopies copies = copyPictures(files, PictureFolder);
+    // Large photos take a while to copy; the copy runs beside the window, and the grid
+    // changes only once it has ended.
+    PictureCopies copies;
+    runInBackground(this, QStringLiteral("Lisää kuvat"), QStringLiteral("Kopioidaan kuvia…"),
+                    pictureProgressDelayMs, [&](const BackgroundProgress& progress) {
+                        copies = copyPictures(files, PictureFolder, progress);
+                    });
     if (!copies.names.isEmpty()) {
         const int c = st->colCount() - 1;
         const QString before = fromCp1252(st->model()->cell(c, r));
@@ -139,6 +146,12 @@ void TRahat::addDroppedPictures(int r, const QStringList& files) {
     else if (!copies.error.isEmpty())
         dialogs_.error(copies.error + QStringLiteral("\nKopioitiin: ") + copies.names.join(u", ") +
                        QStringLiteral("\nEi kopioitu:\n") + fileList(copies.notCopied));
+    else if (copies.cancelled)
+        dialogs_.information(
+            QStringLiteral("Kuvien kopiointi keskeytettiin. Kopioitiin: %1\nEi kopioitu:\n")
+                .arg(copies.names.isEmpty() ? QStringLiteral("ei mitään")
+                                            : copies.names.join(u", ")) +
+            fileList(copies.notCopied));
     if (!copies.tooLarge.isEmpty())
         dialogs_.information(QStringLiteral("Yli %1 Mt:n tiedostoja ei lisätä. Nämä jäivät pois:\n")
                                  .arg(kMostPictureBytes >> 20) +
