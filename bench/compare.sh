@@ -45,8 +45,7 @@
 #             nousevasti", events handled) against LC_ALL=C sort -s -t TAB -k2,2 of the
 #             same cells as TAB-separated lines.
 #   paste     peak resident memory of the real main window pasting a clipboard text,
-#             above the same window pasting nothing (a window already as wide as the
-#             pasted range makes it), against 3 x the text as Qt holds it
+#             above the same window pasting nothing, against 3 x the text as Qt holds it
 #             (2 bytes a character) plus the bytes of the cells pasted: a range that
 #             fits (16,380 rows of 20 short cells), and 20 MB of TABs and 10 MB of "a\n",
 #             each refused at the grid's limits.

@@ -460,11 +460,6 @@ int paste(int argc, char** argv, const char* file) {
     QApplication app(argc, argv);
     BenchWindow bench;
     TRahat& window = *bench.window;
-    // The window starts wider than the widest paste measured here makes it (20 columns of
-    // the default width, about 2,100 pixels), so that its own growth, a few megabytes of
-    // screen image the same for any wide paste, is not counted as the paste's.
-    window.resize(2400, window.height());
-    QApplication::processEvents();
     {
         QFile in(QString::fromLocal8Bit(file));
         if (!in.open(QIODevice::ReadOnly))
