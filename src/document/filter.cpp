@@ -256,3 +256,44 @@ void RowMap::resize(int rows) {
     if (active_)
         flags_.resize(static_cast<size_t>(std::max(rows, 0)), 1);
 }
+
+void RowMap::rowChanged(int r) {
+    if (active_ && r >= 0 && static_cast<size_t>(r) < flags_.size())
+        flags_[static_cast<size_t>(r)] = 1;
+}
+
+void RowMap::showMarkers(const GridModel& grid) {
+    if (!active_)
+        return;
+    RowFlags marked = flags_;
+    showMarkerRows(grid, marked);
+    for (size_t i = 0; i < flags_.size() && i < marked.size(); ++i)
+        flags_[i] = flags_[i] | marked[i];
+}
+
+std::vector<int> RowMap::shownFrom(int r, size_t most) const {
+    std::vector<int> rows;
+    if (!active_)
+        return rows;
+    for (auto i = static_cast<size_t>(std::max(r, 1)); i < flags_.size() && rows.size() < most;
+         ++i) {
+        if (flags_[i])
+            rows.push_back(static_cast<int>(i));
+    }
+    return rows;
+}
+
+int RowMap::nearestShown(int r) const {
+    if (shown(r))
+        return r;
+    const auto rows = static_cast<int>(flags_.size());
+    for (int below = r + 1; below < rows; ++below) {
+        if (flags_[static_cast<size_t>(below)])
+            return below;
+    }
+    for (int above = std::min(r, rows) - 1; above >= 1; --above) {
+        if (flags_[static_cast<size_t>(above)])
+            return above;
+    }
+    return 0;
+}

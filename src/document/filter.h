@@ -22,6 +22,7 @@
 // a separator row ("#line#") is shown while a row of the section it heads (the rows
 // below it up to the next separator) is shown. The header row is always shown.
 
+#include "catalogue/history.h"
 #include "platform/gridmodel.h"
 
 #include <QString>
@@ -79,8 +80,9 @@ RowCounts countRows(const GridModel& grid, const RowFlags& flags);
 std::vector<std::pair<std::string, int>> columnValues(const GridModel& grid, int c);
 
 // The row map kept beside a grid while a filter is on: it follows row operations, so
-// that an edited or a new row stays shown until the filter is changed.
-class RowMap {
+// that an edited or a new row stays shown until the filter is changed, and a row that
+// undo or redo changes is shown, so that nothing hidden changes unseen.
+class RowMap final : public RowFollower {
 public:
     bool active() const { return active_; }
     const RowFlags& flags() const { return flags_; }
@@ -90,15 +92,26 @@ public:
     void set(RowFlags flags);
     void clear();
     // A new row k is shown; rows k.. move down one.
-    void rowInserted(int k);
+    void rowInserted(int k) override;
     // Row k is gone; rows k+1.. move up one.
-    void rowRemoved(int k);
+    void rowRemoved(int k) override;
     // Row `from` is taken out and put back at `to` (a dragged row).
-    void rowMoved(int from, int to);
+    void rowMoved(int from, int to) override;
     // Row first + i is the row that was first + order[i].
-    void rowsReordered(int first, const std::vector<int>& order);
+    void rowsReordered(int first, const std::vector<int>& order) override;
     // The grid's row count changed by something else: rows added at the end are shown.
-    void resize(int rows);
+    void resize(int rows) override;
+    // Row r changed: it is shown.
+    void rowChanged(int r) override;
+    // Shows the separators and sum rows that the rows shown call for (see showMarkerRows);
+    // hides none, so a row shown because it changed stays shown.
+    void showMarkers(const GridModel& grid);
+    // The rows shown from r down (r included, the header never), at most `most` of them;
+    // none while no filter is on.
+    std::vector<int> shownFrom(int r, size_t most) const;
+    // Row r when it is shown, else the nearest shown row below it, else above it; 0 when
+    // no row below the header is shown.
+    int nearestShown(int r) const;
 
 private:
     RowFlags flags_;

@@ -234,6 +234,31 @@ TEST(Filter, RowMapFollowsInsertsRemovalsAndReorderingAndShowsNewRows) {
     EXPECT_TRUE(map.shown(1));
 }
 
+TEST(Filter, RowMapShowsChangedRowsAndTheMarkersTheyNeedButHidesNothing) {
+    GridModel grid;
+    fill(grid, {"Maa"}, {{"Suomi"}, {"#line#"}, {"Norja"}, {"#line#"}, {"Ruotsi"}, {"#sum#"}});
+    RowMap map;
+    map.rowChanged(1); // no filter: nothing to keep
+    EXPECT_TRUE(map.flags().empty());
+    map.set({1, 1, 0, 0, 1, 0, 0});
+    map.rowChanged(3);  // Norja changed under the filter
+    map.rowChanged(99); // outside: nothing
+    map.showMarkers(grid);
+    // Norja's separator comes back; the sum row always shows; the separator heading no
+    // shown row stays as it was (shown), for a row shown is never hidden by markers.
+    EXPECT_EQ(map.flags(), (RowFlags{1, 1, 1, 1, 1, 0, 1}));
+    EXPECT_EQ(map.shownFrom(2, 10), (std::vector<int>{2, 3, 4, 6}));
+    EXPECT_EQ(map.shownFrom(0, 2), (std::vector<int>{1, 2})) << "never the header";
+    EXPECT_EQ(map.nearestShown(3), 3);
+    EXPECT_EQ(map.nearestShown(5), 6) << "below first";
+    map.set({1, 1, 0, 0});
+    EXPECT_EQ(map.nearestShown(3), 1) << "then above";
+    map.set({1, 0, 0});
+    EXPECT_EQ(map.nearestShown(2), 0) << "none shown";
+    map.clear();
+    EXPECT_TRUE(map.shownFrom(1, 10).empty()) << "no filter, no map";
+}
+
 TEST(Filter, StopEndsTheWorkEarly) {
     GridModel grid;
     fill(grid, {"Maa"}, {});

@@ -162,19 +162,8 @@ void TRahat::followRowOperation(const std::function<void(RowMap&)>& change) {
     if (!rowMap_.active())
         return;
     change(rowMap_);
+    rowMap_.showMarkers(*st->model());
     showRowMap();
-}
-
-void TRahat::refilterShowing(std::optional<QPoint> where) {
-    if (!rowMap_.active())
-        return;
-    RowFlags flags =
-        filterRows(*st->model(), parseFilter(filterBar->text(), *st->model()), valueFilters_);
-    if (where && where->y() >= 1 && static_cast<size_t>(where->y()) < flags.size()) {
-        flags[static_cast<size_t>(where->y())] = 1;
-        showMarkerRows(*st->model(), flags);
-    }
-    setRowMap(std::move(flags));
 }
 
 void TRahat::openValueList(int c) {
