@@ -91,6 +91,33 @@ bool passes(const GridModel& grid, int r, const Check& check) {
     });
 }
 
+// What a row is to the marker rules: bit 1 a separator, bit 2 a row holding a sum.
+enum : unsigned char { kSeparator = 1, kSum = 2 };
+
+unsigned char markerKind(const GridModel& grid, int r) {
+    return static_cast<unsigned char>((isSeparatorRow(grid, r) ? kSeparator : 0) |
+                                      (holdsSum(grid, r) ? kSum : 0));
+}
+
+// The marker rules (see showMarkerRows) over rows whose kinds are known.
+void showMarkers(const std::vector<unsigned char>& kinds, RowFlags& flags) {
+    const size_t rows = std::min(kinds.size(), flags.size());
+    if (rows > 0)
+        flags[0] = 1;
+    // From the bottom up, so that each separator knows whether its section shows a row.
+    bool sectionShown = false;
+    for (size_t i = rows; i-- > 1;) {
+        if (kinds[i] & kSeparator) {
+            flags[i] = sectionShown || (kinds[i] & kSum) ? 1 : 0;
+            sectionShown = false;
+        } else if (kinds[i] & kSum) {
+            flags[i] = 1;
+        } else {
+            sectionShown = sectionShown || flags[i] != 0;
+        }
+    }
+}
+
 } // namespace
 
 ParsedFilter parseFilter(const QString& text, const GridModel& grid) {
@@ -146,6 +173,9 @@ RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
                     const std::vector<ValueFilter>& values, const std::function<bool()>& stop) {
     const int rows = grid.rows();
     RowFlags flags(static_cast<size_t>(rows), 1);
+    // Each row's kind is read while its bytes are at hand from the matching: one pass
+    // over the catalogue instead of two.
+    std::vector<unsigned char> kinds(static_cast<size_t>(rows), 0);
     std::vector<Check> checks;
     for (const FilterTerm& t : filter.terms) {
         Check check{&t, std::nullopt};
@@ -162,28 +192,18 @@ RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
         shown = shown && std::all_of(checks.begin(), checks.end(),
                                      [&](const Check& check) { return passes(grid, r, check); });
         flags[static_cast<size_t>(r)] = shown ? 1 : 0;
+        kinds[static_cast<size_t>(r)] = markerKind(grid, r);
     }
-    showMarkerRows(grid, flags);
+    showMarkers(kinds, flags);
     return flags;
 }
 
 void showMarkerRows(const GridModel& grid, RowFlags& flags) {
     const int rows = std::min(grid.rows(), static_cast<int>(flags.size()));
-    if (rows > 0)
-        flags[0] = 1;
-    // From the bottom up, so that each separator knows whether its section shows a row.
-    bool sectionShown = false;
-    for (int r = rows - 1; r >= 1; --r) {
-        const auto i = static_cast<size_t>(r);
-        if (isSeparatorRow(grid, r)) {
-            flags[i] = sectionShown || holdsSum(grid, r) ? 1 : 0;
-            sectionShown = false;
-        } else if (holdsSum(grid, r)) {
-            flags[i] = 1;
-        } else {
-            sectionShown = sectionShown || flags[i] != 0;
-        }
-    }
+    std::vector<unsigned char> kinds(static_cast<size_t>(std::max(rows, 0)), 0);
+    for (int r = 1; r < rows; ++r)
+        kinds[static_cast<size_t>(r)] = markerKind(grid, r);
+    showMarkers(kinds, flags);
 }
 
 RowCounts countRows(const GridModel& grid, const RowFlags& flags) {
