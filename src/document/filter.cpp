@@ -170,7 +170,8 @@ bool isDataRow(const GridModel& grid, int r) {
 }
 
 RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
-                    const std::vector<ValueFilter>& values, const std::function<bool()>& stop) {
+                    const std::vector<ValueFilter>& values, const std::function<bool()>& stop,
+                    RowCounts* counts) {
     const int rows = grid.rows();
     RowFlags flags(static_cast<size_t>(rows), 1);
     // Each row's kind is read while its bytes are at hand from the matching: one pass
@@ -195,6 +196,15 @@ RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
         kinds[static_cast<size_t>(r)] = markerKind(grid, r);
     }
     showMarkers(kinds, flags);
+    if (counts != nullptr) {
+        *counts = {};
+        for (size_t i = 1; i < kinds.size(); ++i) {
+            if (kinds[i] == 0) {
+                ++counts->total;
+                counts->shown += flags[i] != 0 ? 1 : 0;
+            }
+        }
+    }
     return flags;
 }
 
@@ -233,29 +243,34 @@ std::vector<std::pair<std::string, int>> columnValues(const GridModel& grid, int
     return {counts.begin(), counts.end()};
 }
 
-void RowMap::set(RowFlags flags) {
+void RowMap::set(RowFlags flags, std::optional<RowCounts> counts) {
     flags_ = std::move(flags);
     active_ = true;
+    counts_ = counts;
 }
 
 void RowMap::clear() {
     flags_.clear();
     active_ = false;
+    counts_.reset();
 }
 
 void RowMap::rowInserted(int k) {
+    counts_.reset();
     if (!active_ || k < 0 || static_cast<size_t>(k) > flags_.size())
         return;
     flags_.insert(flags_.begin() + k, 1);
 }
 
 void RowMap::rowRemoved(int k) {
+    counts_.reset();
     if (!active_ || k < 0 || static_cast<size_t>(k) >= flags_.size())
         return;
     flags_.erase(flags_.begin() + k);
 }
 
 void RowMap::rowMoved(int from, int to) {
+    counts_.reset();
     const auto size = static_cast<int>(flags_.size());
     if (!active_ || from < 0 || to < 0 || from >= size || to >= size)
         return;
@@ -265,6 +280,7 @@ void RowMap::rowMoved(int from, int to) {
 }
 
 void RowMap::rowsReordered(int first, const std::vector<int>& order) {
+    counts_.reset();
     if (!active_ || first < 0 || first + order.size() > flags_.size())
         return;
     const RowFlags before = flags_;
@@ -273,16 +289,20 @@ void RowMap::rowsReordered(int first, const std::vector<int>& order) {
 }
 
 void RowMap::resize(int rows) {
+    if (static_cast<size_t>(std::max(rows, 0)) != flags_.size())
+        counts_.reset();
     if (active_)
         flags_.resize(static_cast<size_t>(std::max(rows, 0)), 1);
 }
 
 void RowMap::rowChanged(int r) {
+    counts_.reset();
     if (active_ && r >= 0 && static_cast<size_t>(r) < flags_.size())
         flags_[static_cast<size_t>(r)] = 1;
 }
 
 void RowMap::showMarkers(const GridModel& grid) {
+    counts_.reset();
     if (!active_)
         return;
     RowFlags marked = flags_;

@@ -27,6 +27,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -57,22 +58,26 @@ struct ValueFilter {
 // filter decides on and "N / M riviä" counts.
 bool isDataRow(const GridModel& grid, int r);
 
+// The shown data rows and all data rows.
+struct RowCounts {
+    int shown = 0;
+    int total = 0;
+    bool operator==(const RowCounts&) const = default;
+};
+
 // The flag of every row 0 .. rows()-1 (1: shown). `stop`, asked between rows, ends the
 // work early when it returns true (a newer filter is waiting); the result is then
-// incomplete and is not to be used.
+// incomplete and is not to be used. `counts`, when given, gets countRows() of the result,
+// counted on the way.
 using RowFlags = std::vector<unsigned char>;
 RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
-                    const std::vector<ValueFilter>& values, const std::function<bool()>& stop = {});
+                    const std::vector<ValueFilter>& values, const std::function<bool()>& stop = {},
+                    RowCounts* counts = nullptr);
 
 // Shows the separators heading a shown row and every sum row: the marker rules above,
 // applied to flags whose data rows are decided.
 void showMarkerRows(const GridModel& grid, RowFlags& flags);
 
-// The shown data rows and all data rows.
-struct RowCounts {
-    int shown = 0;
-    int total = 0;
-};
 RowCounts countRows(const GridModel& grid, const RowFlags& flags);
 
 // The distinct texts of column c over the data rows, in the grid's byte order, each
@@ -89,7 +94,10 @@ public:
     bool shown(int r) const {
         return !active_ || (r >= 0 && static_cast<size_t>(r) < flags_.size() && flags_[size_t(r)]);
     }
-    void set(RowFlags flags);
+    // `counts`: countRows() of the flags, when known already.
+    void set(RowFlags flags, std::optional<RowCounts> counts = std::nullopt);
+    // The counts given to set(), until the map or its rows change.
+    const std::optional<RowCounts>& counts() const { return counts_; }
     void clear();
     // A new row k is shown; rows k.. move down one.
     void rowInserted(int k) override;
@@ -116,4 +124,5 @@ public:
 private:
     RowFlags flags_;
     bool active_ = false;
+    std::optional<RowCounts> counts_;
 };

@@ -7,6 +7,7 @@
 #include "platform/gridmodel.h"
 
 #include <QRandomGenerator>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -259,6 +260,22 @@ TEST(Filter, RowMapShowsChangedRowsAndTheMarkersTheyNeedButHidesNothing) {
     EXPECT_TRUE(map.shownFrom(1, 10).empty()) << "no filter, no map";
 }
 
+TEST(Filter, RowMapKeepsTheCountsOfItsFilterUntilItsRowsChange) {
+    RowMap map;
+    map.set({1, 1, 0}, RowCounts{1, 2});
+    map.resize(3); // the same rows
+    ASSERT_TRUE(map.counts().has_value());
+    EXPECT_EQ(*map.counts(), (RowCounts{1, 2}));
+    for (const auto& change : std::vector<std::function<void(RowMap&)>>{
+             [](RowMap& m) { m.rowInserted(1); }, [](RowMap& m) { m.rowRemoved(1); },
+             [](RowMap& m) { m.rowMoved(1, 2); }, [](RowMap& m) { m.rowChanged(2); },
+             [](RowMap& m) { m.resize(5); }}) {
+        map.set({1, 1, 0}, RowCounts{1, 2});
+        change(map);
+        EXPECT_FALSE(map.counts().has_value());
+    }
+}
+
 TEST(Filter, StopEndsTheWorkEarly) {
     GridModel grid;
     fill(grid, {"Maa"}, {});
@@ -308,7 +325,9 @@ TEST(FilterProperty, ShownRowsEqualAPlainReferenceAndTheFileStaysTheSame) {
                 text += " " + QString::fromStdString(titles[size_t(termCol - 1)]) + "=b";
             if (kind == 2)
                 text += " " + QString::fromStdString(titles[size_t(termCol - 1)]) + ">1";
-            const RowFlags flags = filterRows(grid, parseFilter(text, grid), {});
+            RowCounts counts;
+            const RowFlags flags = filterRows(grid, parseFilter(text, grid), {}, {}, &counts);
+            EXPECT_EQ(counts, countRows(grid, flags)) << "counted on the way as after it";
 
             // The reference: each data row by the rules, then the markers.
             std::vector<int> data(static_cast<size_t>(rows), 0);

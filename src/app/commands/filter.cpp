@@ -101,13 +101,19 @@ void TRahat::applyFilter() {
     // (the next pause filters the newer text).
     const QString text = filterBar->text();
     bool stale = false;
-    RowFlags flags = filterRows(*st->model(), parsed, valueFilters_, [&] {
-        QCoreApplication::processEvents();
-        stale = filterBar->text() != text;
-        return stale;
-    });
-    if (!stale)
-        setRowMap(std::move(flags));
+    RowCounts counts;
+    RowFlags flags = filterRows(
+        *st->model(), parsed, valueFilters_,
+        [&] {
+            QCoreApplication::processEvents();
+            stale = filterBar->text() != text;
+            return stale;
+        },
+        &counts);
+    if (stale)
+        return;
+    rowMap_.set(std::move(flags), counts);
+    showRowMap();
 }
 
 void TRahat::setRowMap(std::optional<RowFlags> flags) {
@@ -123,7 +129,8 @@ void TRahat::showRowMap() {
     shownSums_.countOnly(&rowMap_.flags());
     st->setRowsShown(rowMap_.flags());
     if (rowMap_.active()) {
-        const RowCounts counts = countRows(*st->model(), rowMap_.flags());
+        const RowCounts counts =
+            rowMap_.counts() ? *rowMap_.counts() : countRows(*st->model(), rowMap_.flags());
         filterBar->count->setText(
             QStringLiteral("%1 / %2 riviä").arg(counts.shown).arg(counts.total));
     } else {
