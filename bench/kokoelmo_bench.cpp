@@ -16,9 +16,9 @@
 //   kokoelmo-bench search FILE NEEDLE [N]
 //       reads FILE, then the all-at-once search N times (search_ms each, rows found)
 //   kokoelmo-bench filter FILE WORD [N]
-//       the real main window with FILE open: filter_ms for deciding the rows a filter of
-//       WORD shows, and shown_ms for the grid hiding the others and drawing them (the
-//       filter bar's whole work after its pause), N each from every row shown; then
+//       the real main window with FILE open: filter_ms for the filter bar's work once
+//       the pause after WORD is over (the rows decided, the others hidden, the count),
+//       and shown_ms for the grid drawn then, N each from every row shown; then
 //       rows_shown, the data rows the filter let through
 //   kokoelmo-bench paint [N]
 //       the real main window (offscreen, 1024 x 768) with the largest catalogue of
@@ -61,6 +61,7 @@
 // Medians are the script's business: each run prints every sample.
 
 #include "../tests/common/silentdialogs.h"
+#include "app/panels/filterbar.h"
 #include "app/trahat.h"
 #include "document/filter.h"
 #include "files/catalogueio.h"
@@ -84,6 +85,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <chrono>
@@ -363,27 +365,27 @@ struct BenchWindow {
 int filter(int argc, char** argv, const char* path, const char* word, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
-    StringGrid& st = *bench.window->st;
+    TRahat& window = *bench.window;
+    StringGrid& st = *window.st;
     readInto(path, *st.model());
     QApplication::processEvents();
     QImage image(st.size(), QImage::Format_RGB32);
-    RowFlags flags;
     for (int i = 0; i < n; ++i) {
-        st.setRowsShown({});
+        window.closeFilter();
+        window.showFilterBar();
         QApplication::processEvents();
+        // What the bar does once the pause after the last key is over.
         std::printf("filter_ms %.2f\n", timeMs([&] {
-                        flags =
-                            filterRows(*st.model(),
-                                       parseFilter(QString::fromLocal8Bit(word), *st.model()), {});
+                        window.filterBar->edit->setText(QString::fromLocal8Bit(word));
+                        window.applyFilter();
                     }));
         std::printf("shown_ms %.2f\n", timeMs([&] {
-                        st.setRowsShown(flags);
                         QApplication::processEvents();
                         QPainter p(&image);
                         st.render(&p);
                     }));
     }
-    std::printf("rows_shown %d\n", countRows(*st.model(), flags).shown);
+    std::printf("rows_shown %d\n", countRows(*st.model(), window.rowMap().flags()).shown);
     return 0;
 }
 

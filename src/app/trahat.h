@@ -251,10 +251,8 @@ public:
     // when that happened.
     bool revealRow(int r);
     // A row operation made while a filter is on changes the map in step with the rows.
+    // The separators and sums that the rows then shown call for are shown too.
     void followRowOperation(const std::function<void(RowMap&)>& change);
-    // After undo or redo: the filter decides the rows again, and the row the step
-    // changed is shown whatever it holds.
-    void refilterShowing(std::optional<QPoint> where);
 
     // ---- dropped files (commands/dropping.cpp) ------------------------------------
     // Local files dropped on the window: a single catalogue (.xls, .num) opens through

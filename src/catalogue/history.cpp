@@ -28,12 +28,25 @@ QPoint whereOf(const QUndoCommand* command) {
     return command->childCount() > 0 ? whereOf(command->child(0)) : QPoint(-1, -1);
 }
 
+// A group's steps are done in order and undone in reverse order; the rows follow them
+// in the order they happened.
+void followRowsOf(const QUndoCommand* command, RowFollower& rows, bool undone) {
+    if (const auto* step = dynamic_cast<const CatalogueStep*>(command)) {
+        step->followRows(rows);
+        return;
+    }
+    const int n = command->childCount();
+    for (int i = 0; i < n; ++i)
+        followRowsOf(command->child(undone ? n - 1 - i : i), rows, undone);
+}
+
 } // namespace
 
 CatalogueStep::CatalogueStep(const QString& text)
     : QUndoCommand(text) {}
 
 void CatalogueStep::redo() {
+    undone_ = false;
     if (done_) {
         done_ = false;
         return;
@@ -42,6 +55,7 @@ void CatalogueStep::redo() {
 }
 
 void CatalogueStep::undo() {
+    undone_ = true;
     revert();
 }
 
@@ -89,20 +103,29 @@ QString CatalogueHistory::redoText() const {
     return stack_.redoText();
 }
 
-std::optional<QPoint> CatalogueHistory::undo() {
+std::optional<QPoint> CatalogueHistory::undo(RowFollower* rows) {
     if (!canUndo())
         return std::nullopt;
     const QUndoCommand* step = stack_.command(stack_.index() - 1);
     stack_.undo();
+    if (rows != nullptr)
+        followRowsOf(step, *rows, true);
     return whereOf(step);
 }
 
-std::optional<QPoint> CatalogueHistory::redo() {
+std::optional<QPoint> CatalogueHistory::redo(RowFollower* rows) {
     if (!canRedo())
         return std::nullopt;
     const QUndoCommand* step = stack_.command(stack_.index());
     stack_.redo();
+    if (rows != nullptr)
+        followRowsOf(step, *rows, false);
     return whereOf(step);
+}
+
+void CatalogueHistory::followLastStep(RowFollower& rows) const {
+    if (stack_.index() > 0)
+        followRowsOf(stack_.command(stack_.index() - 1), rows, false);
 }
 
 void CatalogueHistory::clear() {

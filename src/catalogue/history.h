@@ -10,6 +10,29 @@
 #include <QUndoStack>
 #include <cstddef>
 #include <optional>
+#include <vector>
+
+// Whatever a view keeps per row beside the grid (the rows a filter shows) follows the
+// rows through a step: told how its last do or undo moved rows and which rows' texts it
+// changed, in the order it did so.
+class RowFollower {
+public:
+    // A row at k; the rows from k on move down one.
+    virtual void rowInserted(int k) = 0;
+    // Row k is gone; the rows below move up one.
+    virtual void rowRemoved(int k) = 0;
+    // Row `from` is taken out and put back at `to`.
+    virtual void rowMoved(int from, int to) = 0;
+    // Row first + i is the row that was first + order[i].
+    virtual void rowsReordered(int first, const std::vector<int>& order) = 0;
+    // The grid has `rows` rows: rows were added or taken away at the end.
+    virtual void resize(int rows) = 0;
+    // A text of row r changed.
+    virtual void rowChanged(int r) = 0;
+
+protected:
+    ~RowFollower() = default;
+};
 
 // One change of the catalogue. A step made by the program is done when it is pushed; a
 // step the grid has already made (a drag) is recorded, and its first redo does nothing.
@@ -29,16 +52,22 @@ public:
     // Where the cursor goes after the step was last done or undone: a column, a row,
     // or both; -1 leaves that coordinate as it is.
     QPoint where() const { return where_; }
+    // Tells what the step's last do or undo did to the rows (nothing, by default: a
+    // step of columns or of the look leaves every row where it is).
+    virtual void followRows(RowFollower&) const {}
 
 protected:
     // Each sets where_.
     virtual void apply() = 0;
     virtual void revert() = 0;
+    // Whether the step was last undone rather than done.
+    bool undone() const { return undone_; }
 
     QPoint where_{-1, -1};
 
 private:
     bool done_ = false;
+    bool undone_ = false;
 };
 
 class CatalogueHistory : public QObject {
@@ -61,9 +90,12 @@ public:
     QString undoText() const;
     QString redoText() const;
     // Undoes or redoes one step; where the cursor goes then (see CatalogueStep::where),
-    // or nothing when there was no step.
-    std::optional<QPoint> undo();
-    std::optional<QPoint> redo();
+    // or nothing when there was no step. `rows`, when given, is told what the step did to
+    // the rows (see RowFollower).
+    std::optional<QPoint> undo(RowFollower* rows = nullptr);
+    std::optional<QPoint> redo(RowFollower* rows = nullptr);
+    // Tells `rows` what the newest step done did to the rows.
+    void followLastStep(RowFollower& rows) const;
     // Forgets every step (a catalogue replaced: New, Open, the import).
     void clear();
     // The texts the steps that can still be undone or redone keep.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <locale.h>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -101,6 +102,10 @@ NumberValue numberValue(std::string_view text) {
 }
 
 bool holdsSum(const GridModel& grid, int r) {
+    // Most rows hold no "#sum#" anywhere: one quick look through the row's bytes tells,
+    // and only a row that holds it somewhere is read cell by cell.
+    if (grid.rowTexts(r, 0).bytes().find(kSumMarker) == std::string_view::npos)
+        return false;
     bool sum = false;
     grid.forEachCell(r, [&sum](int, std::string_view text) { sum = sum || text == kSumMarker; });
     return sum;

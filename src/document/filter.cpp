@@ -91,6 +91,33 @@ bool passes(const GridModel& grid, int r, const Check& check) {
     });
 }
 
+// What a row is to the marker rules: bit 1 a separator, bit 2 a row holding a sum.
+enum : unsigned char { kSeparator = 1, kSum = 2 };
+
+unsigned char markerKind(const GridModel& grid, int r) {
+    return static_cast<unsigned char>((isSeparatorRow(grid, r) ? kSeparator : 0) |
+                                      (holdsSum(grid, r) ? kSum : 0));
+}
+
+// The marker rules (see showMarkerRows) over rows whose kinds are known.
+void showMarkers(const std::vector<unsigned char>& kinds, RowFlags& flags) {
+    const size_t rows = std::min(kinds.size(), flags.size());
+    if (rows > 0)
+        flags[0] = 1;
+    // From the bottom up, so that each separator knows whether its section shows a row.
+    bool sectionShown = false;
+    for (size_t i = rows; i-- > 1;) {
+        if (kinds[i] & kSeparator) {
+            flags[i] = sectionShown || (kinds[i] & kSum) ? 1 : 0;
+            sectionShown = false;
+        } else if (kinds[i] & kSum) {
+            flags[i] = 1;
+        } else {
+            sectionShown = sectionShown || flags[i] != 0;
+        }
+    }
+}
+
 } // namespace
 
 ParsedFilter parseFilter(const QString& text, const GridModel& grid) {
@@ -143,9 +170,13 @@ bool isDataRow(const GridModel& grid, int r) {
 }
 
 RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
-                    const std::vector<ValueFilter>& values, const std::function<bool()>& stop) {
+                    const std::vector<ValueFilter>& values, const std::function<bool()>& stop,
+                    RowCounts* counts) {
     const int rows = grid.rows();
     RowFlags flags(static_cast<size_t>(rows), 1);
+    // Each row's kind is read while its bytes are at hand from the matching: one pass
+    // over the catalogue instead of two.
+    std::vector<unsigned char> kinds(static_cast<size_t>(rows), 0);
     std::vector<Check> checks;
     for (const FilterTerm& t : filter.terms) {
         Check check{&t, std::nullopt};
@@ -162,28 +193,27 @@ RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
         shown = shown && std::all_of(checks.begin(), checks.end(),
                                      [&](const Check& check) { return passes(grid, r, check); });
         flags[static_cast<size_t>(r)] = shown ? 1 : 0;
+        kinds[static_cast<size_t>(r)] = markerKind(grid, r);
     }
-    showMarkerRows(grid, flags);
+    showMarkers(kinds, flags);
+    if (counts != nullptr) {
+        *counts = {};
+        for (size_t i = 1; i < kinds.size(); ++i) {
+            if (kinds[i] == 0) {
+                ++counts->total;
+                counts->shown += flags[i] != 0 ? 1 : 0;
+            }
+        }
+    }
     return flags;
 }
 
 void showMarkerRows(const GridModel& grid, RowFlags& flags) {
     const int rows = std::min(grid.rows(), static_cast<int>(flags.size()));
-    if (rows > 0)
-        flags[0] = 1;
-    // From the bottom up, so that each separator knows whether its section shows a row.
-    bool sectionShown = false;
-    for (int r = rows - 1; r >= 1; --r) {
-        const auto i = static_cast<size_t>(r);
-        if (isSeparatorRow(grid, r)) {
-            flags[i] = sectionShown || holdsSum(grid, r) ? 1 : 0;
-            sectionShown = false;
-        } else if (holdsSum(grid, r)) {
-            flags[i] = 1;
-        } else {
-            sectionShown = sectionShown || flags[i] != 0;
-        }
-    }
+    std::vector<unsigned char> kinds(static_cast<size_t>(std::max(rows, 0)), 0);
+    for (int r = 1; r < rows; ++r)
+        kinds[static_cast<size_t>(r)] = markerKind(grid, r);
+    showMarkers(kinds, flags);
 }
 
 RowCounts countRows(const GridModel& grid, const RowFlags& flags) {
@@ -213,29 +243,34 @@ std::vector<std::pair<std::string, int>> columnValues(const GridModel& grid, int
     return {counts.begin(), counts.end()};
 }
 
-void RowMap::set(RowFlags flags) {
+void RowMap::set(RowFlags flags, std::optional<RowCounts> counts) {
     flags_ = std::move(flags);
     active_ = true;
+    counts_ = counts;
 }
 
 void RowMap::clear() {
     flags_.clear();
     active_ = false;
+    counts_.reset();
 }
 
 void RowMap::rowInserted(int k) {
+    counts_.reset();
     if (!active_ || k < 0 || static_cast<size_t>(k) > flags_.size())
         return;
     flags_.insert(flags_.begin() + k, 1);
 }
 
 void RowMap::rowRemoved(int k) {
+    counts_.reset();
     if (!active_ || k < 0 || static_cast<size_t>(k) >= flags_.size())
         return;
     flags_.erase(flags_.begin() + k);
 }
 
 void RowMap::rowMoved(int from, int to) {
+    counts_.reset();
     const auto size = static_cast<int>(flags_.size());
     if (!active_ || from < 0 || to < 0 || from >= size || to >= size)
         return;
@@ -245,6 +280,7 @@ void RowMap::rowMoved(int from, int to) {
 }
 
 void RowMap::rowsReordered(int first, const std::vector<int>& order) {
+    counts_.reset();
     if (!active_ || first < 0 || first + order.size() > flags_.size())
         return;
     const RowFlags before = flags_;
@@ -253,6 +289,51 @@ void RowMap::rowsReordered(int first, const std::vector<int>& order) {
 }
 
 void RowMap::resize(int rows) {
+    if (static_cast<size_t>(std::max(rows, 0)) != flags_.size())
+        counts_.reset();
     if (active_)
         flags_.resize(static_cast<size_t>(std::max(rows, 0)), 1);
+}
+
+void RowMap::rowChanged(int r) {
+    counts_.reset();
+    if (active_ && r >= 0 && static_cast<size_t>(r) < flags_.size())
+        flags_[static_cast<size_t>(r)] = 1;
+}
+
+void RowMap::showMarkers(const GridModel& grid) {
+    counts_.reset();
+    if (!active_)
+        return;
+    RowFlags marked = flags_;
+    showMarkerRows(grid, marked);
+    for (size_t i = 0; i < flags_.size() && i < marked.size(); ++i)
+        flags_[i] = flags_[i] | marked[i];
+}
+
+std::vector<int> RowMap::shownFrom(int r, size_t most) const {
+    std::vector<int> rows;
+    if (!active_)
+        return rows;
+    for (auto i = static_cast<size_t>(std::max(r, 1)); i < flags_.size() && rows.size() < most;
+         ++i) {
+        if (flags_[i])
+            rows.push_back(static_cast<int>(i));
+    }
+    return rows;
+}
+
+int RowMap::nearestShown(int r) const {
+    if (shown(r))
+        return r;
+    const auto rows = static_cast<int>(flags_.size());
+    for (int below = r + 1; below < rows; ++below) {
+        if (flags_[static_cast<size_t>(below)])
+            return below;
+    }
+    for (int above = std::min(r, rows) - 1; above >= 1; --above) {
+        if (flags_[static_cast<size_t>(above)])
+            return above;
+    }
+    return 0;
 }

@@ -22,10 +22,12 @@
 // a separator row ("#line#") is shown while a row of the section it heads (the rows
 // below it up to the next separator) is shown. The header row is always shown.
 
+#include "catalogue/history.h"
 #include "platform/gridmodel.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -56,22 +58,26 @@ struct ValueFilter {
 // filter decides on and "N / M riviä" counts.
 bool isDataRow(const GridModel& grid, int r);
 
+// The shown data rows and all data rows.
+struct RowCounts {
+    int shown = 0;
+    int total = 0;
+    bool operator==(const RowCounts&) const = default;
+};
+
 // The flag of every row 0 .. rows()-1 (1: shown). `stop`, asked between rows, ends the
 // work early when it returns true (a newer filter is waiting); the result is then
-// incomplete and is not to be used.
+// incomplete and is not to be used. `counts`, when given, gets countRows() of the result,
+// counted on the way.
 using RowFlags = std::vector<unsigned char>;
 RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
-                    const std::vector<ValueFilter>& values, const std::function<bool()>& stop = {});
+                    const std::vector<ValueFilter>& values, const std::function<bool()>& stop = {},
+                    RowCounts* counts = nullptr);
 
 // Shows the separators heading a shown row and every sum row: the marker rules above,
 // applied to flags whose data rows are decided.
 void showMarkerRows(const GridModel& grid, RowFlags& flags);
 
-// The shown data rows and all data rows.
-struct RowCounts {
-    int shown = 0;
-    int total = 0;
-};
 RowCounts countRows(const GridModel& grid, const RowFlags& flags);
 
 // The distinct texts of column c over the data rows, in the grid's byte order, each
@@ -79,28 +85,44 @@ RowCounts countRows(const GridModel& grid, const RowFlags& flags);
 std::vector<std::pair<std::string, int>> columnValues(const GridModel& grid, int c);
 
 // The row map kept beside a grid while a filter is on: it follows row operations, so
-// that an edited or a new row stays shown until the filter is changed.
-class RowMap {
+// that an edited or a new row stays shown until the filter is changed, and a row that
+// undo or redo changes is shown, so that nothing hidden changes unseen.
+class RowMap final : public RowFollower {
 public:
     bool active() const { return active_; }
     const RowFlags& flags() const { return flags_; }
     bool shown(int r) const {
         return !active_ || (r >= 0 && static_cast<size_t>(r) < flags_.size() && flags_[size_t(r)]);
     }
-    void set(RowFlags flags);
+    // `counts`: countRows() of the flags, when known already.
+    void set(RowFlags flags, std::optional<RowCounts> counts = std::nullopt);
+    // The counts given to set(), until the map or its rows change.
+    const std::optional<RowCounts>& counts() const { return counts_; }
     void clear();
     // A new row k is shown; rows k.. move down one.
-    void rowInserted(int k);
+    void rowInserted(int k) override;
     // Row k is gone; rows k+1.. move up one.
-    void rowRemoved(int k);
+    void rowRemoved(int k) override;
     // Row `from` is taken out and put back at `to` (a dragged row).
-    void rowMoved(int from, int to);
+    void rowMoved(int from, int to) override;
     // Row first + i is the row that was first + order[i].
-    void rowsReordered(int first, const std::vector<int>& order);
+    void rowsReordered(int first, const std::vector<int>& order) override;
     // The grid's row count changed by something else: rows added at the end are shown.
-    void resize(int rows);
+    void resize(int rows) override;
+    // Row r changed: it is shown.
+    void rowChanged(int r) override;
+    // Shows the separators and sum rows that the rows shown call for (see showMarkerRows);
+    // hides none, so a row shown because it changed stays shown.
+    void showMarkers(const GridModel& grid);
+    // The rows shown from r down (r included, the header never), at most `most` of them;
+    // none while no filter is on.
+    std::vector<int> shownFrom(int r, size_t most) const;
+    // Row r when it is shown, else the nearest shown row below it, else above it; 0 when
+    // no row below the header is shown.
+    int nearestShown(int r) const;
 
 private:
     RowFlags flags_;
     bool active_ = false;
+    std::optional<RowCounts> counts_;
 };

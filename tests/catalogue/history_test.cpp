@@ -9,10 +9,13 @@
 #include "catalogue/steps/sortstep.h"
 #include "platform/gridmodel.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <map>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -445,4 +448,205 @@ TEST(HistoryBudget, APasteReadFromItsSourceIsReadOnceAndKeptForRedo) {
     EXPECT_EQ(grid.cell(1, 1), "uusi");
     EXPECT_EQ(grid.cell(2, 1), "");
     EXPECT_EQ(grid.cell(3, 1), "toinen");
+}
+
+namespace {
+
+// A row's texts as one string, to tell rows apart.
+std::string rowText(const GridModel& grid, int r) {
+    std::string text;
+    grid.forEachCell(r, [&](int c, std::string_view cell) {
+        text += std::to_string(c) + "=" + std::string(cell) + "\t";
+    });
+    return text;
+}
+
+std::vector<std::string> rowTexts(const GridModel& grid) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < grid.rows(); ++r)
+        rows.push_back(rowText(grid, r));
+    return rows;
+}
+
+// Keeps a copy of every row's texts beside the grid, moved as it is told, and reads a
+// row again (once the step is over) only when told that it is new or changed: a row that
+// a step changed without telling keeps its old texts, and a row moved wrongly sits in the
+// wrong place.
+class MirrorRows final : public RowFollower {
+public:
+    explicit MirrorRows(const GridModel& grid)
+        : grid_(grid) {
+        for (const std::string& text : rowTexts(grid))
+            rows_.emplace_back(text);
+    }
+    void rowInserted(int k) override {
+        ASSERT_LE(size_t(k), rows_.size());
+        rows_.insert(rows_.begin() + k, std::nullopt);
+    }
+    void rowRemoved(int k) override {
+        ASSERT_LT(size_t(k), rows_.size());
+        rows_.erase(rows_.begin() + k);
+    }
+    void rowMoved(int from, int to) override {
+        const std::optional<std::string> moved = rows_.at(size_t(from));
+        rows_.erase(rows_.begin() + from);
+        rows_.insert(rows_.begin() + to, moved);
+    }
+    void rowsReordered(int first, const std::vector<int>& order) override {
+        const std::vector<std::optional<std::string>> before = rows_;
+        for (size_t i = 0; i < order.size(); ++i)
+            rows_.at(size_t(first) + i) = before.at(size_t(first + order[i]));
+    }
+    void resize(int rows) override { rows_.resize(size_t(rows)); }
+    void rowChanged(int r) override {
+        changed.insert(r);
+        rows_.at(size_t(r)).reset();
+    }
+    // The rows told new or changed read again.
+    std::vector<std::string> rows() {
+        std::vector<std::string> texts;
+        for (size_t r = 0; r < rows_.size(); ++r) {
+            if (!rows_[r])
+                rows_[r] = rowText(grid_, int(r));
+            texts.push_back(*rows_[r]);
+        }
+        return texts;
+    }
+    std::set<int> changed;
+
+private:
+    const GridModel& grid_;
+    std::vector<std::optional<std::string>> rows_;
+};
+
+} // namespace
+
+TEST_F(History, APasteIntoRowsApartWritesOnlyThoseAndTellsThemChanged) {
+    grid.setRows(6);
+    // Rows 1 and 3 get a text row each, rows past the grid's end the rest.
+    history.push(new PasteStep(grid, 2, std::vector<int>{1, 3, 6}, {{"a"}, {"b"}, {"c"}, {"d"}}));
+    EXPECT_EQ(grid.cell(2, 1), "a");
+    EXPECT_EQ(grid.cell(2, 2), "2/2") << "a row between is left alone";
+    EXPECT_EQ(grid.cell(2, 3), "b");
+    EXPECT_EQ(grid.cell(2, 5), "") << "the row before the list's end row is left alone";
+    EXPECT_EQ(grid.cell(2, 6), "c");
+    EXPECT_EQ(grid.cell(2, 7), "d");
+    EXPECT_EQ(grid.rows(), 8);
+    MirrorRows mirror(grid);
+    history.undo(&mirror);
+    EXPECT_EQ(grid.rows(), 6);
+    EXPECT_EQ(grid.cell(2, 1), "2/1");
+    EXPECT_EQ(grid.cell(2, 3), "2/3");
+    EXPECT_EQ(mirror.changed, (std::set<int>{1, 3}));
+    EXPECT_EQ(mirror.rows(), rowTexts(grid));
+    mirror.changed.clear();
+    history.redo(&mirror);
+    EXPECT_EQ(mirror.changed, (std::set<int>{1, 3})) << "rows 6 and 7 are new, not changed";
+    EXPECT_EQ(mirror.rows(), rowTexts(grid));
+}
+
+TEST_F(History, SortAndRowMovesTellNoRowChanged) {
+    MirrorRows mirror(grid);
+    history.push(new SortStep(grid, {0, 3, 1, 2, 4}, 1, "Lajittele nousevasti"));
+    history.followLastStep(mirror);
+    history.push(new MoveRowStep(grid, 1, 3));
+    history.followLastStep(mirror);
+    history.undo(&mirror);
+    history.undo(&mirror);
+    history.redo(&mirror);
+    EXPECT_TRUE(mirror.changed.empty());
+    EXPECT_EQ(mirror.rows(), rowTexts(grid));
+}
+
+// Random steps, undone and redone at random: whatever keeps a row's state beside the
+// grid, told by each step, sees every row where it is and every row changed.
+TEST(HistoryProperty, AFollowerToldByEveryStepMirrorsTheRowsThroughUndoAndRedo) {
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        GridModel grid;
+        fill(grid);
+        CatalogueHistory history;
+        MirrorRows mirror(grid);
+        auto pick = [&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(random);
+        };
+        const int steps = pick(1, 30);
+        for (int i = 0; i < steps; ++i) {
+            const int rows = grid.rows();
+            const int cols = grid.cols();
+            bool made = true;
+            switch (pick(0, 9)) {
+            case 0:
+                history.push(new CellStep(grid, pick(1, cols - 1), pick(0, rows - 1),
+                                          std::string(pick(0, 3), 'a' + i % 26), "Muokkaa"));
+                break;
+            case 1:
+                history.push(new InsertRowStep(grid, pick(1, rows)));
+                break;
+            case 2:
+                made = rows > 2;
+                if (made)
+                    history.push(new RemoveRowStep(grid, pick(1, rows - 1)));
+                break;
+            case 3:
+                history.push(new MoveRowStep(grid, pick(1, rows - 1), pick(1, rows - 1)));
+                break;
+            case 4: {
+                std::vector<int> order(size_t(rows), 0);
+                for (int r = 0; r < rows; ++r)
+                    order[size_t(r)] = r;
+                std::shuffle(order.begin() + 1, order.end(), random);
+                history.push(new SortStep(grid, order, pick(1, rows - 1), "Lajittele"));
+                break;
+            }
+            case 5:
+                history.push(new PasteStep(grid, pick(1, cols), pick(1, rows),
+                                           {{"p" + std::to_string(i)}, {"", "q"}}));
+                break;
+            case 6: {
+                std::vector<int> into;
+                for (int r = 1; r < rows + 2; ++r)
+                    if (pick(0, 2) == 0)
+                        into.push_back(r);
+                made = !into.empty();
+                if (!made)
+                    break;
+                CellBlock texts;
+                for (size_t k = 0; k < into.size() + size_t(pick(0, 2)); ++k) {
+                    texts.addRow();
+                    texts.addCell("s" + std::to_string(i));
+                }
+                history.push(new PasteStep(grid, pick(1, cols), std::move(into), std::move(texts)));
+                break;
+            }
+            case 7:
+                history.push(new CutStep(grid, pick(1, cols - 1), pick(1, rows - 1), 2, 2));
+                break;
+            case 8:
+                history.beginGroup("Lisää rivi");
+                history.push(new InsertRowStep(grid, pick(1, rows)));
+                history.push(new CellStep(grid, 1, pick(1, rows), "uusi", "Muokkaa"));
+                history.endGroup();
+                break;
+            default:
+                if (history.canUndo()) {
+                    history.undo(&mirror);
+                    ASSERT_EQ(mirror.rows(), rowTexts(grid)) << "undo";
+                    if (pick(0, 1) == 0)
+                        history.redo(&mirror);
+                    ASSERT_EQ(mirror.rows(), rowTexts(grid)) << "redo";
+                }
+                continue;
+            }
+            if (!made)
+                continue;
+            history.followLastStep(mirror);
+            ASSERT_EQ(mirror.rows(), rowTexts(grid)) << "done";
+        }
+        while (history.undo(&mirror))
+            ASSERT_EQ(mirror.rows(), rowTexts(grid)) << "undone to the start";
+        while (history.redo(&mirror))
+            ASSERT_EQ(mirror.rows(), rowTexts(grid)) << "redone to the end";
+    }
 }

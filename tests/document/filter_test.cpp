@@ -7,6 +7,7 @@
 #include "platform/gridmodel.h"
 
 #include <QRandomGenerator>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -234,6 +235,47 @@ TEST(Filter, RowMapFollowsInsertsRemovalsAndReorderingAndShowsNewRows) {
     EXPECT_TRUE(map.shown(1));
 }
 
+TEST(Filter, RowMapShowsChangedRowsAndTheMarkersTheyNeedButHidesNothing) {
+    GridModel grid;
+    fill(grid, {"Maa"}, {{"Suomi"}, {"#line#"}, {"Norja"}, {"#line#"}, {"Ruotsi"}, {"#sum#"}});
+    RowMap map;
+    map.rowChanged(1); // no filter: nothing to keep
+    EXPECT_TRUE(map.flags().empty());
+    map.set({1, 1, 0, 0, 1, 0, 0});
+    map.rowChanged(3);  // Norja changed under the filter
+    map.rowChanged(99); // outside: nothing
+    map.showMarkers(grid);
+    // Norja's separator comes back; the sum row always shows; the separator heading no
+    // shown row stays as it was (shown), for a row shown is never hidden by markers.
+    EXPECT_EQ(map.flags(), (RowFlags{1, 1, 1, 1, 1, 0, 1}));
+    EXPECT_EQ(map.shownFrom(2, 10), (std::vector<int>{2, 3, 4, 6}));
+    EXPECT_EQ(map.shownFrom(0, 2), (std::vector<int>{1, 2})) << "never the header";
+    EXPECT_EQ(map.nearestShown(3), 3);
+    EXPECT_EQ(map.nearestShown(5), 6) << "below first";
+    map.set({1, 1, 0, 0});
+    EXPECT_EQ(map.nearestShown(3), 1) << "then above";
+    map.set({1, 0, 0});
+    EXPECT_EQ(map.nearestShown(2), 0) << "none shown";
+    map.clear();
+    EXPECT_TRUE(map.shownFrom(1, 10).empty()) << "no filter, no map";
+}
+
+TEST(Filter, RowMapKeepsTheCountsOfItsFilterUntilItsRowsChange) {
+    RowMap map;
+    map.set({1, 1, 0}, RowCounts{1, 2});
+    map.resize(3); // the same rows
+    ASSERT_TRUE(map.counts().has_value());
+    EXPECT_EQ(*map.counts(), (RowCounts{1, 2}));
+    for (const auto& change : std::vector<std::function<void(RowMap&)>>{
+             [](RowMap& m) { m.rowInserted(1); }, [](RowMap& m) { m.rowRemoved(1); },
+             [](RowMap& m) { m.rowMoved(1, 2); }, [](RowMap& m) { m.rowChanged(2); },
+             [](RowMap& m) { m.resize(5); }}) {
+        map.set({1, 1, 0}, RowCounts{1, 2});
+        change(map);
+        EXPECT_FALSE(map.counts().has_value());
+    }
+}
+
 TEST(Filter, StopEndsTheWorkEarly) {
     GridModel grid;
     fill(grid, {"Maa"}, {});
@@ -283,7 +325,9 @@ TEST(FilterProperty, ShownRowsEqualAPlainReferenceAndTheFileStaysTheSame) {
                 text += " " + QString::fromStdString(titles[size_t(termCol - 1)]) + "=b";
             if (kind == 2)
                 text += " " + QString::fromStdString(titles[size_t(termCol - 1)]) + ">1";
-            const RowFlags flags = filterRows(grid, parseFilter(text, grid), {});
+            RowCounts counts;
+            const RowFlags flags = filterRows(grid, parseFilter(text, grid), {}, {}, &counts);
+            EXPECT_EQ(counts, countRows(grid, flags)) << "counted on the way as after it";
 
             // The reference: each data row by the rules, then the markers.
             std::vector<int> data(static_cast<size_t>(rows), 0);

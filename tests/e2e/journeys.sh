@@ -6,7 +6,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'kill ${app:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill ${app:-} ${xvfb:-} ${bus:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # The installed layout, as a package puts it.
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
@@ -157,6 +157,27 @@ rows = json.loads(subprocess.check_output(["/usr/bin/python3", sys.argv[1], "odf
 assert rows[0][:4] == ["Nimi", "Tekijä", "Arvo", "Hinta €"], rows[0]
 assert rows[2][:4] == ["Päivä", "?? ja €", "2024-01-31", "25"], rows[2]
 EOF
+stop
+
+# ---- journey 6: a filter typed into the bar; its count and a sum of the rows shown, read
+# from the screen as a screen reader reads them (the accessibility bus) --------------------
+# A session bus of our own starts the accessibility bus when the program asks for it.
+bus_address=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
+bus=$(echo "$bus_address" | sed -n 2p)
+export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus_address" | head -1) QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# Waits (up to 30 s) until the program shows a text matching $1; says $2 when it does not.
+read_screen() { /usr/bin/python3 "$here/read_screen.py" "$app" "$1" 30 >/dev/null || fail "$2"; }
+printf '%s\r\n' $'60\t60\t60' $'Maa\tVuosi\tArvo' $'Suomi\t1952\t10' $'Ruotsi\t1955\t5' \
+  $'Suomi\t1964\t2.5' $'Norja\t1950\t1' $'Suomi\t1951\t4' $'\t\t#sum#' >"$work/kolikot.num"
+# Opened, the catalogue has at least 10 rows: rows 7 to 9 are empty data rows.
+start "$work/kolikot.num"
+read_screen '^Arvo: summa 22\.50$' "the sum of every row is not on the screen"
+key ctrl+shift+f
+type_text "suomi"
+read_screen '^3 / 8 riviä$' "the filter's count \"3 / 8 riviä\" is not on the screen"
+read_screen '^Arvo: summa 16\.50, näkyvien rivien summa$' "the sum of the rows shown is not on the screen"
+key Escape
+read_screen '^Arvo: summa 22\.50$' "Esc did not bring every row back into the sum"
 stop
 
 echo "e2e: all journeys passed"

@@ -286,3 +286,85 @@ TEST_F(Filtering, TypingOnAfterAPauseStaysInTheBar) {
     EXPECT_EQ(cells().cell(1, 1), "Suomi");
     EXPECT_EQ(count(), "3 / 7 riviä");
 }
+
+TEST_F(Filtering, PasteFillsTheShownRowsOneByOneAndNeverAHiddenRow) {
+    cells().setCell(1, 4, "Tanska"); // no separator in the way
+    typeFilter("suomi");
+    EXPECT_EQ(shownRows(), (std::vector<int>{1, 3, 6, 7}));
+    const QByteArray before = save("ennen.xls");
+    grid().setFocus();
+    moveTo(3, 1);
+    QApplication::clipboard()->setText("7\n8\n9\n");
+    window->pasteAction->trigger();
+    EXPECT_EQ(cells().cell(3, 1), "7");
+    EXPECT_EQ(cells().cell(3, 3), "8");
+    EXPECT_EQ(cells().cell(3, 6), "9");
+    for (const auto& [r, text] :
+         std::vector<std::pair<int, std::string>>{{2, "5"}, {4, ""}, {5, "1"}, {7, "#sum#"}})
+        EXPECT_EQ(cells().cell(3, r), text) << "row " << r << " is hidden or past the texts";
+    EXPECT_EQ(spoken(3, 7), "Arvo: summa 24.00, näkyvien rivien summa");
+    // Past the last row shown the texts go into new rows at the end, as without a filter;
+    // the empty rows 8 and 9 that the filter hides stay empty.
+    moveTo(2, 6);
+    QApplication::clipboard()->setText("a\nb\nc\n");
+    window->pasteAction->trigger();
+    EXPECT_EQ(cells().cell(2, 6), "a");
+    EXPECT_EQ(cells().cell(2, 7), "b");
+    EXPECT_EQ(cells().cell(2, 8), "");
+    EXPECT_EQ(cells().cell(2, 9), "");
+    EXPECT_EQ(cells().cell(2, 10), "c");
+    EXPECT_EQ(shownRows(), (std::vector<int>{1, 3, 6, 7, 10}));
+    const QByteArray pasted = save("liitetty.xls");
+
+    // Each paste is one step.
+    window->undoAction->trigger();
+    EXPECT_EQ(cells().rows(), 10);
+    EXPECT_EQ(cells().cell(2, 6), "1951");
+    window->undoAction->trigger();
+    EXPECT_EQ(cells().cell(3, 1), "10");
+    EXPECT_EQ(cells().cell(3, 3), "2.5");
+    EXPECT_EQ(cells().cell(3, 6), "4");
+    EXPECT_EQ(shownRows(), (std::vector<int>{1, 3, 6, 7}));
+    EXPECT_EQ(save("kumottu.xls"), before);
+
+    // The same texts put straight into those cells, no filter on, save the same bytes.
+    window->closeFilter();
+    for (const auto& [c, r, text] : std::vector<std::tuple<int, int, std::string>>{
+             {3, 1, "7"}, {3, 3, "8"}, {3, 6, "9"}, {2, 6, "a"}, {2, 7, "b"}, {2, 10, "c"}}) {
+        if (r >= cells().rows())
+            cells().setRows(r + 1);
+        cells().setCell(c, r, text);
+    }
+    EXPECT_EQ(save("suoraan.xls"), pasted);
+}
+
+TEST_F(Filtering, UndoAndRedoShowTheRowsTheyChangeAndNeverRefilter) {
+    typeFilter("suomi");
+    window->st->commitCell(1, 3, "Tanska");
+    // The filter typed again hides the edited row.
+    window->filterBar->edit->clear();
+    typeFilter("suomi");
+    EXPECT_TRUE(grid().isRowHidden(3));
+    window->undoAction->trigger();
+    EXPECT_EQ(cells().cell(1, 3), "Suomi");
+    EXPECT_FALSE(grid().isRowHidden(3)) << "a hidden row does not change unseen";
+    EXPECT_EQ(grid().row(), 3);
+    window->redoAction->trigger();
+    EXPECT_EQ(cells().cell(1, 3), "Tanska");
+    EXPECT_FALSE(grid().isRowHidden(3)) << "the row the step changed stays shown";
+    EXPECT_EQ(count(), "3 / 7 riviä");
+
+    // A row deleted and brought back by undo is shown; its hidden neighbour stays hidden.
+    moveTo(1, 1);
+    window->deleteRowAction->trigger();
+    EXPECT_EQ(cells().cell(1, 1), "Ruotsi");
+    EXPECT_TRUE(grid().isRowHidden(1));
+    window->undoAction->trigger();
+    EXPECT_EQ(cells().cell(1, 1), "Suomi");
+    EXPECT_FALSE(grid().isRowHidden(1));
+    EXPECT_TRUE(grid().isRowHidden(2));
+    // Redone, the row's place holds hidden Ruotsi: the cursor goes to a row shown.
+    window->redoAction->trigger();
+    EXPECT_TRUE(grid().isRowHidden(1));
+    EXPECT_FALSE(grid().isRowHidden(grid().row()));
+}

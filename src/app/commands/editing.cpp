@@ -151,14 +151,15 @@ void TRahat::muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& t
 }
 
 void TRahat::undoStep() {
-    const std::optional<QPoint> where = history->undo();
-    refilterShowing(where);
+    // The rows the step changed are shown: nothing hidden changes unseen.
+    const std::optional<QPoint> where = history->undo(&rowMap_);
+    followRowOperation([](RowMap&) {});
     followStep(where);
 }
 
 void TRahat::redoStep() {
-    const std::optional<QPoint> where = history->redo();
-    refilterShowing(where);
+    const std::optional<QPoint> where = history->redo(&rowMap_);
+    followRowOperation([](RowMap&) {});
     followStep(where);
 }
 
@@ -168,7 +169,10 @@ void TRahat::followStep(std::optional<QPoint> where) {
     // The cursor goes to what the step changed; the picture panel follows the row as it
     // does for any selection, also when the cursor was there already.
     const int c = where->x() >= 1 ? std::min(where->x(), st->colCount() - 1) : st->col();
-    const int r = where->y() >= 1 ? std::min(where->y(), st->rowCount() - 1) : st->row();
+    int r = where->y() >= 1 ? std::min(where->y(), st->rowCount() - 1) : st->row();
+    // A removed row's place may now hold a row the filter hides.
+    if (const int shown = rowMap_.nearestShown(r); shown > 0)
+        r = shown;
     const int colBefore = st->col();
     const int rowBefore = st->row();
     st->setCol(c);
@@ -241,7 +245,13 @@ void TRahat::pasteRange() {
     const int r = std::max(st->row(), 1);
     // The range is read within what the grid can hold from the cursor, and reading stops
     // at the first row, column or text past it: a huge clipboard is never held as cells.
-    const qsizetype mostRows = std::max(st->rowCount(), kMaxRowsForInsert + 1) - r;
+    // Under a filter the texts go into the rows shown from the cursor down, one text row
+    // to a row shown, and past the last of them into new rows at the end; a row the
+    // filter hides is never written.
+    const qsizetype newRows = std::max(st->rowCount(), kMaxRowsForInsert + 1) - st->rowCount();
+    std::vector<int> shownRows = rowMap_.shownFrom(r, size_t(kMaxRowsForInsert) + 1);
+    const qsizetype mostRows = filterOn() ? qsizetype(shownRows.size()) + newRows
+                                          : std::max(st->rowCount(), kMaxRowsForInsert + 1) - r;
     const qsizetype mostCols = std::max(st->colCount(), kMaxColsForInsert + 1) - c;
     // The text is read twice: first to check that it fits and to measure it, then once
     // more as the paste writes it into the grid. The cells are never held twice (as a
@@ -284,8 +294,16 @@ void TRahat::pasteRange() {
         int i = 0;
         readCells([&] { row(i++); }, cell);
     };
-    history->push(new PasteStep(*st->model(), c, r, cells, rows, widest));
-    followRowOperation([](RowMap&) {}); // rows the paste added are shown
+    TargetRows targets{r, {}};
+    if (filterOn()) {
+        shownRows.resize(std::min(shownRows.size(), size_t(rows)));
+        for (int end = st->rowCount(); int(shownRows.size()) < rows; ++end)
+            shownRows.push_back(end);
+        targets = {shownRows.front(), std::move(shownRows)};
+    }
+    history->push(new PasteStep(*st->model(), c, std::move(targets), cells, rows, widest));
+    // Rows the paste added are shown.
+    followRowOperation([this](RowMap& map) { history->followLastStep(map); });
     widenToFit();
 }
 

@@ -101,13 +101,19 @@ void TRahat::applyFilter() {
     // (the next pause filters the newer text).
     const QString text = filterBar->text();
     bool stale = false;
-    RowFlags flags = filterRows(*st->model(), parsed, valueFilters_, [&] {
-        QCoreApplication::processEvents();
-        stale = filterBar->text() != text;
-        return stale;
-    });
-    if (!stale)
-        setRowMap(std::move(flags));
+    RowCounts counts;
+    RowFlags flags = filterRows(
+        *st->model(), parsed, valueFilters_,
+        [&] {
+            QCoreApplication::processEvents();
+            stale = filterBar->text() != text;
+            return stale;
+        },
+        &counts);
+    if (stale)
+        return;
+    rowMap_.set(std::move(flags), counts);
+    showRowMap();
 }
 
 void TRahat::setRowMap(std::optional<RowFlags> flags) {
@@ -123,7 +129,8 @@ void TRahat::showRowMap() {
     shownSums_.countOnly(&rowMap_.flags());
     st->setRowsShown(rowMap_.flags());
     if (rowMap_.active()) {
-        const RowCounts counts = countRows(*st->model(), rowMap_.flags());
+        const RowCounts counts =
+            rowMap_.counts() ? *rowMap_.counts() : countRows(*st->model(), rowMap_.flags());
         filterBar->count->setText(
             QStringLiteral("%1 / %2 riviä").arg(counts.shown).arg(counts.total));
     } else {
@@ -162,19 +169,8 @@ void TRahat::followRowOperation(const std::function<void(RowMap&)>& change) {
     if (!rowMap_.active())
         return;
     change(rowMap_);
+    rowMap_.showMarkers(*st->model());
     showRowMap();
-}
-
-void TRahat::refilterShowing(std::optional<QPoint> where) {
-    if (!rowMap_.active())
-        return;
-    RowFlags flags =
-        filterRows(*st->model(), parseFilter(filterBar->text(), *st->model()), valueFilters_);
-    if (where && where->y() >= 1 && static_cast<size_t>(where->y()) < flags.size()) {
-        flags[static_cast<size_t>(where->y())] = 1;
-        showMarkerRows(*st->model(), flags);
-    }
-    setRowMap(std::move(flags));
 }
 
 void TRahat::openValueList(int c) {

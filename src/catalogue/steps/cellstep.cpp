@@ -24,3 +24,7 @@ void CellStep::release() {
     std::string().swap(before_);
     std::string().swap(after_);
 }
+
+void CellStep::followRows(RowFollower& rows) const {
+    rows.rowChanged(r_);
+}

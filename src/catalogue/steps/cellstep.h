@@ -13,6 +13,7 @@ public:
 
     size_t bytes() const override { return before_.size() + after_.size(); }
     void release() override;
+    void followRows(RowFollower& rows) const override;
 
 protected:
     void apply() override;

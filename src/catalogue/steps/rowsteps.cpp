@@ -17,6 +17,13 @@ void InsertRowStep::revert() {
     where_ = {-1, k_};
 }
 
+void InsertRowStep::followRows(RowFollower& rows) const {
+    if (undone())
+        rows.rowRemoved(k_);
+    else
+        rows.rowInserted(k_);
+}
+
 RemoveRowStep::RemoveRowStep(GridModel& grid, int k)
     : CatalogueStep(QStringLiteral("Poista rivi"))
     , grid_(grid)
@@ -43,6 +50,15 @@ void RemoveRowStep::revert() {
     where_ = {-1, k_};
 }
 
+void RemoveRowStep::followRows(RowFollower& rows) const {
+    if (undone()) {
+        rows.rowInserted(k_);
+        rows.rowChanged(k_);
+    } else {
+        rows.rowRemoved(k_);
+    }
+}
+
 MoveRowStep::MoveRowStep(GridModel& grid, int from, int to)
     : CatalogueStep(QStringLiteral("Siirrä rivi"))
     , grid_(grid)
@@ -57,4 +73,11 @@ void MoveRowStep::apply() {
 void MoveRowStep::revert() {
     grid_.moveRow(to_, from_);
     where_ = {-1, from_};
+}
+
+void MoveRowStep::followRows(RowFollower& rows) const {
+    if (undone())
+        rows.rowMoved(to_, from_);
+    else
+        rows.rowMoved(from_, to_);
 }

@@ -14,6 +14,8 @@ public:
     // An empty row at k; the rows from k on move down.
     InsertRowStep(GridModel& grid, int k);
 
+    void followRows(RowFollower& rows) const override;
+
 protected:
     void apply() override;
     void revert() override;
@@ -29,6 +31,7 @@ public:
 
     size_t bytes() const override;
     void release() override { cells_ = {}; }
+    void followRows(RowFollower& rows) const override;
 
 protected:
     void apply() override;
@@ -43,6 +46,8 @@ private:
 class MoveRowStep : public CatalogueStep {
 public:
     MoveRowStep(GridModel& grid, int from, int to);
+
+    void followRows(RowFollower& rows) const override;
 
 protected:
     void apply() override;

@@ -22,3 +22,7 @@ void SortStep::revert() {
     grid_.reorderRows(0, back_);
     where_ = {-1, cursorRow_};
 }
+
+void SortStep::followRows(RowFollower& rows) const {
+    rows.rowsReordered(0, undone() ? back_ : order_);
+}

@@ -13,6 +13,8 @@ public:
     // cursor's row `cursorRow` is followed, so the cursor stays on its item.
     SortStep(GridModel& grid, std::vector<int> order, int cursorRow, const QString& name);
 
+    void followRows(RowFollower& rows) const override;
+
 protected:
     void apply() override;
     void revert() override;
