@@ -363,7 +363,7 @@ struct BenchWindow {
 int filter(int argc, char** argv, const char* path, const char* word, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
-    StringGrid& st = *bench.window->st;
+    StringGrid& st = *bench.window->ui().st;
     readInto(path, *st.model());
     QApplication::processEvents();
     QImage image(st.size(), QImage::Format_RGB32);
@@ -391,19 +391,19 @@ int paint(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
     TRahat& window = *bench.window;
-    GridModel& m = *window.st->model();
+    GridModel& m = *window.ui().st->model();
     fillLargestNumbers(m);
     const int last = kLargestRows - 1;
     auto setSums = [&](bool on) {
         for (int c = 1; c < kLargestCols; ++c)
             m.setCell(c, last, on ? "#sum#" : "12345.50");
-        window.st->scrollToBottom();
+        window.ui().st->scrollToBottom();
         QApplication::processEvents();
     };
-    QImage image(window.st->size(), QImage::Format_RGB32);
+    QImage image(window.ui().st->size(), QImage::Format_RGB32);
     auto render = [&] {
         QPainter p(&image);
-        window.st->render(&p);
+        window.ui().st->render(&p);
     };
 
     setSums(false);
@@ -425,17 +425,17 @@ int undo(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
     TRahat& window = *bench.window;
-    fillLargest(*window.st->model());
-    window.st->setCol(3);
-    window.st->setRow(8000);
+    fillLargest(*window.ui().st->model());
+    window.ui().st->setCol(3);
+    window.ui().st->setRow(8000);
     QApplication::processEvents();
     for (int i = 0; i < n; ++i) {
         std::printf("delete_ms %.3f\n", timeMs([&] {
-                        window.poistarivi();
+                        window.ui().deleteRowAction->trigger();
                         QApplication::processEvents();
                     }));
         std::printf("undo_ms %.3f\n", timeMs([&] {
-                        window.undoStep();
+                        window.ui().undoAction->trigger();
                         QApplication::processEvents();
                     }));
     }
@@ -446,7 +446,7 @@ int recovery(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
     TRahat& window = *bench.window;
-    fillLargest(*window.st->model());
+    fillLargest(*window.ui().st->model());
     window.document().markModified();
     QApplication::processEvents();
     for (int i = 0; i < n; ++i)
@@ -466,11 +466,11 @@ int paste(int argc, char** argv, const char* file) {
             return 1;
         QGuiApplication::clipboard()->setText(QString::fromUtf8(in.readAll()));
     }
-    window.st->setCol(1);
-    window.st->setRow(1);
-    window.pasteRange();
+    window.ui().st->setCol(1);
+    window.ui().st->setRow(1);
+    window.ui().pasteAction->trigger();
     QApplication::processEvents();
-    const GridModel& m = *window.st->model();
+    const GridModel& m = *window.ui().st->model();
     qint64 cellBytes = 0;
     for (int r = 1; r < m.rows(); ++r)
         m.forEachCell(r, [&](int c, std::string_view text) {
@@ -485,16 +485,16 @@ int sort(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
     TRahat& window = *bench.window;
-    fillLargest(*window.st->model());
-    window.st->setCol(2);
-    window.st->setRow(8000);
+    fillLargest(*window.ui().st->model());
+    window.ui().st->setCol(2);
+    window.ui().st->setRow(8000);
     QApplication::processEvents();
     for (int i = 0; i < n; ++i) {
         std::printf("sort_ms %.2f\n", timeMs([&] {
-                        window.sortAscending();
+                        window.ui().sortAscendingAction->trigger();
                         QApplication::processEvents();
                     }));
-        window.undoStep();
+        window.ui().undoAction->trigger();
         QApplication::processEvents();
     }
     return 0;
@@ -504,22 +504,22 @@ int widths(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
     TRahat& window = *bench.window;
-    GridModel& grid = *window.st->model();
+    GridModel& grid = *window.ui().st->model();
     fillLargest(grid);
     QApplication::processEvents();
     for (int i = 0; i < n; ++i) {
         std::printf("widths_ms %.2f\n", timeMs([&] {
-                        window.tasoita();
+                        window.ui().optimalWidthAction->trigger();
                         QApplication::processEvents();
                     }));
-        window.undoStep();
+        window.ui().undoAction->trigger();
         QApplication::processEvents();
     }
-    window.tasoita();
+    window.ui().optimalWidthAction->trigger();
     // Every different text of every column measured, as the widths were once found.
     std::vector<int> every(static_cast<size_t>(grid.cols()));
     std::printf("every_text_ms %.2f\n", timeMs([&] {
-                    const TextWidths measure(window.st->font());
+                    const TextWidths measure(window.ui().st->font());
                     for (int c = 1; c < grid.cols(); ++c)
                         every[static_cast<size_t>(c)] = measure.widestMeasuringAll(grid, c) + 5;
                 }));

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &rahat, [&rahat, &dialogs, path] {
         runCommand(dialogs, [&] { rahat.offerRecoveryCopies(); });
         if (!path.isEmpty())
-            runCommand(dialogs, [&] { rahat.avaaPolusta(path); });
+            runCommand(dialogs, [&] { rahat.openPath(path); });
     });
     return app.exec();
 }

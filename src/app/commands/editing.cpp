@@ -15,6 +15,7 @@
 #include "files/clipboardtext.h"
 #include "files/worksheet.h"
 #include "platform/convert.h"
+#include "platform/gridrules.h"
 #include "platform/textwidths.h"
 
 #include <QClipboard>
