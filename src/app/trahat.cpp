@@ -2,6 +2,7 @@
 
 #include "app/formparts.h"
 #include "app/panels/filelistpanel.h"
+#include "app/panels/filterbar.h"
 #include "app/panels/newpanel.h"
 #include "app/panels/picturepanel.h"
 #include "app/panels/settingspanel.h"
@@ -274,7 +275,9 @@ void TRahat::connectEditing() {
     // What the grid changes itself (a text typed into a cell, a row or column dragged, a
     // border dragged) is a step of the history like every other change.
     st->setCommitCell([this](int c, int r, const QString& text) {
-        command([this, c, r, &text] { editCell(c, r, text, QStringLiteral("Muokkaa solua")); });
+        command([this, c, r, &text] {
+            doc_->editCell(c, r, toCp1252(text), QStringLiteral("Muokkaa solua"));
+        });
     });
     connect(st, &StringGrid::rowMoved, this, [this](int from, int to) {
         history->record(new MoveRowStep(*st->model(), from, to));
@@ -431,4 +434,33 @@ void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool
     painter.setFont(italic);
     paintCatalogueCell(painter, *st->model(), shownSums_, look, c, r, rect, inSelectedRange);
     painter.restore();
+}
+
+// ---- the filter's row map as other commands change the rows -------------------------
+
+bool TRahat::revealRow(int r) {
+    if (rowMap_.shown(r))
+        return false;
+    closeFilter();
+    dialogs_.information(QStringLiteral("Löytynyt rivi ei näkynyt: suodatin poistettiin."));
+    return true;
+}
+
+void TRahat::followRowOperation(const std::function<void(RowMap&)>& change) {
+    if (!rowMap_.active())
+        return;
+    change(rowMap_);
+    showRowMap();
+}
+
+void TRahat::refilterShowing(std::optional<QPoint> where) {
+    if (!rowMap_.active())
+        return;
+    RowFlags flags =
+        filterRows(*st->model(), parseFilter(filterBar->text(), *st->model()), valueFilters_);
+    if (where && where->y() >= 1 && static_cast<size_t>(where->y()) < flags.size()) {
+        flags[static_cast<size_t>(where->y())] = 1;
+        showMarkerRows(*st->model(), flags);
+    }
+    setRowMap(std::move(flags));
 }

@@ -255,14 +255,6 @@ private:
     void openValueList(int c);
     // The cursor to column 1 of the first row shown.
     void toFirstShownRow();
-    // A row that the filter hides is shown by clearing the filter, which is told; true
-    // when that happened.
-    bool revealRow(int r);
-    // A row operation made while a filter is on changes the map in step with the rows.
-    void followRowOperation(const std::function<void(RowMap&)>& change);
-    // After undo or redo: the filter decides the rows again, and the row the step
-    // changed is shown whatever it holds.
-    void refilterShowing(std::optional<QPoint> where);
 
     // dropped files (commands/dropping.cpp): local files dropped on the window: a single
     // catalogue (.xls, .num) opens through the open road, and anything else is refused
@@ -289,6 +281,15 @@ private:
     bool openCatalogue(const QString& path, const std::optional<QString>& title);
     // Reads a .xlsx, .ods or .csv catalogue on the open road and tells what changed.
     void avaaTaulukko(CatalogueFormat format, const QString& path);
+    // The filter's row map as other commands change the rows (trahat.cpp). A row that
+    // the filter hides is shown by clearing the filter, which is told; true when that
+    // happened.
+    bool revealRow(int r);
+    // A row operation made while a filter is on changes the map in step with the rows.
+    void followRowOperation(const std::function<void(RowMap&)>& change);
+    // After undo or redo: the filter decides the rows again, and the row the step
+    // changed is shown whatever it holds.
+    void refilterShowing(std::optional<QPoint> where);
     // The title label: the catalogue's name without folder and extension.
     QString title() const;
     void setTitle(const QString& title);
@@ -328,8 +329,6 @@ private:
     // The selected cells, or the current cell alone; never row 0 or column 0.
     QRect selectedRange() const;
     void sortRows(SortOrder order);
-    // A cell's new text as one step named stepName, when it differs.
-    void editCell(int c, int r, const QString& text, const QString& stepName);
     // The font-size rule's last part, as the window shows it: the font box, the row height
     // and the grid's font.
     void applyFontSize(int n);

@@ -52,6 +52,21 @@ TEST_F(Document, ModifiedFollowsTheHistoryToAndFromTheSavedState) {
     EXPECT_EQ(changes.count(), 6);
 }
 
+TEST_F(Document, ACellEditIsOneNamedStepOnlyWhenTheTextDiffers) {
+    doc->model().setCell(2, 1, "sama");
+    doc->editCell(2, 1, "sama", QStringLiteral("Muokkaa solua"));
+    EXPECT_FALSE(doc->history().canUndo()) << "the same text is no change";
+    EXPECT_FALSE(doc->isModified());
+
+    doc->editCell(2, 1, "uusi \xE4", QStringLiteral("Lisää kuvat"));
+    EXPECT_EQ(doc->model().cell(2, 1), "uusi \xE4");
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_EQ(doc->history().undoText(), "Lisää kuvat");
+    doc->history().undo();
+    EXPECT_EQ(doc->model().cell(2, 1), "sama");
+    EXPECT_FALSE(doc->history().canUndo()) << "one step";
+}
+
 TEST_F(Document, AChangeOutsideTheHistoryOrATypedKeyStaysUntilSaved) {
     struct Case {
         const char* name;

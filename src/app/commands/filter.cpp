@@ -150,33 +150,6 @@ void TRahat::toFirstShownRow() {
     st->setFocus(Qt::OtherFocusReason);
 }
 
-bool TRahat::revealRow(int r) {
-    if (rowMap_.shown(r))
-        return false;
-    closeFilter();
-    dialogs_.information(QStringLiteral("Löytynyt rivi ei näkynyt: suodatin poistettiin."));
-    return true;
-}
-
-void TRahat::followRowOperation(const std::function<void(RowMap&)>& change) {
-    if (!rowMap_.active())
-        return;
-    change(rowMap_);
-    showRowMap();
-}
-
-void TRahat::refilterShowing(std::optional<QPoint> where) {
-    if (!rowMap_.active())
-        return;
-    RowFlags flags =
-        filterRows(*st->model(), parseFilter(filterBar->text(), *st->model()), valueFilters_);
-    if (where && where->y() >= 1 && static_cast<size_t>(where->y()) < flags.size()) {
-        flags[static_cast<size_t>(where->y())] = 1;
-        showMarkerRows(*st->model(), flags);
-    }
-    setRowMap(std::move(flags));
-}
-
 void TRahat::openValueList(int c) {
     if (c < 1 || c >= st->colCount())
         return;
