@@ -401,6 +401,12 @@ void TRahat::runShowSequence() {
         throw *badColour;
 }
 
+void TRahat::start(const QString& path) {
+    command([this] { offerRecoveryCopies(); });
+    if (!path.isEmpty())
+        command([this, &path] { openPath(path); });
+}
+
 void TRahat::repaintGrid() {
     st->viewport()->update();
     st->horizontalHeader()->viewport()->update();

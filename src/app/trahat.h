@@ -142,6 +142,11 @@ public:
     void openPath(const QString& path);
     // Asks about each copy that a program left when it ended without saving.
     void offerRecoveryCopies();
+    // What the program does once the window is up: work that a program left unsaved is
+    // offered back first, and only once that question is answered does the catalogue at
+    // path (named on the command line, or opened from the file manager; empty: none)
+    // open, as if chosen with "Avaa..". Each step ends with its own error report.
+    void start(const QString& path);
 
     // The open and save dialogs as the window sets them up, with the names they hold.
     FileDialogSetup openDialogSetup() const;

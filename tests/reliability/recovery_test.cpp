@@ -158,6 +158,45 @@ QString savedCatalogue(const QString& path) {
     return path;
 }
 
+// A catalogue named on the command line opens only once the question about the work left
+// unsaved is answered. Work taken back is then unsaved work like any other: opening the
+// file asks about it first, and Peruuta keeps it. Work given up lets the file open.
+TEST_F(Recovery, AFileNamedAtStartOpensOnlyAfterTheQuestionIsAnswered) {
+    struct Case {
+        const char* name;
+        MsgButton restore;
+        bool fileOpens;
+    } cases[] = {{"taken back and kept", MsgButton::Yes, false}, {"given up", MsgButton::No, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir disk;
+        const QString named = savedCatalogue(disk.filePath("mitalit.xls"));
+        crashWithUnsavedChanges("kolikot");
+        dialogs.expectMessage(ExpectedText::containing(question("kolikot")), MsgType::Confirmation,
+                              MsgButton::Yes | MsgButton::No | MsgButton::Cancel, c.restore);
+        if (!c.fileOpens)
+            dialogs.expectMessage(
+                "Tiedostoa kolikot muokattu, tallennetaanko? ", MsgType::Confirmation,
+                MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Cancel);
+        window->start(named);
+        EXPECT_TRUE(dialogs.allConsumed());
+        if (c.fileOpens) {
+            EXPECT_EQ(window->FileName(), named);
+            EXPECT_EQ(cells().cell(1, 1), "tallennettu");
+            EXPECT_FALSE(window->Modified());
+        } else {
+            EXPECT_EQ(window->FileName(), "/kokoelmat/kolikot.xls");
+            EXPECT_EQ(cells().cell(2, 3), "tallentamaton");
+            EXPECT_TRUE(window->Modified());
+            dialogs.expectMessage(ExpectedText::containing("tallennetaanko"), MsgType::Confirmation,
+                                  MsgButton::Yes | MsgButton::No | MsgButton::Cancel,
+                                  MsgButton::No);
+        }
+        window->ui().newAction->trigger();
+        EXPECT_TRUE(dialogs.allConsumed());
+    }
+}
+
 // After a restore, Save writes where the catalogue came from only when that file is as
 // the copy knew it; a file changed since (by another program, or restored from a backup)
 // is kept, and Save goes through Save as.
