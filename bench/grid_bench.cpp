@@ -29,7 +29,7 @@ struct Catalogue {
         window->resize(1024, 768);
         window->show();
         QApplication::processEvents();
-        GridModel& m = *window->st->model();
+        GridModel& m = *window->ui().st->model();
         GridModel::BulkUpdate bulk(m);
         m.setCols(kCols);
         m.setRows(kRows);
@@ -43,19 +43,19 @@ struct Catalogue {
     }
 
     void setSums(bool on) {
-        GridModel& m = *window->st->model();
+        GridModel& m = *window->ui().st->model();
         for (int c = 1; c < kCols; ++c)
             m.setCell(c, kRows - 1, on ? "#sum#" : "12345.50");
     }
 
     void showEnd() {
-        window->st->scrollToBottom();
+        window->ui().st->scrollToBottom();
         QApplication::processEvents();
     }
 
     void render(QImage& image) {
         QPainter p(&image);
-        window->st->render(&p);
+        window->ui().st->render(&p);
     }
 };
 
@@ -68,7 +68,7 @@ void BM_PaintEndWithoutSums(benchmark::State& state) {
     Catalogue& c = catalogue();
     c.setSums(false);
     c.showEnd();
-    QImage image(c.window->st->size(), QImage::Format_RGB32);
+    QImage image(c.window->ui().st->size(), QImage::Format_RGB32);
     for (auto _ : state)
         c.render(image);
 }
@@ -78,7 +78,7 @@ void BM_PaintEndWithSums(benchmark::State& state) {
     Catalogue& c = catalogue();
     c.setSums(true);
     c.showEnd();
-    QImage image(c.window->st->size(), QImage::Format_RGB32);
+    QImage image(c.window->ui().st->size(), QImage::Format_RGB32);
     c.render(image); // the first paint computes the sums
     for (auto _ : state)
         c.render(image);
@@ -90,10 +90,10 @@ void BM_PaintEndWithSumsAfterAnEdit(benchmark::State& state) {
     Catalogue& c = catalogue();
     c.setSums(true);
     c.showEnd();
-    QImage image(c.window->st->size(), QImage::Format_RGB32);
+    QImage image(c.window->ui().st->size(), QImage::Format_RGB32);
     int i = 0;
     for (auto _ : state) {
-        c.window->st->model()->setCell(5, 100, (i++ % 2) ? "1" : "2");
+        c.window->ui().st->model()->setCell(5, 100, (i++ % 2) ? "1" : "2");
         c.render(image);
     }
 }
@@ -101,12 +101,12 @@ BENCHMARK(BM_PaintEndWithSumsAfterAnEdit)->Unit(benchmark::kMillisecond);
 
 void BM_InsertAndDeleteRowInTheMiddle(benchmark::State& state) {
     Catalogue& c = catalogue();
-    c.window->st->setCol(3);
-    c.window->st->setRow(8000);
+    c.window->ui().st->setCol(3);
+    c.window->ui().st->setRow(8000);
     for (auto _ : state) {
-        c.window->lisaarivi();
+        c.window->ui().insertRowAction->trigger();
         QApplication::processEvents();
-        c.window->poistarivi();
+        c.window->ui().deleteRowAction->trigger();
         QApplication::processEvents();
     }
 }
@@ -114,7 +114,7 @@ BENCHMARK(BM_InsertAndDeleteRowInTheMiddle)->Unit(benchmark::kMillisecond);
 
 void BM_InsertAndDeleteColumn(benchmark::State& state) {
     Catalogue& c = catalogue();
-    GridModel& m = *c.window->st->model();
+    GridModel& m = *c.window->ui().st->model();
     for (auto _ : state) {
         m.insertColumn(100, 50);
         QApplication::processEvents();
@@ -128,7 +128,7 @@ BENCHMARK(BM_InsertAndDeleteColumn)->Unit(benchmark::kMillisecond);
 void BM_OptimalWidths(benchmark::State& state) {
     Catalogue& c = catalogue();
     for (auto _ : state)
-        c.window->tasoita();
+        c.window->ui().optimalWidthAction->trigger();
 }
 BENCHMARK(BM_OptimalWidths)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -365,19 +365,19 @@ struct BenchWindow {
 int filter(int argc, char** argv, const char* path, const char* word, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
-    TRahat& window = *bench.window;
-    StringGrid& st = *window.st;
+    const TRahatUi& ui = bench.window->ui();
+    StringGrid& st = *ui.st;
     readInto(path, *st.model());
     QApplication::processEvents();
     QImage image(st.size(), QImage::Format_RGB32);
     for (int i = 0; i < n; ++i) {
-        window.closeFilter();
-        window.showFilterBar();
+        emit ui.filterBar->closeRequested();
+        ui.filterAction->trigger();
         QApplication::processEvents();
         // What the bar does once the pause after the last key is over.
         std::printf("filter_ms %.2f\n", timeMs([&] {
-                        window.filterBar->edit->setText(QString::fromLocal8Bit(word));
-                        window.applyFilter();
+                        ui.filterBar->edit->setText(QString::fromLocal8Bit(word));
+                        ui.filterBar->flush();
                     }));
         std::printf("shown_ms %.2f\n", timeMs([&] {
                         QApplication::processEvents();
@@ -385,7 +385,10 @@ int filter(int argc, char** argv, const char* path, const char* word, int n) {
                         st.render(&p);
                     }));
     }
-    std::printf("rows_shown %d\n", countRows(*st.model(), window.rowMap().flags()).shown);
+    int shown = 0;
+    for (int r = 1; r < st.rowCount(); ++r)
+        shown += st.isRowHidden(r) ? 0 : 1;
+    std::printf("rows_shown %d\n", shown);
     return 0;
 }
 
@@ -393,19 +396,19 @@ int paint(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
     TRahat& window = *bench.window;
-    GridModel& m = *window.st->model();
+    GridModel& m = *window.ui().st->model();
     fillLargestNumbers(m);
     const int last = kLargestRows - 1;
     auto setSums = [&](bool on) {
         for (int c = 1; c < kLargestCols; ++c)
             m.setCell(c, last, on ? "#sum#" : "12345.50");
-        window.st->scrollToBottom();
+        window.ui().st->scrollToBottom();
         QApplication::processEvents();
     };
-    QImage image(window.st->size(), QImage::Format_RGB32);
+    QImage image(window.ui().st->size(), QImage::Format_RGB32);
     auto render = [&] {
         QPainter p(&image);
-        window.st->render(&p);
+        window.ui().st->render(&p);
     };
 
     setSums(false);
@@ -427,17 +430,17 @@ int undo(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
     TRahat& window = *bench.window;
-    fillLargest(*window.st->model());
-    window.st->setCol(3);
-    window.st->setRow(8000);
+    fillLargest(*window.ui().st->model());
+    window.ui().st->setCol(3);
+    window.ui().st->setRow(8000);
     QApplication::processEvents();
     for (int i = 0; i < n; ++i) {
         std::printf("delete_ms %.3f\n", timeMs([&] {
-                        window.poistarivi();
+                        window.ui().deleteRowAction->trigger();
                         QApplication::processEvents();
                     }));
         std::printf("undo_ms %.3f\n", timeMs([&] {
-                        window.undoStep();
+                        window.ui().undoAction->trigger();
                         QApplication::processEvents();
                     }));
     }
@@ -448,7 +451,7 @@ int recovery(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
     TRahat& window = *bench.window;
-    fillLargest(*window.st->model());
+    fillLargest(*window.ui().st->model());
     window.document().markModified();
     QApplication::processEvents();
     for (int i = 0; i < n; ++i)
@@ -468,11 +471,11 @@ int paste(int argc, char** argv, const char* file) {
             return 1;
         QGuiApplication::clipboard()->setText(QString::fromUtf8(in.readAll()));
     }
-    window.st->setCol(1);
-    window.st->setRow(1);
-    window.pasteRange();
+    window.ui().st->setCol(1);
+    window.ui().st->setRow(1);
+    window.ui().pasteAction->trigger();
     QApplication::processEvents();
-    const GridModel& m = *window.st->model();
+    const GridModel& m = *window.ui().st->model();
     qint64 cellBytes = 0;
     for (int r = 1; r < m.rows(); ++r)
         m.forEachCell(r, [&](int c, std::string_view text) {
@@ -487,16 +490,16 @@ int sort(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
     TRahat& window = *bench.window;
-    fillLargest(*window.st->model());
-    window.st->setCol(2);
-    window.st->setRow(8000);
+    fillLargest(*window.ui().st->model());
+    window.ui().st->setCol(2);
+    window.ui().st->setRow(8000);
     QApplication::processEvents();
     for (int i = 0; i < n; ++i) {
         std::printf("sort_ms %.2f\n", timeMs([&] {
-                        window.sortAscending();
+                        window.ui().sortAscendingAction->trigger();
                         QApplication::processEvents();
                     }));
-        window.undoStep();
+        window.ui().undoAction->trigger();
         QApplication::processEvents();
     }
     return 0;
@@ -506,22 +509,22 @@ int widths(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
     TRahat& window = *bench.window;
-    GridModel& grid = *window.st->model();
+    GridModel& grid = *window.ui().st->model();
     fillLargest(grid);
     QApplication::processEvents();
     for (int i = 0; i < n; ++i) {
         std::printf("widths_ms %.2f\n", timeMs([&] {
-                        window.tasoita();
+                        window.ui().optimalWidthAction->trigger();
                         QApplication::processEvents();
                     }));
-        window.undoStep();
+        window.ui().undoAction->trigger();
         QApplication::processEvents();
     }
-    window.tasoita();
+    window.ui().optimalWidthAction->trigger();
     // Every different text of every column measured, as the widths were once found.
     std::vector<int> every(static_cast<size_t>(grid.cols()));
     std::printf("every_text_ms %.2f\n", timeMs([&] {
-                    const TextWidths measure(window.st->font());
+                    const TextWidths measure(window.ui().st->font());
                     for (int c = 1; c < grid.cols(); ++c)
                         every[static_cast<size_t>(c)] = measure.widestMeasuringAll(grid, c) + 5;
                 }));

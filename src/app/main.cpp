@@ -55,10 +55,6 @@ int main(int argc, char** argv) {
     // question is answered, as if chosen with "Avaa..".
     const QStringList args = QApplication::arguments();
     const QString path = args.size() > 1 ? QFileInfo(args.at(1)).absoluteFilePath() : QString();
-    QTimer::singleShot(0, &rahat, [&rahat, &dialogs, path] {
-        runCommand(dialogs, [&] { rahat.offerRecoveryCopies(); });
-        if (!path.isEmpty())
-            runCommand(dialogs, [&] { rahat.avaaPolusta(path); });
-    });
+    QTimer::singleShot(0, &rahat, [&rahat, path] { rahat.start(path); });
     return app.exec();
 }

@@ -1,6 +1,8 @@
 #include "app/trahat.h"
 
 #include "app/formparts.h"
+#include "app/panels/filelistpanel.h"
+#include "app/panels/filterbar.h"
 #include "app/panels/newpanel.h"
 #include "app/panels/picturepanel.h"
 #include "app/panels/settingspanel.h"
@@ -157,42 +159,7 @@ void TRahat::buildTopBar(QWidget* client) {
 void TRahat::buildBottomPanel(QWidget* client) {
     XiPanel1 = new TXiPanel(XiScheme::Desert, client);
     XiPanel1->setFixedHeight(204);
-    XiButton2 =
-        addButton(QStringLiteral("Lisää listaan"), XiScheme::NeoRose, XiPanel1, {16, 8, 75, 25});
-    XiButton3 =
-        addButton(QStringLiteral("Poista listasta"), XiScheme::NeoSky, XiPanel1, {112, 8, 75, 25});
-
-    // The file list: two columns, one empty row at start. As in the catalogue grid, a
-    // section is one pixel larger than the row or column it shows (the grid line).
-    listaModel = new GridModel(this);
-    listaModel->setCols(2);
-    lista = new QTableView(XiPanel1);
-    lista->setObjectName(QStringLiteral("lista"));
-    lista->setModel(listaModel);
-    lista->setGeometry(16, 47, 177, 137);
-    lista->horizontalHeader()->hide();
-    lista->verticalHeader()->hide();
-    lista->verticalHeader()->setMinimumSectionSize(1);
-    lista->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    lista->verticalHeader()->setDefaultSectionSize(16 + 1);
-    lista->setColumnWidth(0, 151 + 1);
-    lista->setShowGrid(true);
-    lista->setWordWrap(false);
-    lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lista->setSelectionMode(QAbstractItemView::SingleSelection);
-    lista->setSelectionBehavior(QAbstractItemView::SelectItems);
-    lista->setContextMenuPolicy(Qt::CustomContextMenu);
-    lista->setAccessibleName(QStringLiteral("Tiedostolista"));
-    XiButton2->setAccessibleName(XiButton2->text());
-    XiButton3->setAccessibleName(XiButton3->text());
-    // The list's ground is the colour of the panel's buttons (the panel keeps its
-    // palette light under a dark desktop).
-    QPalette lp = lista->palette();
-    lp.setColor(QPalette::Base, XiPanel1->palette().color(QPalette::Button));
-    lista->setPalette(lp);
-    // The current entry is always shown selected, with or without the focus.
-    lista->setCurrentIndex(listaModel->index(0, 0));
-
+    fileList = new FileListPanel(XiPanel1);
     picturePanel = new PicturePanel(XiPanel1);
 }
 
@@ -281,7 +248,8 @@ void TRahat::buildMenus() {
     bind(pop->addAction(deleteRowAction->text()), &TRahat::poistarivi);
     bind(pop->addAction(deleteColumnAction->text()), &TRahat::poistasarake);
     pop->addSeparator();
-    bind(pop->addAction(QStringLiteral("Optimi leveys")), &TRahat::tasoita);
+    optimalWidthAction = pop->addAction(QStringLiteral("Optimi leveys"));
+    bind(optimalWidthAction, &TRahat::tasoita);
     st->setContextMenuPolicy(Qt::CustomContextMenu);
     st->verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     auto showPop = [this](QWidget* from, QPoint pos) { pop->popup(from->mapToGlobal(pos)); };
@@ -289,14 +257,6 @@ void TRahat::buildMenus() {
             [this, showPop](QPoint pos) { showPop(st->viewport(), pos); });
     connect(st->verticalHeader(), &QWidget::customContextMenuRequested, this,
             [this, showPop](QPoint pos) { showPop(st->verticalHeader(), pos); });
-
-    pop2 = new QMenu(this);
-    pop2->setObjectName(QStringLiteral("pop2"));
-    pop2->addAction(XiButton2->text())->setEnabled(false);
-    pop2->addSeparator();
-    pop2->addAction(XiButton3->text())->setEnabled(false);
-    connect(lista, &QWidget::customContextMenuRequested, this,
-            [this](QPoint pos) { pop2->popup(lista->viewport()->mapToGlobal(pos)); });
 }
 
 void TRahat::bind(QAction* action, void (TRahat::*handler)()) {
@@ -315,7 +275,9 @@ void TRahat::connectEditing() {
     // What the grid changes itself (a text typed into a cell, a row or column dragged, a
     // border dragged) is a step of the history like every other change.
     st->setCommitCell([this](int c, int r, const QString& text) {
-        command([this, c, r, &text] { editCell(c, r, text, QStringLiteral("Muokkaa solua")); });
+        command([this, c, r, &text] {
+            doc_->editCell(c, r, toCp1252(text), QStringLiteral("Muokkaa solua"));
+        });
     });
     connect(st, &StringGrid::rowMoved, this, [this](int from, int to) {
         history->record(new MoveRowStep(*st->model(), from, to));
@@ -405,7 +367,6 @@ void TRahat::showCentred(QWidget* panel) {
 
 void TRahat::luo() {
     look = CellLook{};
-    lista->setColumnHidden(1, true);
     QRect screen = QGuiApplication::primaryScreen()->geometry();
     resize(std::max(screen.width() - 200, 700), std::max(screen.height() - 200, 600));
 }
@@ -424,16 +385,26 @@ void TRahat::showEvent(QShowEvent* event) {
 }
 
 void TRahat::lataa() {
+    runShowSequence();
+}
+
+void TRahat::runShowSequence() {
     st->setCol(2);
     st->setRow(2);
     // A colour in the settings file that is no number is skipped and reported at the
     // end: the file list and the folder fallback load all the same.
     std::optional<ConversionError> badColour = readSettings();
-    readFileList();
+    fileList->load();
     repaintGrid();
     applyPictureFolderFallback();
     if (badColour)
         throw *badColour;
+}
+
+void TRahat::start(const QString& path) {
+    command([this] { offerRecoveryCopies(); });
+    if (!path.isEmpty())
+        command([this, &path] { openPath(path); });
 }
 
 void TRahat::repaintGrid() {
@@ -469,4 +440,22 @@ void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool
     painter.setFont(italic);
     paintCatalogueCell(painter, *st->model(), shownSums_, look, c, r, rect, inSelectedRange);
     painter.restore();
+}
+
+// ---- the filter's row map as other commands change the rows -------------------------
+
+bool TRahat::revealRow(int r) {
+    if (rowMap_.shown(r))
+        return false;
+    closeFilter();
+    dialogs_.information(QStringLiteral("Löytynyt rivi ei näkynyt: suodatin poistettiin."));
+    return true;
+}
+
+void TRahat::followRowOperation(const std::function<void(RowMap&)>& change) {
+    if (!rowMap_.active())
+        return;
+    change(rowMap_);
+    rowMap_.showMarkers(*st->model());
+    showRowMap();
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The main window: the catalogue grid `st` between the top bar and the bottom panel,
-// the menus, the panels shown on demand, and the state every command shares. Its
-// handlers are short: they gather what the user gave, call a rule, and show the
-// result. They are defined by subject in app/commands/ (files, editing, search,
-// settings, filelist, pictures, import, help); the layout and the shared rules of the
-// window are in trahat.cpp.
+// the menus, the panels shown on demand, and the catalogue document under them. Its
+// handlers are short: they gather what the user gave, call the document or a rule, and
+// show the result. They are defined by subject in app/commands/ (files, editing,
+// search, settings, filelist, pictures, import, help, ...); what two commands share is
+// a method of the document or one of the window's shared steps (trahat.cpp, and the
+// open road and the save-changes prompt in openandsave.cpp), never another command's
+// handler.
 
 #include "catalogue/cellpaint.h"
 #include "catalogue/sort.h"
@@ -41,8 +43,76 @@ class Thakulomake;
 class CatalogueHistory;
 class FilterBar;
 class ValueList;
+class FileListPanel;
 
-class TRahat : public QMainWindow {
+// The window's components, its menu items and the state that painting and the pictures
+// read, by the names the rest of the program knows them by. The window inherits them
+// privately (Qt's multiple-inheritance form of a designer class) and lends them out
+// read-only through TRahat::ui(): a test or a helper finds a widget there and drives it
+// as the user would.
+struct TRahatUi {
+    // ---- components ---------------------------------------------------------------
+    TXiPanel* XiPanel3 = nullptr; // top bar
+    QLabel* Label10 = nullptr;    // the catalogue's title
+    QLineEdit* hae = nullptr;     // search text
+    TXiButton* XiButton1 = nullptr;
+    QCheckBox* yk = nullptr;
+    QLineEdit* fontti = nullptr;
+    StringGrid* st = nullptr;
+    TXiPanel* XiPanel1 = nullptr; // bottom panel
+    // The file list with its two buttons and its context menu (pop2).
+    FileListPanel* fileList = nullptr;
+    PicturePanel* picturePanel = nullptr; // panel1 with its step buttons and counter
+    TXiPanel* progress = nullptr;
+    TXiProgressBar* prog = nullptr;
+    NewPanel* uusi = nullptr;
+    SettingsPanel* asetukset = nullptr;
+    QMenu* pop = nullptr; // the grid's context menu
+    Tnayta* nayta = nullptr;
+    Thakulomake* hakulomake = nullptr;
+    FilterBar* filterBar = nullptr;
+    ValueList* valueList = nullptr; // the value list of one column, opened from its title
+
+    // Menu items, by the command each runs.
+    QAction* newAction = nullptr;
+    QAction* openAction = nullptr;
+    QAction* saveAction = nullptr;
+    QAction* saveAsAction = nullptr;
+    QAction* printAction = nullptr; // "Tulosta…", Ctrl+P
+    QAction* pdfAction = nullptr;   // "Vie PDF-tiedostoksi…"
+    QAction* exitAction = nullptr;
+    QAction* settingsAction = nullptr;
+    QAction* insertRowAction = nullptr;
+    QAction* deleteRowAction = nullptr;
+    QAction* insertColumnAction = nullptr;
+    QAction* deleteColumnAction = nullptr;
+    QAction* undoAction = nullptr; // "Kumoa: <step>"
+    QAction* redoAction = nullptr; // "Tee uudelleen: <step>"
+    QAction* cutAction = nullptr;
+    QAction* copyAction = nullptr;
+    QAction* pasteAction = nullptr;
+    QAction* sortAscendingAction = nullptr;
+    QAction* sortDescendingAction = nullptr;
+    QAction* filterAction = nullptr; // "Suodata…", Ctrl+Shift+F
+    QAction* importAction = nullptr;
+    QAction* guideAction = nullptr;
+    QAction* aboutAction = nullptr;
+    QAction* findAction = nullptr;         // Ctrl+F: the focus to the search box
+    QAction* optimalWidthAction = nullptr; // pop's "Optimi leveys"
+
+    // ---- state ----------------------------------------------------------------------
+    bool CellsLoaded = false;
+    QString PictureFolder;
+    // The colours, the cursor (SelectedRow, SelectedCol) and HighlightRow, as the
+    // painting of the grid reads them.
+    CellLook look;
+    // The file names the open dialog (avaa) and the save dialog (tallenna) hold between
+    // commands.
+    QString openDialogName;
+    QString saveDialogName = QStringLiteral("*.xls");
+};
+
+class TRahat : public QMainWindow, private TRahatUi {
     Q_OBJECT
 public:
     explicit TRahat(Dialogs& dialogs, QWidget* parent = nullptr);
@@ -56,81 +126,33 @@ public:
 
     // The catalogue: its cells, history, file, title, font size and unsaved changes.
     CatalogueDocument& document() const { return *doc_; }
-
-    // ---- state --------------------------------------------------------------------
     // The catalogue's state by the names the rest of the program knows it by, kept by
     // the document.
     bool Modified() const;
     QString FileName() const;
     QString FontSize() const;
-    bool CellsLoaded = false;
-    int ListRow = 0;
-    QString PictureFolder;
-    // The colours, the cursor (SelectedRow, SelectedCol) and HighlightRow, as the
-    // painting of the grid reads them.
-    CellLook look;
 
-    // ---- components ---------------------------------------------------------------
-    TXiPanel* XiPanel3 = nullptr; // top bar
-    QLabel* Label10 = nullptr;    // the catalogue's title
-    QLineEdit* hae = nullptr;     // search text
-    TXiButton* XiButton1 = nullptr;
-    QCheckBox* yk = nullptr;
-    QLineEdit* fontti = nullptr;
-    StringGrid* st = nullptr;
-    TXiPanel* XiPanel1 = nullptr; // bottom panel
-    TXiButton* XiButton2 = nullptr;
-    TXiButton* XiButton3 = nullptr;
-    // The file list: column 0 the display name, column 1 (hidden) the full path.
-    QTableView* lista = nullptr;
-    GridModel* listaModel = nullptr;
-    PicturePanel* picturePanel = nullptr; // panel1 with its step buttons and counter
-    TXiPanel* progress = nullptr;
-    TXiProgressBar* prog = nullptr;
-    NewPanel* uusi = nullptr;
-    SettingsPanel* asetukset = nullptr;
-    QMenu* pop = nullptr;  // the grid's context menu
-    QMenu* pop2 = nullptr; // the file list's context menu
-    Tnayta* nayta = nullptr;
-    Thakulomake* hakulomake = nullptr;
+    // The components, menu items and state, read-only.
+    const TRahatUi& ui() const { return *this; }
 
-    // Menu items, by the command each runs.
-    QAction* newAction = nullptr;
-    QAction* openAction = nullptr;
-    QAction* saveAction = nullptr;
-    QAction* saveAsAction = nullptr;
-    QAction* exitAction = nullptr;
-    QAction* settingsAction = nullptr;
-    QAction* insertRowAction = nullptr;
-    QAction* deleteRowAction = nullptr;
-    QAction* insertColumnAction = nullptr;
-    QAction* deleteColumnAction = nullptr;
-    QAction* importAction = nullptr;
-    QAction* guideAction = nullptr;
-    QAction* aboutAction = nullptr;
-    QAction* undoAction = nullptr; // "Kumoa: <step>"
-    QAction* redoAction = nullptr; // "Tee uudelleen: <step>"
-    QAction* cutAction = nullptr;
-    QAction* copyAction = nullptr;
-    QAction* pasteAction = nullptr;
-    QAction* sortAscendingAction = nullptr;
-    QAction* sortDescendingAction = nullptr;
-    QAction* findAction = nullptr; // Ctrl+F: the focus to the search box
+    // The show sequence: the window runs it when it is first shown.
+    void lataa();
+    // Opens the catalogue at path as "Avaa.." does once a file is chosen (a catalogue
+    // named on the command line, or dropped on the window).
+    void openPath(const QString& path);
+    // Asks about each copy that a program left when it ended without saving.
+    void offerRecoveryCopies();
+    // What the program does once the window is up: work that a program left unsaved is
+    // offered back first, and only once that question is answered does the catalogue at
+    // path (named on the command line, or opened from the file manager; empty: none)
+    // open, as if chosen with "Avaa..". Each step ends with its own error report.
+    void start(const QString& path);
 
-    // ---- printing (commands/print.cpp) --------------------------------------------
-    QAction* printAction = nullptr; // "Tulosta…", Ctrl+P
-    QAction* pdfAction = nullptr;   // "Vie PDF-tiedostoksi…"
-    void tulosta();
-    void viePdf();
-    void printCatalogue(bool toPrinter);
-    void connectPrint();
-    // How long a report runs before its progress dialog shows (a test shows it at once).
-    int reportProgressDelayMs = 500;
+    // The open and save dialogs as the window sets them up, with the names they hold.
+    FileDialogSetup openDialogSetup() const;
+    FileDialogSetup saveDialogSetup() const;
 
-    // ---- shared rules -------------------------------------------------------------
-    // The window's outer (frame) size, which the geometry rules work on.
-    int outerWidth() const;
-    int outerHeight() const;
+    // The window's geometry rules.
     // Fit-window-width rule: the window's outer width := the sum of the widths of the
     // data columns + ColCount + 60 (at least 700).
     void vaihdakoko();
@@ -140,11 +162,37 @@ public:
     // above the centre, shows it and lets it paint at once.
     void showCentred(QWidget* panel);
 
-    // ---- start-up and selection ---------------------------------------------------
-    void lataa();
+    // The filter's row map: whether a filter hides rows now, and where the mark that
+    // opens a column's value list lies in its title (grid coordinates).
+    bool filterOn() const { return rowMap_.active(); }
+    QRect valueMarkRect(int c) const;
+
+    // How long a report runs before its progress dialog shows (a test shows it at once).
+    int reportProgressDelayMs = 500;
+    // How long copying photos runs before its progress dialog shows (a test: at once).
+    int pictureProgressDelayMs = 500;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    enum class OpenOutcome { Stopped, Failed, Read };
+
+    // ---- handlers, by subject ---------------------------------------------------------
+    // printing (commands/print.cpp)
+    void tulosta();
+    void viePdf();
+    void printCatalogue(bool toPrinter);
+    void connectPrint();
+
+    // selection
     void aseta(int c, int r);
 
-    // ---- editing (commands/editing.cpp) -------------------------------------------
+    // editing (commands/editing.cpp)
     void lisaarivi();
     void poistarivi();
     void lisaasarake();
@@ -164,77 +212,46 @@ public:
     void sortDescending();
     void focusSearch();
 
-    // ---- files (commands/files.cpp) -----------------------------------------------
-    // The save-changes prompt: true when the caller must stop (the user chose Cancel).
-    bool tallennetaanko(bool modified);
+    // files (commands/files.cpp)
     void uusitie();
     void XiButton4Click();
     void auki();
-    // Open after the open dialog: the catalogue at path through the open road (also a
-    // catalogue named on the command line).
-    void avaaPolusta(const QString& path);
     void suoratallennus();
     void tallenna1Click();
     void lopeta1Click();
-    // Writes the catalogue where Save writes it, in the format its name tells (a
-    // worksheet for every name but ".xlsx", ".ods" and ".csv"); false when the user
-    // declined to replace another file of that name.
-    bool tallennaxls();
-    // Reads a .xlsx, .ods or .csv catalogue on the open road and tells what changed.
-    void avaaTaulukko(CatalogueFormat format, const QString& path);
-    // The title label: the catalogue's name without folder and extension.
-    QString title() const;
-    void setTitle(const QString& title);
-    // The file dialogs as the window sets them up; avaaFileName and tallennaFileName are
-    // the file names the open and save dialogs hold between commands.
-    FileDialogSetup avaaSetup() const;
-    FileDialogSetup tallennaSetup() const;
-    QString avaaFileName;
-    QString tallennaFileName = QStringLiteral("*.xls");
 
-    // ---- pictures (commands/pictures.cpp) -----------------------------------------
+    // pictures (commands/pictures.cpp)
     void seuraavakuva();
     void edellinenkuva();
     void kuva();
     // Photo files dropped on data row r: copied into the picture folder and named in the
     // row's last cell, one step of the history; the first of them is shown.
     void addDroppedPictures(int r, const QStringList& files);
-    // How long copying photos runs before its progress dialog shows (a test: at once).
-    int pictureProgressDelayMs = 500;
 
-    // ---- office import (commands/import.cpp) --------------------------------------
+    // office import (commands/import.cpp)
     void avaaexcel();
 
-    // ---- search (commands/search.cpp) ---------------------------------------------
+    // search (commands/search.cpp)
     void aloitahaku();
 
-    // ---- settings (commands/settings.cpp) -----------------------------------------
+    // settings (commands/settings.cpp)
     void asetuksiin();
     void XiButton5Click(); // "Tallenna"
     void XiButton6Click(); // "Palauta oletukset"
     void XiButton7Click(); // "Poistu"
 
-    // ---- file list (commands/filelist.cpp) ----------------------------------------
+    // file list (commands/filelist.cpp)
     void lisaalistaan();
     void poistalistasta();
     void avaalista();
 
-    // ---- help (commands/help.cpp) -------------------------------------------------
+    // help (commands/help.cpp)
     void lyhyesti();
     void about();
 
-    // ---- recovery after a crash (commands/recovery.cpp) ---------------------------
-    // Asks about each copy that a program left when it ended without saving.
-    void offerRecoveryCopies();
-
-    // ---- filter (commands/filter.cpp) ---------------------------------------------
-    // The filter bar above the grid ("Muokkaa" > "Suodata…", Ctrl+Shift+F) and the row
-    // map the grid hides rows by. The cells never move for it: Save, the recovery copy
-    // and the results window take every row.
-    FilterBar* filterBar = nullptr;
-    QAction* filterAction = nullptr;
-    ValueList* valueList = nullptr; // the value list of one column, opened from its title
-    bool filterOn() const { return rowMap_.active(); }
+    // filter (commands/filter.cpp): the filter bar above the grid ("Muokkaa" >
+    // "Suodata…", Ctrl+Shift+F) and the row map the grid hides rows by. The cells never
+    // move for it: Save, the recovery copy and the results window take every row.
     const RowMap& rowMap() const { return rowMap_; }
     void showFilterBar();
     // Esc in the bar: every row shown again, the bar hidden.
@@ -243,32 +260,53 @@ public:
     void applyFilter();
     // Opens the value list of column c under its title.
     void openValueList(int c);
-    // Where the mark that opens it lies in the title, in grid coordinates.
-    QRect valueMarkRect(int c) const;
     // The cursor to column 1 of the first row shown.
     void toFirstShownRow();
-    // A row that the filter hides is shown by clearing the filter, which is told; true
-    // when that happened.
+
+    // dropped files (commands/dropping.cpp): local files dropped on the window: a single
+    // catalogue (.xls, .num) opens through the open road, and anything else is refused
+    // with a message. (Pictures dropped on a row are the grid's: commands/pictures.cpp.)
+    void openDropped(const QStringList& files, QPoint pos);
+
+    // ---- steps that several commands share ----------------------------------------------
+    // The window's outer (frame) size, which the geometry rules work on.
+    int outerWidth() const;
+    int outerHeight() const;
+    // The show sequence's steps: the cursor to (2, 2), the settings and the file list
+    // read from their files, the grid repainted, the picture folder's fallback. Saving
+    // the settings runs them again.
+    void runShowSequence();
+    // The save-changes prompt: true when the caller must stop (the user chose Cancel).
+    bool tallennetaanko(bool modified);
+    // Writes the catalogue where Save writes it, in the format its name tells (a
+    // worksheet for every name but ".xlsx", ".ods" and ".csv"); false when the user
+    // declined to replace another file of that name.
+    bool tallennaxls();
+    // Opens the catalogue at path through the open road and names it: FileName becomes
+    // the path (empty after a failed read) and the title the given one, or else the
+    // file's own when the file told it. False when the user stopped at the prompt.
+    bool openCatalogue(const QString& path, const std::optional<QString>& title);
+    // Reads a .xlsx, .ods or .csv catalogue on the open road and tells what changed.
+    void avaaTaulukko(CatalogueFormat format, const QString& path);
+    // The filter's row map as other commands change the rows (trahat.cpp). A row that
+    // the filter hides is shown by clearing the filter, which is told; true when that
+    // happened.
     bool revealRow(int r);
     // A row operation made while a filter is on changes the map in step with the rows.
     // The separators and sums that the rows then shown call for are shown too.
     void followRowOperation(const std::function<void(RowMap&)>& change);
-
-    // ---- dropped files (commands/dropping.cpp) ------------------------------------
-    // Local files dropped on the window: a single catalogue (.xls, .num) opens through
-    // the open road, and anything else is refused with a message. (Pictures dropped on
-    // a row are the grid's: commands/pictures.cpp.)
-    void openDropped(const QStringList& files, QPoint pos);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
-    enum class OpenOutcome { Stopped, Failed, Read };
+    // The title label: the catalogue's name without folder and extension.
+    QString title() const;
+    void setTitle(const QString& title);
+    // The open road: the prompt, then the reader the name selects, then the width fit.
+    OpenOutcome avaamista(const QString& path);
+    void avaaxls(const QString& path);
+    // Empties every cell and forgets the file: no title, no file name, no changes.
+    void emptyCatalogue();
+    // Save as; true when the worksheet was written.
+    bool saveAs();
+    // "Tiedosto on jo olemassa, korvataanko ...": true when the user answers Yes.
+    bool replaceConfirmed(const QString& path);
 
     void buildTopBar(QWidget* client);
     void buildBottomPanel(QWidget* client);
@@ -296,8 +334,6 @@ private:
     // The selected cells, or the current cell alone; never row 0 or column 0.
     QRect selectedRange() const;
     void sortRows(SortOrder order);
-    // A cell's new text as one step named stepName, when it differs.
-    void editCell(int c, int r, const QString& text, const QString& stepName);
     // The font-size rule's last part, as the window shows it: the font box, the row height
     // and the grid's font.
     void applyFontSize(int n);
@@ -306,30 +342,17 @@ private:
     void showHistory();
     void muokattu(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
-    // files
-    // The open road: the prompt, then the reader the name selects, then the width fit.
-    OpenOutcome avaamista(const QString& path);
-    // Empties every cell and forgets the file: no title, no file name, no changes.
-    void emptyCatalogue();
-    // Save as; true when the worksheet was written.
-    bool saveAs();
-    // "Tiedosto on jo olemassa, korvataanko ...": true when the user answers Yes.
-    bool replaceConfirmed(const QString& path);
-    void avaaxls(const QString& path);
-
     // search
     void onkoenter();
     void findNext(const std::string& needle);
     void findAllAtOnce(const std::string& needle);
 
-    // settings: the steps of the show sequence that read the two settings files
+    // settings: the step of the show sequence that reads the settings file
     // A colour that is no number is skipped; the first such error is returned.
     std::optional<ConversionError> readSettings();
-    void readFileList();
     void applyPictureFolderFallback();
     // Picks a colour into one of the four colour fields.
     void muutavari(QLineEdit* field);
-    void aseta2(int c, int r);
 
     // filter
     void connectFilter();

@@ -1,6 +1,7 @@
 #include "document/cataloguedocument.h"
 
 #include "catalogue/history.h"
+#include "catalogue/steps/cellstep.h"
 #include "files/catalogueio.h"
 #include "files/filebytes.h"
 #include "files/tsvfile.h"
@@ -84,6 +85,11 @@ void CatalogueDocument::setFontSize(int points) {
     emit fontSizeChanged(points);
     if (changed)
         noteChange();
+}
+
+void CatalogueDocument::editCell(int c, int r, std::string bytes, const QString& stepName) {
+    if (model_->cell(c, r) != bytes)
+        history_->push(new CellStep(*model_, c, r, std::move(bytes), stepName));
 }
 
 // ---- unsaved changes ------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class CatalogueHistory;
 class GridModel;
@@ -77,6 +78,9 @@ public:
     const CsvDialect& csvDialect() const { return csvDialect_; }
     // Emits fontSizeChanged also when the size stays, so that every view shows it.
     void setFontSize(int points);
+    // A cell's new text (Windows-1252 bytes) as one step of the history named stepName,
+    // when it differs from what the cell holds.
+    void editCell(int c, int r, std::string bytes, const QString& stepName);
 
     // ---- unsaved changes ----------------------------------------------------------------
     bool isModified() const;

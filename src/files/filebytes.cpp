@@ -142,13 +142,29 @@ void saveFile(const QString& path, const std::function<void(QIODevice& out)>& wr
     }
 }
 
+namespace {
+
+std::function<void(const QString&)>& folderSyncWatch() {
+    static std::function<void(const QString&)> watch;
+    return watch;
+}
+
+} // namespace
+
+void setFolderSyncWatch(std::function<void(const QString& folder)> watch) {
+    folderSyncWatch() = std::move(watch);
+}
+
 void syncFolderOf(const QString& path) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QString folderName = QFileInfo(path).absolutePath();
+    const QByteArray folder = QFile::encodeName(folderName);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    if (folderSyncWatch())
+        folderSyncWatch()(folderName);
 }
 
 FileBytes::Buffer::~Buffer() {

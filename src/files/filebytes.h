@@ -50,6 +50,9 @@ void saveFile(const QString& path, const std::function<void(QIODevice& out)>& wr
 // was put in place survives a power cut before anything that relied on it is removed.
 // Best effort: a folder that cannot be synced is passed over.
 void syncFolderOf(const QString& path);
+// Told the folder after each sync of syncFolderOf (nothing: no one is told), so that a
+// test can see where the sync falls among a save's other steps.
+void setFolderSyncWatch(std::function<void(const QString& folder)> watch);
 
 // The bytes of one file, read once. The buffer is asked for in huge pages: a large
 // catalogue is tens of megabytes, and touching it 4 KB page by page costs more than

@@ -3,6 +3,7 @@
 #include "files/tsvfile.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/gridrules.h"
 #include "platform/handler.h"
 #include "platform/stringgrid.h"
 

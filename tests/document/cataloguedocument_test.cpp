@@ -4,6 +4,7 @@
 #include "catalogue/history.h"
 #include "catalogue/steps/cellstep.h"
 #include "document/cataloguedocument.h"
+#include "files/filebytes.h"
 #include "files/worksheetreader.h"
 #include "platform/gridmodel.h"
 #include "settings/recovery.h"
@@ -50,6 +51,56 @@ TEST_F(Document, ModifiedFollowsTheHistoryToAndFromTheSavedState) {
     EXPECT_FALSE(doc->isModified()) << "redone back to what was saved";
     // true, false, true, false, true, false: one signal a change of state.
     EXPECT_EQ(changes.count(), 6);
+}
+
+TEST_F(Document, ACellEditIsOneNamedStepOnlyWhenTheTextDiffers) {
+    doc->model().setCell(2, 1, "sama");
+    doc->editCell(2, 1, "sama", QStringLiteral("Muokkaa solua"));
+    EXPECT_FALSE(doc->history().canUndo()) << "the same text is no change";
+    EXPECT_FALSE(doc->isModified());
+
+    doc->editCell(2, 1, "uusi \xE4", QStringLiteral("Lisää kuvat"));
+    EXPECT_EQ(doc->model().cell(2, 1), "uusi \xE4");
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_EQ(doc->history().undoText(), "Lisää kuvat");
+    doc->history().undo();
+    EXPECT_EQ(doc->model().cell(2, 1), "sama");
+    EXPECT_FALSE(doc->history().canUndo()) << "one step";
+}
+
+// A save puts the file in place, makes that rename durable with a sync of its folder, and
+// only then removes the recovery copy that held the same work: a power cut at any moment
+// leaves the work in one of them.
+TEST_F(Document, SaveSyncsTheFolderAfterTheRenameAndBeforeTheCopyGoes) {
+    const QString path = disk.path() + "/k.xls";
+    edit(1, 1, "tallentamaton");
+    ASSERT_TRUE(doc->writeRecoveryCopy());
+    const QString copy = doc->recoveryCopyPath();
+    ASSERT_TRUE(QFile::exists(copy));
+    struct AtSync {
+        QString folder;
+        bool fileInPlace;
+        bool copyThere;
+    };
+    std::vector<AtSync> syncs;
+    // What the saved file holds at that moment: nothing while it is not yet in place.
+    auto savedCell = [&]() -> std::string {
+        if (!QFile::exists(path))
+            return std::string();
+        GridModel read;
+        readWorksheetFile(path, read);
+        return std::string(read.cell(1, 1));
+    };
+    setFolderSyncWatch([&](const QString& folder) {
+        syncs.push_back({folder, savedCell() == "tallentamaton", QFile::exists(copy)});
+    });
+    doc->save(path);
+    setFolderSyncWatch({});
+    ASSERT_EQ(syncs.size(), 1u);
+    EXPECT_EQ(syncs[0].folder, disk.path());
+    EXPECT_TRUE(syncs[0].fileInPlace) << "the folder is synced after the rename";
+    EXPECT_TRUE(syncs[0].copyThere) << "the copy still holds the work at the sync";
+    EXPECT_FALSE(QFile::exists(copy)) << "and goes after it";
 }
 
 TEST_F(Document, AChangeOutsideTheHistoryOrATypedKeyStaysUntilSaved) {

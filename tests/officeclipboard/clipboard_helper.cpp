@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<TRahat>(dialogs);
     window->show();
     QApplication::processEvents();
-    GridModel& grid = *window->st->model();
+    GridModel& grid = *window->ui().st->model();
 
     if (mode == "copy" && argc >= 5) {
         for (int r = 0; r < 3; ++r)
@@ -75,11 +75,12 @@ int main(int argc, char** argv) {
                 grid.setCell(c + 2, r + 3, toCp1252(QString::fromUtf8(kCells[r][c])));
         if (!writeCells(grid, QString::fromLocal8Bit(argv[2])))
             return 1;
-        window->st->setCol(4);
-        window->st->setRow(5);
-        window->st->selectionModel()->select(QItemSelection(grid.index(3, 2), grid.index(5, 4)),
-                                             QItemSelectionModel::ClearAndSelect);
-        window->copyAction->trigger();
+        window->ui().st->setCol(4);
+        window->ui().st->setRow(5);
+        window->ui().st->selectionModel()->select(
+            QItemSelection(grid.index(3, 2), grid.index(5, 4)),
+            QItemSelectionModel::ClearAndSelect);
+        window->ui().copyAction->trigger();
         QFile ready(QString::fromLocal8Bit(argv[3]));
         if (!ready.open(QIODevice::WriteOnly))
             return 1;
@@ -96,14 +97,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "paste") {
-        window->st->setCol(2);
-        window->st->setRow(3);
+        window->ui().st->setCol(2);
+        window->ui().st->setRow(3);
         // The clipboard is another program's: its answer comes through the event loop.
         for (int i = 0; i < 100 && QApplication::clipboard()->text().isEmpty(); ++i) {
             QApplication::processEvents();
             std::fflush(stdout);
         }
-        window->pasteAction->trigger();
+        window->ui().pasteAction->trigger();
         return writeCells(grid, QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     }
     return 2;

@@ -59,7 +59,7 @@ TEST_F(Recovery, KyllaBringsTheCatalogueBackUnsavedUnderItsOwnName) {
     EXPECT_TRUE(dialogs.allConsumed());
     EXPECT_EQ(cells().cell(2, 3), "tallentamaton");
     EXPECT_EQ(window->FileName(), "/kokoelmat/kolikot.xls") << "Tallenna writes where it came from";
-    EXPECT_EQ(window->title(), "kolikot");
+    EXPECT_EQ(window->document().title(), "kolikot");
     EXPECT_TRUE(window->Modified());
     EXPECT_TRUE(findLeftCopies(state()).empty()) << "the copy left behind is taken";
     EXPECT_TRUE(window->document().hasRecoveryCopy()) << "the restored changes are unsaved again";
@@ -127,7 +127,7 @@ TEST_F(Recovery, TheCopyFollowsUnsavedChangesAndGoesWhenTheyAreSavedOrGivenUp) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         return window->document().hasRecoveryCopy() == wanted;
     };
-    window->lisaarivi();
+    window->ui().insertRowAction->trigger();
     ASSERT_TRUE(waitForCopy(true));
     const QFileInfo copy(QDir(state()).entryInfoList({"*.xls"}, QDir::Files).value(0));
     EXPECT_EQ(copy.permissions() &
@@ -137,14 +137,14 @@ TEST_F(Recovery, TheCopyFollowsUnsavedChangesAndGoesWhenTheyAreSavedOrGivenUp) {
 
     QTemporaryDir dir;
     dialogs.expectSave(dir.filePath("tallessa.xls"));
-    window->suoratallennus();
+    window->ui().saveAction->trigger();
     EXPECT_FALSE(window->document().hasRecoveryCopy()) << "saved: the copy goes";
 
-    window->lisaarivi();
+    window->ui().insertRowAction->trigger();
     ASSERT_TRUE(waitForCopy(true));
     dialogs.expectMessage(ExpectedText::containing("tallennetaanko"), MsgType::Confirmation,
                           MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::No);
-    window->uusitie();
+    window->ui().newAction->trigger();
     EXPECT_FALSE(window->document().hasRecoveryCopy()) << "given up: the copy goes";
 }
 
@@ -156,6 +156,45 @@ QString savedCatalogue(const QString& path) {
     grid.setCell(1, 1, "tallennettu");
     saveWorksheetFile(grid, 10, path);
     return path;
+}
+
+// A catalogue named on the command line opens only once the question about the work left
+// unsaved is answered. Work taken back is then unsaved work like any other: opening the
+// file asks about it first, and Peruuta keeps it. Work given up lets the file open.
+TEST_F(Recovery, AFileNamedAtStartOpensOnlyAfterTheQuestionIsAnswered) {
+    struct Case {
+        const char* name;
+        MsgButton restore;
+        bool fileOpens;
+    } cases[] = {{"taken back and kept", MsgButton::Yes, false}, {"given up", MsgButton::No, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir disk;
+        const QString named = savedCatalogue(disk.filePath("mitalit.xls"));
+        crashWithUnsavedChanges("kolikot");
+        dialogs.expectMessage(ExpectedText::containing(question("kolikot")), MsgType::Confirmation,
+                              MsgButton::Yes | MsgButton::No | MsgButton::Cancel, c.restore);
+        if (!c.fileOpens)
+            dialogs.expectMessage(
+                "Tiedostoa kolikot muokattu, tallennetaanko? ", MsgType::Confirmation,
+                MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Cancel);
+        window->start(named);
+        EXPECT_TRUE(dialogs.allConsumed());
+        if (c.fileOpens) {
+            EXPECT_EQ(window->FileName(), named);
+            EXPECT_EQ(cells().cell(1, 1), "tallennettu");
+            EXPECT_FALSE(window->Modified());
+        } else {
+            EXPECT_EQ(window->FileName(), "/kokoelmat/kolikot.xls");
+            EXPECT_EQ(cells().cell(2, 3), "tallentamaton");
+            EXPECT_TRUE(window->Modified());
+            dialogs.expectMessage(ExpectedText::containing("tallennetaanko"), MsgType::Confirmation,
+                                  MsgButton::Yes | MsgButton::No | MsgButton::Cancel,
+                                  MsgButton::No);
+        }
+        window->ui().newAction->trigger();
+        EXPECT_TRUE(dialogs.allConsumed());
+    }
 }
 
 // After a restore, Save writes where the catalogue came from only when that file is as
@@ -182,7 +221,7 @@ TEST_F(Recovery, TheQuestionNamesTheFileAndSaveAsksForANameWhenTheFileChangedSin
         EXPECT_EQ(cells().cell(2, 3), "tallentamaton");
         if (changedSince)
             dialogs.expectSave(disk.filePath("kolikot2.xls"));
-        window->suoratallennus();
+        window->ui().saveAction->trigger();
         EXPECT_TRUE(dialogs.allConsumed());
         EXPECT_FALSE(window->Modified());
         if (changedSince) {
@@ -192,7 +231,7 @@ TEST_F(Recovery, TheQuestionNamesTheFileAndSaveAsksForANameWhenTheFileChangedSin
             EXPECT_NE(fileBytes(file), onDisk) << "saved where it came from";
             EXPECT_EQ(window->FileName(), file);
         }
-        window->uusitie();
+        window->ui().newAction->trigger();
     }
 }
 
@@ -250,12 +289,12 @@ TEST_F(Recovery, TemporaryFilesAndStaleLocksOfACrashAreRemovedAtStart) {
 // The copy that cannot be written is said in the title bar once, not swallowed.
 TEST_F(Recovery, ACopyThatCannotBeWrittenShowsInTheTitleBar) {
     ASSERT_TRUE(QDir().mkpath(window->document().recoveryCopyPath()));
-    window->lisaarivi();
+    window->ui().insertRowAction->trigger();
     EXPECT_FALSE(window->document().writeRecoveryCopy());
     EXPECT_TRUE(window->windowTitle().startsWith("Kokoelmo – varmuuskopiota ei voitu tallentaa"));
     dialogs.expectMessage(ExpectedText::containing("tallennetaanko"), MsgType::Confirmation,
                           MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::No);
-    window->uusitie();
+    window->ui().newAction->trigger();
     EXPECT_EQ(window->windowTitle(), "Kokoelmo") << "nothing unsaved: no copy is missing";
 }
 

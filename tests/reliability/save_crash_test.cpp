@@ -186,7 +186,7 @@ protected:
     }
     // "Tallenna" from the menu, as the user chooses it.
     void save() {
-        window->saveAction->trigger();
+        window->ui().saveAction->trigger();
         QApplication::processEvents();
     }
 };

@@ -30,7 +30,7 @@ class Accessibility : public MainWindowTest {
 protected:
     // The cell (c, r) of the catalogue as the grid's table interface gives it.
     QAccessibleInterface* cell(int c, int r) {
-        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(window->st);
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(window->ui().st);
         if (!table || !table->tableInterface())
             return nullptr;
         return table->tableInterface()->cellAt(r, c);
@@ -56,7 +56,7 @@ TEST_F(Accessibility, ACellIsReadWithItsColumnTitle) {
     EXPECT_EQ(columnHeaderName(3, 4), "Maa");
 
     // A new title is read at once.
-    window->st->model()->setText(3, 0, "Valtio");
+    window->ui().st->model()->setText(3, 0, "Valtio");
     EXPECT_EQ(cellName(3, 4), "Valtio: Suomi");
     EXPECT_EQ(columnHeaderName(3, 4), "Valtio");
 }
@@ -73,16 +73,15 @@ TEST_F(Accessibility, SumsAndSeparatorsAreReadAsTheScreenShowsThem) {
     EXPECT_EQ(cellName(1, 5), "Erotinrivi");
     EXPECT_EQ(cellName(3, 5), "Erotinrivi");
     // The sum follows the cells above it.
-    window->st->model()->setText(3, 2, "10");
+    window->ui().st->model()->setText(3, 2, "10");
     EXPECT_EQ(cellName(3, 4), "Hinta: summa 14.50");
 }
 
 // The file list's first row is an entry like the others, not a title row.
 TEST_F(Accessibility, FileListEntriesAreReadAsTheyAre) {
-    window->listaModel->setRows(2);
-    window->listaModel->setCell(0, 0, "kolikot");
-    window->listaModel->setCell(0, 1, "mitalit");
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->lista);
+    applyFileList({"/data/kolikot.xls", "/data/mitalit.xls"});
+    QAccessibleInterface* list =
+        QAccessible::queryAccessibleInterface(window->ui().fileList->lista);
     ASSERT_TRUE(list && list->tableInterface());
     EXPECT_EQ(nameOf(list), "Tiedostolista");
     EXPECT_EQ(nameOf(list->tableInterface()->cellAt(0, 0)), "kolikot");
@@ -97,23 +96,25 @@ TEST_F(Accessibility, ControlsHaveFinnishNames) {
         QAccessible::Role role;
     };
     const Case cases[] = {
-        {w.st, "Luettelo", QAccessible::Table},
-        {w.hae, "Hakusana", QAccessible::EditableText},
-        {w.XiButton1, "Etsi", QAccessible::Button},
-        {w.yk, "Kaikki kerralla", QAccessible::CheckBox},
-        {w.fontti, "Fontin koko", QAccessible::EditableText},
-        {w.lista, "Tiedostolista", QAccessible::Table},
-        {w.XiButton2, "Lisää listaan", QAccessible::Button},
-        {w.XiButton3, "Poista listasta", QAccessible::Button},
-        {w.picturePanel->Button2, "Seuraava kuva", QAccessible::Button},
-        {w.picturePanel->Button1, "Edellinen kuva", QAccessible::Button},
-        {w.asetukset->Edit1, "Kuvien kansio", QAccessible::EditableText},
-        {w.asetukset->vari1, "Tausta1, parillisten rivien väri", QAccessible::EditableText},
-        {w.asetukset->vari2, "Tausta2, parittomien rivien väri", QAccessible::EditableText},
-        {w.asetukset->kursori1, "Kursori1, valitun solun tekstin väri", QAccessible::EditableText},
-        {w.asetukset->Kursori2, "Kursori2, valitun solun taustaväri", QAccessible::EditableText},
-        {w.uusi->le1, "Rivejä", QAccessible::EditableText},
-        {w.uusi->le2, "Sarakkeita", QAccessible::EditableText},
+        {w.ui().st, "Luettelo", QAccessible::Table},
+        {w.ui().hae, "Hakusana", QAccessible::EditableText},
+        {w.ui().XiButton1, "Etsi", QAccessible::Button},
+        {w.ui().yk, "Kaikki kerralla", QAccessible::CheckBox},
+        {w.ui().fontti, "Fontin koko", QAccessible::EditableText},
+        {w.ui().fileList->lista, "Tiedostolista", QAccessible::Table},
+        {w.ui().fileList->XiButton2, "Lisää listaan", QAccessible::Button},
+        {w.ui().fileList->XiButton3, "Poista listasta", QAccessible::Button},
+        {w.ui().picturePanel->Button2, "Seuraava kuva", QAccessible::Button},
+        {w.ui().picturePanel->Button1, "Edellinen kuva", QAccessible::Button},
+        {w.ui().asetukset->Edit1, "Kuvien kansio", QAccessible::EditableText},
+        {w.ui().asetukset->vari1, "Tausta1, parillisten rivien väri", QAccessible::EditableText},
+        {w.ui().asetukset->vari2, "Tausta2, parittomien rivien väri", QAccessible::EditableText},
+        {w.ui().asetukset->kursori1, "Kursori1, valitun solun tekstin väri",
+         QAccessible::EditableText},
+        {w.ui().asetukset->Kursori2, "Kursori2, valitun solun taustaväri",
+         QAccessible::EditableText},
+        {w.ui().uusi->le1, "Rivejä", QAccessible::EditableText},
+        {w.ui().uusi->le2, "Sarakkeita", QAccessible::EditableText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,19 +126,19 @@ TEST_F(Accessibility, ControlsHaveFinnishNames) {
 }
 
 TEST_F(Accessibility, FieldsAreReadWithTheirValues) {
-    window->hae->setText("markka");
-    window->yk->setChecked(true);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->hae)->text(QAccessible::Value),
+    window->ui().hae->setText("markka");
+    window->ui().yk->setChecked(true);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->ui().hae)->text(QAccessible::Value),
               "markka");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->fontti)->text(QAccessible::Value),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->ui().fontti)->text(QAccessible::Value),
               "10");
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(window->yk)->state().checked);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(window->ui().yk)->state().checked);
 }
 
 TEST_F(Accessibility, ThePicturePanelSaysWhichPictureItShows) {
     QTemporaryDir dir;
     const QString folder = dir.path() + "/";
-    window->PictureFolder = folder;
+    applySettings(folder);
     for (const char* name : {"a", "b", "c", "yksin"})
         testjpeg::writeRgb(folder + name + ".jpg", testjpeg::quadrants(64, 32));
     const int last = grid().colCount() - 1;
@@ -145,12 +146,12 @@ TEST_F(Accessibility, ThePicturePanelSaysWhichPictureItShows) {
     cells().setCell(last, 3, "yksin");
     grid().setCol(3);
     grid().setRow(2);
-    TXiPanel* panel = window->picturePanel->panel1;
+    TXiPanel* panel = window->ui().picturePanel->panel1;
     EXPECT_EQ(nameOf(panel), "Kuva 1/3");
-    window->picturePanel->Button2->click();
+    window->ui().picturePanel->Button2->click();
     EXPECT_EQ(nameOf(panel), "Kuva 2/3");
-    window->picturePanel->Button1->click();
-    window->picturePanel->Button1->click();
+    window->ui().picturePanel->Button1->click();
+    window->ui().picturePanel->Button1->click();
     EXPECT_EQ(nameOf(panel), "Kuva 3/3");
     grid().setRow(3);
     EXPECT_EQ(nameOf(panel), "Kuva 1/1");

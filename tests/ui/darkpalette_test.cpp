@@ -124,8 +124,8 @@ TEST_F(DarkPalette, GridCellsOfEveryKindRead) {
 
 // The cursor's colours are the user's (Asetukset): they are the same under any palette.
 TEST_F(DarkPalette, TheCursorKeepsTheUsersColours) {
-    window->look.CursorColor1 = 0x000000; // black on yellow
-    window->look.CursorColor2 = 0x00FFFF;
+    applySettings(QString(), {{SettingKey::CursorColor1, 0x000000}, // black on yellow
+                              {SettingKey::CursorColor2, 0x00FFFF}});
     cells().setCell(2, 2, "Kursori");
     const QImage image = renderGrid();
     const QRect cursor = cellRect(2, 2);
@@ -147,27 +147,30 @@ TEST_F(DarkPalette, TheInPlaceEditorReads) {
 }
 
 TEST_F(DarkPalette, PanelsTheirLabelsFieldsListAndButtonsRead) {
-    window->setTitle("Kolikot");
-    window->hae->setText("markka");
-    window->listaModel->setCell(0, 0, "kolikot");
+    window->document().setTitle("Kolikot");
+    window->ui().hae->setText("markka");
+    applyFileList({"/data/kolikot.xls"});
     auto inPanel = [&](QWidget* w) {
-        return QRect(w->mapTo(window->XiPanel3, QPoint()), w->size());
+        return QRect(w->mapTo(window->ui().XiPanel3, QPoint()), w->size());
     };
-    expectLegible(window->XiPanel3, "title", inPanel(window->Label10));
-    expectLegible(window->XiPanel3, "Kaikki kerralla",
-                  inPanel(window->XiPanel3->findChild<QLabel*>("Label2")));
-    expectLegible(window->XiPanel3,
-                  "Fontti:", inPanel(window->XiPanel3->findChild<QLabel*>("Label1")));
-    expectLegible(window->hae, "search box", window->hae->rect().adjusted(3, 3, -3, -3));
-    expectLegible(window->fontti, "font box", window->fontti->rect().adjusted(3, 3, -3, -3));
-    expectLegible(window->XiButton1, "Etsi", window->XiButton1->rect().adjusted(3, 3, -3, -3));
-    expectLegible(window->XiButton2, "Lisää listaan",
-                  window->XiButton2->rect().adjusted(3, 3, -3, -3));
-    expectLegible(window->lista->viewport(), "file list",
-                  window->lista->visualRect(window->listaModel->index(0, 0)));
+    expectLegible(window->ui().XiPanel3, "title", inPanel(window->ui().Label10));
+    expectLegible(window->ui().XiPanel3, "Kaikki kerralla",
+                  inPanel(window->ui().XiPanel3->findChild<QLabel*>("Label2")));
+    expectLegible(window->ui().XiPanel3,
+                  "Fontti:", inPanel(window->ui().XiPanel3->findChild<QLabel*>("Label1")));
+    expectLegible(window->ui().hae, "search box", window->ui().hae->rect().adjusted(3, 3, -3, -3));
+    expectLegible(window->ui().fontti, "font box",
+                  window->ui().fontti->rect().adjusted(3, 3, -3, -3));
+    expectLegible(window->ui().XiButton1, "Etsi",
+                  window->ui().XiButton1->rect().adjusted(3, 3, -3, -3));
+    expectLegible(window->ui().fileList->XiButton2, "Lisää listaan",
+                  window->ui().fileList->XiButton2->rect().adjusted(3, 3, -3, -3));
+    expectLegible(
+        window->ui().fileList->lista->viewport(), "file list",
+        window->ui().fileList->lista->visualRect(window->ui().fileList->listModel().index(0, 0)));
 
-    window->settingsAction->trigger();
-    SettingsPanel* panel = window->asetukset;
+    window->ui().settingsAction->trigger();
+    SettingsPanel* panel = window->ui().asetukset;
     panel->Edit1->setText("/home/kuvat/");
     expectLegible(panel->Edit1, "picture folder", panel->Edit1->rect().adjusted(3, 3, -3, -3));
     for (QLabel* label : panel->findChildren<QLabel*>())
@@ -184,11 +187,11 @@ TEST_F(DarkPalette, APanelsCaptionReads) {
 }
 
 TEST_F(DarkPalette, TheResultsWindowsCellsRead) {
-    GridModel& found = *window->hakulomake->hakulista->model();
-    window->hakulomake->showResults(10);
+    GridModel& found = *window->ui().hakulomake->hakulista->model();
+    window->ui().hakulomake->showResults(10);
     found.setCell(1, 0, "Maa");
     found.setCell(1, 1, "Suomi");
-    StringGrid& g = *window->hakulomake->hakulista;
+    StringGrid& g = *window->ui().hakulomake->hakulista;
     QApplication::processEvents();
     const QImage image = g.grab().toImage();
     const QRect header(g.horizontalHeader()->mapTo(
@@ -202,7 +205,7 @@ TEST_F(DarkPalette, TheResultsWindowsCellsRead) {
         EXPECT_GT(l.textPixels, 0);
         EXPECT_GE(l.contrast, kLegibleContrast);
     }
-    window->hakulomake->hide();
+    window->ui().hakulomake->hide();
 }
 
 TEST_F(DarkPalette, TheProgramsDialogsRead) {
@@ -230,8 +233,8 @@ TEST_F(DarkPalette, TheProgramsDialogsRead) {
 TEST_F(MainWindowTest, ADarkPaletteAndBackLeavesTheLookAsItWas) {
     cells().setCell(3, 0, "Maa");
     cells().setCell(3, 1, "Suomi");
-    window->listaModel->setCell(0, 0, "kolikot");
-    window->hae->setText("markka");
+    applyFileList({"/data/kolikot.xls"});
+    window->ui().hae->setText("markka");
     QApplication::processEvents();
     const QImage before = window->grab().toImage();
     const QPalette saved = QApplication::palette();

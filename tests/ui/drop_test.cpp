@@ -76,7 +76,7 @@ TEST_F(Dropping, ADroppedCatalogueOpensAsOpenOpensIt) {
         EXPECT_EQ(cells().cell(1, 1), "Suomi");
         EXPECT_EQ(cells().cell(2, 0), "Vuosi");
         EXPECT_EQ(window->FileName(), file);
-        EXPECT_EQ(window->title(), QFileInfo(file).completeBaseName());
+        EXPECT_EQ(window->document().title(), QFileInfo(file).completeBaseName());
         EXPECT_FALSE(window->Modified());
         EXPECT_TRUE(dialogs.shown().empty());
     }
@@ -84,7 +84,7 @@ TEST_F(Dropping, ADroppedCatalogueOpensAsOpenOpensIt) {
 
 TEST_F(Dropping, ChangesAreAskedAboutFirstAndCancelKeepsTheCatalogue) {
     const QString file = makeCatalogue("kolikot.xls");
-    window->setTitle("oma");
+    window->document().setTitle("oma");
     cells().setCell(3, 4, "kesken");
     window->document().markModified();
 
@@ -93,13 +93,13 @@ TEST_F(Dropping, ChangesAreAskedAboutFirstAndCancelKeepsTheCatalogue) {
     ASSERT_TRUE(drop(QStringList{file}));
     EXPECT_EQ(cells().cell(3, 4), "kesken");
     EXPECT_TRUE(window->Modified());
-    EXPECT_EQ(window->title(), "oma");
+    EXPECT_EQ(window->document().title(), "oma");
 
     dialogs.expectMessage("Tiedostoa oma muokattu, tallennetaanko? ", MsgType::Confirmation,
                           kYesNoCancel, MsgButton::No);
     ASSERT_TRUE(drop(QStringList{file}));
     EXPECT_EQ(cells().cell(1, 1), "Suomi");
-    EXPECT_EQ(window->title(), "kolikot");
+    EXPECT_EQ(window->document().title(), "kolikot");
     EXPECT_TRUE(dialogs.allConsumed());
 }
 
@@ -135,7 +135,7 @@ TEST_F(Dropping, PicturesOutsideTheGridsRowsAreNotTaken) {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(makeFile("auto.jpg")),
                   QUrl::fromLocalFile(makeFile("auto_takaa.JPEG"))});
-    const QPoint onTopBar = window->XiPanel3->mapTo(window.get(), QPoint(20, 20));
+    const QPoint onTopBar = window->ui().XiPanel3->mapTo(window.get(), QPoint(20, 20));
     QDragEnterEvent enter(onTopBar, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window->windowHandle(), &enter);
     EXPECT_FALSE(enter.isAccepted());

@@ -20,8 +20,8 @@ protected:
     void moveTo(int c, int r) {
         grid().setCol(c);
         grid().setRow(r);
-        ASSERT_EQ(window->look.SelectedCol, c);
-        ASSERT_EQ(window->look.SelectedRow, r);
+        ASSERT_EQ(window->ui().look.SelectedCol, c);
+        ASSERT_EQ(window->ui().look.SelectedRow, r);
     }
     QPoint headerPoint(int c) {
         QRect rc = cellRect(c, 0);
@@ -43,7 +43,7 @@ protected:
 TEST_F(Editing, InsertRowOpensAnEmptyRowBelowTheCursor) {
     numberRows();
     moveTo(3, 5);
-    window->lisaarivi();
+    window->ui().insertRowAction->trigger();
     ASSERT_EQ(grid().rowCount(), 31);
     for (int r = 1; r <= 5; ++r)
         EXPECT_EQ(cells().cell(1, r), "r" + std::to_string(r));
@@ -54,7 +54,7 @@ TEST_F(Editing, InsertRowOpensAnEmptyRowBelowTheCursor) {
     EXPECT_TRUE(window->Modified());
 
     moveTo(3, 30);
-    window->lisaarivi();
+    window->ui().insertRowAction->trigger();
     ASSERT_EQ(grid().rowCount(), 32);
     EXPECT_EQ(cells().cell(1, 30), "r29");
     EXPECT_EQ(cells().cell(1, 31), "");
@@ -62,11 +62,11 @@ TEST_F(Editing, InsertRowOpensAnEmptyRowBelowTheCursor) {
 
 TEST_F(Editing, InsertRowStopsAt16381Rows) {
     grid().setRowCount(16380);
-    window->lisaarivi();
+    window->ui().insertRowAction->trigger();
     EXPECT_EQ(grid().rowCount(), 16381);
     dialogs.expectInformation("Rivejä ei voi lisätä enempää");
     window->document().markUnmodified();
-    window->lisaarivi();
+    window->ui().insertRowAction->trigger();
     EXPECT_EQ(grid().rowCount(), 16381);
     EXPECT_FALSE(window->Modified());
 }
@@ -75,7 +75,7 @@ TEST_F(Editing, DeleteRowMovesTheRowsBelowUp) {
     numberRows();
     moveTo(2, 4);
     QSignalSpy selected(&grid(), &StringGrid::cellSelected);
-    window->poistarivi();
+    window->ui().deleteRowAction->trigger();
     EXPECT_EQ(grid().rowCount(), 29);
     EXPECT_EQ(cells().cell(1, 4), "r5");
     EXPECT_EQ(cells().cell(1, 3), "r3");
@@ -87,16 +87,16 @@ TEST_F(Editing, DeleteRowMovesTheRowsBelowUp) {
 TEST_F(Editing, DeleteLastRowMovesTheCursorUpThroughTheSelectEvent) {
     numberRows();
     moveTo(2, 29);
-    window->poistarivi();
+    window->ui().deleteRowAction->trigger();
     EXPECT_EQ(grid().rowCount(), 29);
     EXPECT_EQ(grid().row(), 28);
-    EXPECT_EQ(window->look.SelectedRow, 28) << "the select handler ran with the new counts";
+    EXPECT_EQ(window->ui().look.SelectedRow, 28) << "the select handler ran with the new counts";
 }
 
 TEST_F(Editing, DeleteRowKeepsTheLastDataRow) {
     grid().setRowCount(2);
     cells().setCell(1, 1, "only");
-    window->poistarivi();
+    window->ui().deleteRowAction->trigger();
     EXPECT_EQ(grid().rowCount(), 2);
     EXPECT_EQ(cells().cell(1, 1), "only");
     EXPECT_FALSE(window->Modified());
@@ -113,7 +113,7 @@ TEST_F(Editing, InsertColumnPutsANewColumnAtTheCursorAndAsksItsTitle) {
     grid().setColWidth(3, 90);
     moveTo(2, 1);
     dialogs.expectInput("Lisää sarake", "Anna sarakkeen otsikko?", "", QString("Uusi"));
-    window->lisaasarake();
+    window->ui().insertColumnAction->trigger();
     ASSERT_EQ(grid().colCount(), 5);
     EXPECT_EQ(cells().cell(1, 0), "A");
     EXPECT_EQ(cells().cell(2, 0), "Uusi");
@@ -128,7 +128,7 @@ TEST_F(Editing, InsertColumnPutsANewColumnAtTheCursorAndAsksItsTitle) {
     EXPECT_TRUE(window->Modified());
 
     dialogs.expectInput("Lisää sarake", "Anna sarakkeen otsikko?", "", std::nullopt);
-    window->lisaasarake();
+    window->ui().insertColumnAction->trigger();
     EXPECT_EQ(cells().cell(2, 0), "") << "Peruuta leaves the title empty";
     EXPECT_EQ(cells().cell(3, 0), "Uusi");
 }
@@ -136,21 +136,21 @@ TEST_F(Editing, InsertColumnPutsANewColumnAtTheCursorAndAsksItsTitle) {
 TEST_F(Editing, InsertColumnWidensTheWindowToFit) {
     grid().setColCount(8);
     window->vaihdakoko(); // 700 + ... = 7 * 100 + 8 + 60 = 768
-    ASSERT_EQ(window->outerWidth(), 768);
+    ASSERT_EQ(window->frameGeometry().width(), 768);
     moveTo(2, 1);
     dialogs.expectInput("Lisää sarake", "Anna sarakkeen otsikko?", "", std::nullopt);
-    window->lisaasarake();
-    EXPECT_EQ(window->outerWidth(), 768 + 50 + 1);
+    window->ui().insertColumnAction->trigger();
+    EXPECT_EQ(window->frameGeometry().width(), 768 + 50 + 1);
 }
 
 TEST_F(Editing, InsertColumnStopsAt254Columns) {
     grid().setColCount(253);
     moveTo(1, 1);
     dialogs.expectInput("Lisää sarake", "Anna sarakkeen otsikko?", "", std::nullopt);
-    window->lisaasarake();
+    window->ui().insertColumnAction->trigger();
     EXPECT_EQ(grid().colCount(), 254);
     dialogs.expectInformation("Sarakkeita ei voi lisätä enempää!");
-    window->lisaasarake();
+    window->ui().insertColumnAction->trigger();
     EXPECT_EQ(grid().colCount(), 254);
 }
 
@@ -162,24 +162,24 @@ TEST_F(Editing, DeleteColumnAsksThenNarrowsTheWindow) {
     moveTo(3, 1);
     dialogs.expectMessage("Poista sarake? \r\r\"Hinta\"", MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::Cancel);
-    window->poistasarake();
+    window->ui().deleteColumnAction->trigger();
     EXPECT_EQ(grid().colCount(), 11) << "Peruuta keeps the column";
     EXPECT_FALSE(window->Modified());
 
     dialogs.expectMessage("Poista sarake? \r\r\"Hinta\"", MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::OK);
-    window->poistasarake();
+    window->ui().deleteColumnAction->trigger();
     EXPECT_EQ(grid().colCount(), 10);
     EXPECT_EQ(cells().cell(3, 0), "Maa");
-    EXPECT_EQ(window->outerWidth(), 1200 - 121);
+    EXPECT_EQ(window->frameGeometry().width(), 1200 - 121);
     EXPECT_TRUE(window->Modified());
 
     // The minimum width still holds.
     window->resize(710, window->height());
     dialogs.expectMessage(QString("Poista sarake? \r\r\"Maa\""), MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::OK);
-    window->poistasarake();
-    EXPECT_EQ(window->outerWidth(), 700);
+    window->ui().deleteColumnAction->trigger();
+    EXPECT_EQ(window->frameGeometry().width(), 700);
 }
 
 TEST_F(Editing, DeleteColumnKeepsTheLastDataColumn) {
@@ -188,18 +188,18 @@ TEST_F(Editing, DeleteColumnKeepsTheLastDataColumn) {
     window->resize(900, window->height());
     dialogs.expectMessage("Poista sarake? \r\r\"\"", MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::OK);
-    window->poistasarake();
+    window->ui().deleteColumnAction->trigger();
     EXPECT_EQ(grid().colCount(), 2);
-    EXPECT_EQ(window->outerWidth(), 900);
+    EXPECT_EQ(window->frameGeometry().width(), 900);
 }
 
 TEST_F(Editing, DeleteLastColumnMovesTheCursorToTheNewLastColumn) {
     moveTo(10, 3);
     dialogs.expectMessage("Poista sarake? \r\r\"\"", MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::OK);
-    window->poistasarake();
+    window->ui().deleteColumnAction->trigger();
     EXPECT_EQ(grid().col(), 9);
-    EXPECT_EQ(window->look.SelectedCol, 9);
+    EXPECT_EQ(window->ui().look.SelectedCol, 9);
     EXPECT_TRUE(grid().showHint()) << "the new last column is the picture column";
 }
 
@@ -230,14 +230,14 @@ TEST_F(Editing, OptimalWidthsMeasureTheStoredTexts) {
     cells().setCell(2, 7, "#sum#");
     cells().setCell(2, 1, "123456789");
     window->resize(1000, window->height());
-    window->tasoita();
+    window->ui().optimalWidthAction->trigger();
     QFontMetrics m(grid().font());
     EXPECT_EQ(grid().colWidth(1), m.horizontalAdvance("Pitkä teksti tässä") + 5);
     EXPECT_EQ(grid().colWidth(2),
               std::max(m.horizontalAdvance("#sum#"), m.horizontalAdvance("123456789")) + 5);
     EXPECT_EQ(grid().colWidth(3), 5) << "an empty column";
     EXPECT_EQ(grid().colWidth(0), 8);
-    EXPECT_EQ(window->outerWidth(), 1000);
+    EXPECT_EQ(window->frameGeometry().width(), 1000);
     EXPECT_TRUE(window->Modified()) << "the widths are saved with the catalogue";
 }
 
@@ -253,9 +253,9 @@ TEST_F(Editing, FontSizeRuleClampsConvertsAndSetsTheRowHeight) {
         {"$C", "12", 21}, {"0x0E", "14", 24}, {"11", "11", 19}, {"-5", "8", 14},
     };
     for (const FontCase& c : cases) {
-        window->fontti->setText(c.typed);
-        window->vaihdafontti();
-        EXPECT_EQ(window->fontti->text(), c.shown) << "typed '" << c.typed << "'";
+        window->ui().fontti->setText(c.typed);
+        QTest::keyClick(window->ui().fontti, Qt::Key_Return);
+        EXPECT_EQ(window->ui().fontti->text(), c.shown) << "typed '" << c.typed << "'";
         EXPECT_EQ(window->FontSize(), c.shown);
         EXPECT_EQ(grid().defaultRowHeight(), c.rowHeight) << "typed '" << c.typed << "'";
         EXPECT_EQ(grid().fontSize(), QString(c.shown).toInt());
@@ -263,22 +263,16 @@ TEST_F(Editing, FontSizeRuleClampsConvertsAndSetsTheRowHeight) {
     EXPECT_TRUE(window->Modified()) << "the size is saved with the catalogue";
     // A text that is no number shows the current size again and changes nothing.
     window->document().markUnmodified();
-    window->fontti->setText("abc");
-    window->vaihdafontti();
-    EXPECT_EQ(window->fontti->text(), "8");
+    window->ui().fontti->setText("abc");
+    QTest::keyClick(window->ui().fontti, Qt::Key_Return);
+    EXPECT_EQ(window->ui().fontti->text(), "8");
     EXPECT_EQ(grid().defaultRowHeight(), 14);
     EXPECT_FALSE(window->Modified());
 }
 
-TEST(FontSizeTable, RowHeightsOfEverySize) {
-    const int heights[] = {14, 15, 17, 19, 21, 22, 24, 26, 27};
-    for (int n = 8; n <= 16; ++n)
-        EXPECT_EQ(rowHeightForFontSize(n), heights[n - 8]) << "size " << n;
-}
-
 TEST_F(Editing, EnterInTheFontBoxAppliesTheSize) {
-    window->fontti->setText("14");
-    QTest::keyClick(window->fontti, Qt::Key_Return);
+    window->ui().fontti->setText("14");
+    QTest::keyClick(window->ui().fontti, Qt::Key_Return);
     EXPECT_EQ(grid().defaultRowHeight(), 24);
     EXPECT_EQ(grid().verticalHeader()->sectionSize(5), 25) << "every row takes the height";
 }
@@ -307,26 +301,7 @@ TEST_F(Editing, TypedTextIsStoredAndModifiedOnlyByCharacterKeys) {
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents(); // the editor commits after the key
     EXPECT_TRUE(window->Modified());
-    EXPECT_EQ(cells().cell(window->look.SelectedCol, window->look.SelectedRow), "ab");
-}
-
-TEST(CharacterKeys, DecidedByKeyAndModifiers) {
-    struct Case {
-        int key;
-        Qt::KeyboardModifiers mods;
-        const char* text;
-        bool character;
-    } cases[] = {
-        {Qt::Key_A, {}, "a", true},          {Qt::Key_Return, {}, "\r", true},
-        {Qt::Key_Tab, {}, "\t", true},       {Qt::Key_Escape, {}, "\x1b", true},
-        {Qt::Key_Backspace, {}, "\b", true}, {Qt::Key_A, Qt::ControlModifier, "\x01", true},
-        {Qt::Key_Delete, {}, "\x7f", false}, {Qt::Key_Left, {}, "", false},
-        {Qt::Key_F5, {}, "", false},         {Qt::Key_Control, Qt::ControlModifier, "", false},
-        {Qt::Key_Adiaeresis, {}, "ä", true}, {Qt::Key_Space, {}, " ", true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(isCharacterKey(c.key, c.mods, QString::fromUtf8(c.text)), c.character)
-            << "key " << c.key;
+    EXPECT_EQ(cells().cell(window->ui().look.SelectedCol, window->ui().look.SelectedRow), "ab");
 }
 
 TEST_F(Editing, AWidthDragAndARowDragAreEachAnUnsavedChange) {

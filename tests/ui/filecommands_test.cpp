@@ -50,15 +50,15 @@ protected:
 
 TEST_F(FileCommands, NewAsksFirstAndCancelKeepsEverything) {
     edit("keep");
-    window->setTitle("kirjat");
+    window->document().setTitle("kirjat");
     window->document().setFileName(path("kirjat.xls"));
     dialogs.expectMessage("Tiedostoa kirjat" + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::Cancel);
-    window->uusitie();
+    window->ui().newAction->trigger();
     EXPECT_EQ(cells().cell(3, 4), "keep");
     EXPECT_TRUE(window->Modified());
-    EXPECT_EQ(window->title(), "kirjat");
-    EXPECT_FALSE(window->uusi->isVisible());
+    EXPECT_EQ(window->document().title(), "kirjat");
+    EXPECT_FALSE(window->ui().uusi->isVisible());
 }
 
 TEST_F(FileCommands, NewWithNoEmptiesTheGridAndShowsTheSizePanel) {
@@ -66,12 +66,12 @@ TEST_F(FileCommands, NewWithNoEmptiesTheGridAndShowsTheSizePanel) {
     window->document().setFileName(path("x.xls"));
     dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::No);
-    window->uusitie();
+    window->ui().newAction->trigger();
     EXPECT_EQ(cells().cell(3, 4), "");
     EXPECT_FALSE(window->Modified());
     EXPECT_EQ(window->FileName(), "");
-    EXPECT_EQ(window->title(), "");
-    EXPECT_TRUE(window->uusi->isVisible());
+    EXPECT_EQ(window->document().title(), "");
+    EXPECT_TRUE(window->ui().uusi->isVisible());
     EXPECT_FALSE(QFile::exists(path("x.xls")));
 }
 
@@ -80,10 +80,10 @@ TEST_F(FileCommands, NewWithYesButSaveAsCancelledKeepsTheUnsavedCatalogue) {
     dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::Yes);
     dialogs.expectSave(std::nullopt);
-    window->uusitie();
+    window->ui().newAction->trigger();
     EXPECT_EQ(cells().cell(3, 4), "precious");
     EXPECT_TRUE(window->Modified());
-    EXPECT_FALSE(window->uusi->isVisible());
+    EXPECT_FALSE(window->ui().uusi->isVisible());
 }
 
 TEST_F(FileCommands, NewWithYesSavesToTheFileFirst) {
@@ -91,18 +91,22 @@ TEST_F(FileCommands, NewWithYesSavesToTheFileFirst) {
     window->document().setFileName(path("k.xls"));
     dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::Yes);
-    window->uusitie();
+    window->ui().newAction->trigger();
     EXPECT_TRUE(fileBytes(path("k.xls")).contains("saved"));
     EXPECT_EQ(cells().cell(3, 4), "");
 }
 
 TEST_F(FileCommands, PromptShowsATitleWithPercentUnchanged) {
     edit("x");
-    window->setTitle("50% %s");
+    window->document().setTitle("50% %s");
     dialogs.expectMessage("Tiedostoa 50% %s" + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::Cancel);
-    EXPECT_TRUE(window->tallennetaanko(true));
-    EXPECT_FALSE(window->tallennetaanko(false)) << "nothing is asked without changes";
+    window->ui().newAction->trigger();
+    EXPECT_FALSE(window->ui().uusi->isVisible()) << "Cancel stops the command";
+    EXPECT_TRUE(window->Modified());
+    window->document().markUnmodified();
+    window->ui().newAction->trigger();
+    EXPECT_TRUE(window->ui().uusi->isVisible()) << "nothing is asked without changes";
 }
 
 struct SizeCase {
@@ -118,13 +122,13 @@ TEST_F(FileCommands, SizePanelAcceptsOnlyItsRanges) {
     for (const SizeCase& c : cases) {
         grid().setColCount(11);
         grid().setRowCount(30);
-        window->showCentred(window->uusi);
-        window->uusi->le1->setText(c.rows);
-        window->uusi->le2->setText(c.cols);
+        window->showCentred(window->ui().uusi);
+        window->ui().uusi->le1->setText(c.rows);
+        window->ui().uusi->le2->setText(c.cols);
         if (!c.accepted)
             dialogs.expectInformation("rivejä (5-16380)\rSarakkeita (5-254)");
-        window->XiButton4Click();
-        EXPECT_EQ(window->uusi->isVisible(), !c.accepted) << c.rows << " x " << c.cols;
+        window->ui().uusi->XiButton4->click();
+        EXPECT_EQ(window->ui().uusi->isVisible(), !c.accepted) << c.rows << " x " << c.cols;
         if (c.accepted) {
             EXPECT_EQ(grid().rowCount(), QString(c.rows).toInt() + 1);
             EXPECT_EQ(grid().colCount(), QString(c.cols).toInt() + 1);
@@ -141,39 +145,39 @@ TEST_F(FileCommands, SizePanelAcceptsOnlyItsRanges) {
 TEST_F(FileCommands, OpenThenCancelAtThePromptKeepsTheCatalogue) {
     QString file = makeWorksheet("toinen.xls");
     edit("mine");
-    window->setTitle("oma");
+    window->document().setTitle("oma");
     window->document().setFileName(path("oma.xls"));
-    dialogs.expectOpen(file, window->avaaSetup());
+    dialogs.expectOpen(file, window->openDialogSetup());
     dialogs.expectMessage("Tiedostoa oma" + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::Cancel);
-    window->auki();
+    window->ui().openAction->trigger();
     EXPECT_EQ(cells().cell(3, 4), "mine");
     EXPECT_EQ(window->FileName(), path("oma.xls"));
-    EXPECT_EQ(window->title(), "oma");
+    EXPECT_EQ(window->document().title(), "oma");
 }
 
 TEST_F(FileCommands, OpenOurWorksheetShowsItsNameSizeAndFitsTheWidth) {
     QString file = makeWorksheet("kolikot.xls", 14);
     dialogs.expectOpen(file);
-    window->auki();
-    EXPECT_EQ(window->title(), "kolikot");
+    window->ui().openAction->trigger();
+    EXPECT_EQ(window->document().title(), "kolikot");
     EXPECT_EQ(window->FileName(), file);
-    EXPECT_EQ(window->fontti->text(), "14");
+    EXPECT_EQ(window->ui().fontti->text(), "14");
     EXPECT_EQ(grid().defaultRowHeight(), 24);
     EXPECT_EQ(grid().colCount(), 4);
     EXPECT_EQ(grid().rowCount(), 4);
     EXPECT_EQ(cells().text(1, 1), "Markka");
-    EXPECT_EQ(window->outerWidth(), 700) << "150 + 60 + 90 + 4 + 60 is raised to 700";
+    EXPECT_EQ(window->frameGeometry().width(), 700) << "150 + 60 + 90 + 4 + 60 is raised to 700";
     EXPECT_FALSE(window->Modified());
-    EXPECT_TRUE(window->avaaFileName.isEmpty());
+    EXPECT_TRUE(window->ui().openDialogName.isEmpty());
 }
 
 TEST_F(FileCommands, OpenAForeignWorksheetWarnsAndSearches) {
     dialogs.expectOpen(QStringLiteral(KOKOELMO_TEST_DATA "/gn_biff5.xls"));
     dialogs.expectInformation(ExpectedText::containing("aikaisemmalla versiolla"));
-    window->auki();
-    EXPECT_TRUE(window->CellsLoaded);
-    EXPECT_EQ(window->title(), "gn_biff5");
+    window->ui().openAction->trigger();
+    EXPECT_TRUE(window->ui().CellsLoaded);
+    EXPECT_EQ(window->document().title(), "gn_biff5");
 }
 
 TEST_F(FileCommands, OpenAFileCutShortSaysItAndForgetsTheName) {
@@ -181,12 +185,12 @@ TEST_F(FileCommands, OpenAFileCutShortSaysItAndForgetsTheName) {
     QByteArray bytes = fileBytes(file);
     writeBytes(file, bytes.left(bytes.size() - 95)); // into the last text record
     window->document().setFileName(path("vanha.xls"));
-    window->setTitle("vanha");
+    window->document().setTitle("vanha");
     dialogs.expectOpen(file);
     dialogs.expectInformation("Tiedostoa ei voinut avata!");
-    window->auki();
+    window->ui().openAction->trigger();
     EXPECT_EQ(window->FileName(), "");
-    EXPECT_EQ(window->title(), "") << "cells were loaded, so the title is emptied";
+    EXPECT_EQ(window->document().title(), "") << "cells were loaded, so the title is emptied";
     EXPECT_EQ(cells().text(1, 1), "Markka") << "the cells before the cut stay";
 }
 
@@ -194,12 +198,12 @@ TEST_F(FileCommands, NumFileSavesAsAWorksheetBesideIt) {
     QString num = path("kirjat.num");
     writeBytes(num, "100\t80\r\nNimi\tVuosi\r\nMarkka\t1952\r\n");
     dialogs.expectOpen(num);
-    window->auki();
-    EXPECT_EQ(window->title(), "kirjat");
+    window->ui().openAction->trigger();
+    EXPECT_EQ(window->document().title(), "kirjat");
     EXPECT_EQ(window->FileName(), num);
     EXPECT_EQ(cells().text(2, 1), "1952");
     QByteArray numBefore = fileBytes(num);
-    window->suoratallennus();
+    window->ui().saveAction->trigger();
     EXPECT_EQ(window->FileName(), path("kirjat.xls"));
     EXPECT_TRUE(QFile::exists(path("kirjat.xls")));
     EXPECT_EQ(fileBytes(num), numBefore) << "the .num file is left untouched";
@@ -224,18 +228,18 @@ TEST_F(FileCommands, SavingANumCatalogueOverAnotherWorksheetAsksFirst) {
         writeBytes(num, "100\t80\r\nNimi\tVuosi\r\nMarkka\t1952\r\n");
         writeBytes(xls, "toinen kokoelma");
         dialogs.expectOpen(num);
-        window->auki();
+        window->ui().openAction->trigger();
         editFirstCell("uusi");
         dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + xls, MsgType::Confirmation,
                               kYesNoCancel, c.answer);
-        window->suoratallennus();
+        window->ui().saveAction->trigger();
         EXPECT_TRUE(dialogs.allConsumed());
         EXPECT_EQ(fileBytes(xls) != "toinen kokoelma", c.written);
         EXPECT_EQ(window->FileName(), c.written ? xls : num);
         EXPECT_EQ(window->Modified(), !c.written);
         if (c.written) {
             editFirstCell("taas");
-            window->suoratallennus(); // its own worksheet now: no question
+            window->ui().saveAction->trigger(); // its own worksheet now: no question
             EXPECT_TRUE(fileBytes(xls).contains("taas"));
         }
         window->document().markUnmodified();
@@ -248,16 +252,16 @@ TEST_F(FileCommands, SaveAsANumNameAsksBeforeReplacingTheWorksheetBesideIt) {
     QString xls = path("lista.xls");
     writeBytes(xls, "toinen kokoelma");
     editFirstCell("uusi");
-    window->setTitle("nyt");
+    window->document().setTitle("nyt");
     window->document().setFileName(path("nyt.xls"));
     dialogs.expectSave(path("lista.num"));
     dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + xls, MsgType::Confirmation,
                           kYesNoCancel, MsgButton::No);
-    window->tallenna1Click();
+    window->ui().saveAsAction->trigger();
     EXPECT_EQ(fileBytes(xls), "toinen kokoelma");
     EXPECT_FALSE(QFile::exists(path("lista.num")));
     EXPECT_EQ(window->FileName(), path("nyt.xls"));
-    EXPECT_EQ(window->title(), "nyt");
+    EXPECT_EQ(window->document().title(), "nyt");
     EXPECT_TRUE(window->Modified());
 }
 
@@ -269,18 +273,18 @@ TEST_F(FileCommands, DecliningTheReplacementAtTheSaveChangesPromptStopsNew) {
     writeBytes(num, "100\t80\r\nNimi\tVuosi\r\nMarkka\t1952\r\n");
     writeBytes(xls, "toinen kokoelma");
     dialogs.expectOpen(num);
-    window->auki();
+    window->ui().openAction->trigger();
     editFirstCell("uusi");
     dialogs.expectMessage("Tiedostoa kirjat" + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::Yes);
     dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + xls, MsgType::Confirmation,
                           kYesNoCancel, MsgButton::No);
-    window->uusitie();
+    window->ui().newAction->trigger();
     EXPECT_TRUE(dialogs.allConsumed());
     EXPECT_EQ(fileBytes(xls), "toinen kokoelma");
     EXPECT_EQ(cells().text(1, 1), "uusi");
     EXPECT_TRUE(window->Modified());
-    EXPECT_FALSE(window->uusi->isVisible());
+    EXPECT_FALSE(window->ui().uusi->isVisible());
 }
 
 // Widths beyond what a worksheet stores are held to its range when a ".num" is read, so
@@ -289,46 +293,46 @@ TEST_F(FileCommands, HugeAndNegativeWidthsInANumFileAreHeldToTheWorksheetsRange)
     QString num = path("leveys.num");
     writeBytes(num, "2147483647\t-5\t2147483647\r\nNimi\tVuosi\tHinta\r\n");
     dialogs.expectOpen(num);
-    window->auki();
+    window->ui().openAction->trigger();
     EXPECT_EQ(grid().colWidth(1), 1771);
     EXPECT_EQ(grid().colWidth(2), 0);
     EXPECT_EQ(grid().colWidth(3), 1771);
-    EXPECT_EQ(window->outerWidth(), 1771 + 0 + 1771 + 4 + 60) << "the fit-width rule";
+    EXPECT_EQ(window->frameGeometry().width(), 1771 + 0 + 1771 + 4 + 60) << "the fit-width rule";
 }
 
 TEST_F(FileCommands, SaveAsOverAnExistingFileAsksAndNoWritesNothing) {
     QString file = path("olemassa.xls");
     writeBytes(file, "old bytes");
     edit("new");
-    window->setTitle("nyt");
+    window->document().setTitle("nyt");
     window->document().setFileName(path("nyt.xls"));
-    FileDialogSetup setup = window->tallennaSetup();
+    FileDialogSetup setup = window->saveDialogSetup();
     setup.fileName = "nyt.xls";
     dialogs.expectSave(file, setup);
     dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + file, MsgType::Confirmation,
                           kYesNoCancel, MsgButton::No);
-    window->tallenna1Click();
+    window->ui().saveAsAction->trigger();
     EXPECT_EQ(fileBytes(file), "old bytes");
     EXPECT_EQ(window->FileName(), path("nyt.xls"));
-    EXPECT_EQ(window->title(), "nyt");
+    EXPECT_EQ(window->document().title(), "nyt");
     EXPECT_TRUE(window->Modified());
 
     dialogs.expectSave(file);
     dialogs.expectMessage("Tiedosto on jo olemassa, korvataanko " + file, MsgType::Confirmation,
                           kYesNoCancel, MsgButton::Yes);
-    window->tallenna1Click();
+    window->ui().saveAsAction->trigger();
     EXPECT_TRUE(fileBytes(file).contains("new"));
     EXPECT_EQ(window->FileName(), file);
-    EXPECT_EQ(window->title(), "olemassa");
+    EXPECT_EQ(window->document().title(), "olemassa");
     EXPECT_FALSE(window->Modified());
 }
 
 TEST_F(FileCommands, SaveWithoutAFileAsksForAName) {
     edit("x");
     dialogs.expectSave(path("uusi.xls"));
-    window->suoratallennus();
+    window->ui().saveAction->trigger();
     EXPECT_TRUE(QFile::exists(path("uusi.xls")));
-    EXPECT_EQ(window->title(), "uusi");
+    EXPECT_EQ(window->document().title(), "uusi");
 }
 
 TEST_F(FileCommands, AFailedSaveShowsTheErrorAndKeepsTheChanges) {
@@ -339,7 +343,8 @@ TEST_F(FileCommands, AFailedSaveShowsTheErrorAndKeepsTheChanges) {
     window->document().setFileName(target);
     edit("muutos");
     dialogs.expectError(ExpectedText::matching(QRegularExpression(".+")));
-    EXPECT_FALSE(runCommand(dialogs, [this] { window->suoratallennus(); }));
+    // The command ends with the error shown.
+    window->ui().saveAction->trigger();
     EXPECT_TRUE(window->Modified());
     EXPECT_TRUE(QFileInfo(target).isDir());
     // Exit then asks, and a Yes whose save fails keeps the window open.
@@ -354,11 +359,11 @@ TEST_F(FileCommands, ExitAsksAndCancelKeepsTheWindowOpen) {
     edit("x");
     dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::Cancel);
-    window->lopeta1Click();
+    window->ui().exitAction->trigger();
     EXPECT_TRUE(window->isVisible());
     dialogs.expectMessage("Tiedostoa " + kPrompt, MsgType::Confirmation, kYesNoCancel,
                           MsgButton::No);
-    window->lopeta1Click();
+    window->ui().exitAction->trigger();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->Modified());
 }

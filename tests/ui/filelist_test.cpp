@@ -27,8 +27,8 @@ class FileList : public MainWindowTest {
 protected:
     QString listFile() { return settingsDir.filePath("asetukset2.txt"); }
     QString path(const QString& name) { return dir.filePath(name); }
-    QTableView& view() { return *window->lista; }
-    GridModel& list() { return *window->listaModel; }
+    QTableView& view() { return *window->ui().fileList->lista; }
+    const GridModel& list() { return window->ui().fileList->listModel(); }
 
     std::vector<QString> entries() {
         std::vector<QString> out;
@@ -45,14 +45,14 @@ protected:
 
     void add(const QString& file) {
         dialogs.expectOpen(file, kAvaa);
-        QTest::mouseClick(window->XiButton2, Qt::LeftButton);
+        QTest::mouseClick(window->ui().fileList->XiButton2, Qt::LeftButton);
     }
     void addRefused(const QString& file, const char* message) {
         dialogs.expectOpen(file, kAvaa);
         dialogs.expectInformation(message);
-        QTest::mouseClick(window->XiButton2, Qt::LeftButton);
+        QTest::mouseClick(window->ui().fileList->XiButton2, Qt::LeftButton);
     }
-    void remove() { QTest::mouseClick(window->XiButton3, Qt::LeftButton); }
+    void remove() { QTest::mouseClick(window->ui().fileList->XiButton3, Qt::LeftButton); }
     QPoint rowPoint(int r) { return view().visualRect(list().index(r, 0)).center(); }
     void clickRow(int r) { QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, rowPoint(r)); }
     void doubleClickRow(int r) {
@@ -101,12 +101,14 @@ TEST_F(FileList, ANameWithALineBreakIsRefusedAndTheFileStaysAsItWas) {
 TEST_F(FileList, ListStartsWithOneEmptyRowItsPathsHidden) {
     EXPECT_EQ(list().rows(), 1);
     EXPECT_EQ(list().cols(), 2);
-    EXPECT_EQ(window->ListRow, 0);
+    EXPECT_EQ(window->ui().fileList->ListRow(), 0);
     EXPECT_TRUE(view().isColumnHidden(1));
     EXPECT_EQ(view().columnWidth(0), 151 + 1) << "151 and the grid line";
     EXPECT_EQ(view().verticalHeader()->defaultSectionSize(), 16 + 1);
     EXPECT_EQ(view().editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_EQ(view().geometry(), QRect(16, 47, 177, 137));
+    EXPECT_EQ(QRect(view().mapTo(window->ui().XiPanel1, QPoint()), view().size()),
+              QRect(16, 47, 177, 137))
+        << "its place in the bottom panel";
     EXPECT_FALSE(QFile::exists(listFile()));
 }
 
@@ -116,7 +118,7 @@ TEST_F(FileList, AddingTheFirstFileFillsTheFirstRowAndTheFile) {
     EXPECT_EQ(entries(), std::vector<QString>{kirjat});
     EXPECT_EQ(shownNames(), std::vector<QString>{"kirjat"});
     EXPECT_EQ(fileBytes(listFile()), kirjat.toUtf8() + "\r\n");
-    EXPECT_TRUE(window->avaaFileName.isEmpty());
+    EXPECT_TRUE(window->ui().openDialogName.isEmpty());
 
     // The open dialog's file name is cleared before each showing, even after a refusal.
     addRefused(path("x.num"), "Lisää listaan ainoastaan .xls päätteisiä!");
@@ -146,13 +148,13 @@ TEST_F(FileList, OnlyNumIsRefusedWhateverElseTheExtension) {
 
 TEST_F(FileList, CancelledDialogAddsNothing) {
     dialogs.expectOpen(std::nullopt, kAvaa);
-    QTest::mouseClick(window->XiButton2, Qt::LeftButton);
+    QTest::mouseClick(window->ui().fileList->XiButton2, Qt::LeftButton);
     EXPECT_EQ(entries(), std::vector<QString>{""});
     EXPECT_FALSE(QFile::exists(listFile()));
 }
 
 TEST_F(FileList, ContextMenuAddsAndRemoves) {
-    const QList<QAction*> items = window->pop2->actions();
+    const QList<QAction*> items = window->ui().fileList->pop2->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), "Lisää listaan");
     EXPECT_TRUE(items[1]->isSeparator());
@@ -167,7 +169,7 @@ TEST_F(FileList, ContextMenuAddsAndRemoves) {
 
 TEST_F(FileList, RemovingWithoutSelectingRemovesTheFirstRow) {
     loadList("/d/a.xls\r\n/d/b.xls\r\n/d/c.xls\r\n");
-    ASSERT_EQ(window->ListRow, 0);
+    ASSERT_EQ(window->ui().fileList->ListRow(), 0);
     remove();
     EXPECT_EQ(entries(), (std::vector<QString>{"/d/b.xls", "/d/c.xls"}));
     EXPECT_EQ(shownNames(), (std::vector<QString>{"b", "c"}));
@@ -191,7 +193,7 @@ TEST_F(FileList, RemovingTheMiddleEntryMovesTheNextUp) {
     add("/d/b.xls");
     add("/d/c.xls");
     clickRow(1);
-    ASSERT_EQ(window->ListRow, 1);
+    ASSERT_EQ(window->ui().fileList->ListRow(), 1);
     remove();
     EXPECT_EQ(entries(), (std::vector<QString>{"/d/a.xls", "/d/c.xls"}));
     EXPECT_EQ(shownNames(), (std::vector<QString>{"a", "c"}));
@@ -201,7 +203,7 @@ TEST_F(FileList, RemovingTheMiddleEntryMovesTheNextUp) {
     clickRow(1);
     remove();
     EXPECT_EQ(entries(), std::vector<QString>{"/d/a.xls"});
-    EXPECT_EQ(window->ListRow, 0);
+    EXPECT_EQ(window->ui().fileList->ListRow(), 0);
 }
 
 TEST_F(FileList, EmptyLinesInTheFileAreSkippedButATrailingOneLeavesAnEmptyRow) {
@@ -215,9 +217,9 @@ TEST_F(FileList, EmptyLinesInTheFileAreSkippedButATrailingOneLeavesAnEmptyRow) {
 TEST_F(FileList, ReadingTheListPutsItsCursorBackOnTop) {
     loadList("/d/a.xls\r\n/d/b.xls\r\n/d/c.xls\r\n");
     clickRow(2);
-    ASSERT_EQ(window->ListRow, 2);
+    ASSERT_EQ(window->ui().fileList->ListRow(), 2);
     window->lataa();
-    EXPECT_EQ(window->ListRow, 0);
+    EXPECT_EQ(window->ui().fileList->ListRow(), 0);
     EXPECT_EQ(view().currentIndex().row(), 0);
     EXPECT_EQ(entries(), (std::vector<QString>{"/d/a.xls", "/d/b.xls", "/d/c.xls"}));
 }
@@ -225,14 +227,14 @@ TEST_F(FileList, ReadingTheListPutsItsCursorBackOnTop) {
 TEST_F(FileList, DoubleClickOnAnEmptyRowOrAFileThatHasGoneDoesNothing) {
     loadList(path("poistettu.xls").toUtf8() + "\r\n" + dir.path().toUtf8() + "\r\n\r\n");
     cells().setCell(1, 1, "ennallaan");
-    window->setTitle("oma");
+    window->document().setTitle("oma");
     window->document().setFileName(path("oma.xls"));
     for (int r : {2, 0, 1}) { // empty, deleted, a folder
         doubleClickRow(r);
-        EXPECT_EQ(window->ListRow, r);
+        EXPECT_EQ(window->ui().fileList->ListRow(), r);
     }
     EXPECT_TRUE(dialogs.shown().empty());
-    EXPECT_EQ(window->title(), "oma");
+    EXPECT_EQ(window->document().title(), "oma");
     EXPECT_EQ(window->FileName(), path("oma.xls"));
     EXPECT_EQ(cells().cell(1, 1), "ennallaan");
 }
@@ -245,7 +247,7 @@ TEST_F(FileList, DoubleClickOpensAWorksheetAndTakesTheTitleFromTheList) {
     doubleClickRow(1);
     EXPECT_EQ(cells().text(1, 1), "Markka");
     EXPECT_EQ(cells().text(2, 1), "1952");
-    EXPECT_EQ(window->title(), "kirjat");
+    EXPECT_EQ(window->document().title(), "kirjat");
     EXPECT_EQ(window->FileName(), file);
     EXPECT_FALSE(window->Modified());
     EXPECT_EQ(fileBytes(listFile()), listBefore) << "opening changes neither list nor file";
@@ -258,7 +260,7 @@ TEST_F(FileList, DoubleClickBelowTheRowsOpensTheCurrentEntry) {
     QPoint below = rowPoint(0) + QPoint(0, 60);
     QTest::mouseDClick(view().viewport(), Qt::LeftButton, {}, below);
     EXPECT_EQ(window->FileName(), file);
-    EXPECT_EQ(window->title(), "kirjat");
+    EXPECT_EQ(window->document().title(), "kirjat");
 }
 
 TEST_F(FileList, NumEntryFromTheFileOpensThroughTheSameRoad) {
@@ -267,7 +269,7 @@ TEST_F(FileList, NumEntryFromTheFileOpensThroughTheSameRoad) {
     loadList(num.toUtf8() + "\r\n");
     doubleClickRow(0);
     EXPECT_EQ(cells().text(2, 1), "1952");
-    EXPECT_EQ(window->title(), "haku");
+    EXPECT_EQ(window->document().title(), "haku");
     EXPECT_EQ(window->FileName(), num);
 }
 
@@ -276,7 +278,7 @@ TEST_F(FileList, DoubleClickWithUnsavedChangesAsksAndCancelKeepsEverything) {
     add(file);
     cells().setCell(3, 4, "mine");
     window->document().markModified();
-    window->setTitle("oma");
+    window->document().setTitle("oma");
     window->document().setFileName(path("oma.xls"));
     dialogs.expectMessage("Tiedostoa oma muokattu, tallennetaanko? ", MsgType::Confirmation,
                           MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Cancel);
@@ -284,7 +286,7 @@ TEST_F(FileList, DoubleClickWithUnsavedChangesAsksAndCancelKeepsEverything) {
     EXPECT_EQ(cells().cell(3, 4), "mine");
     EXPECT_EQ(cells().cell(1, 1), "");
     EXPECT_TRUE(window->Modified());
-    EXPECT_EQ(window->title(), "oma");
+    EXPECT_EQ(window->document().title(), "oma");
     EXPECT_EQ(window->FileName(), path("oma.xls"));
     EXPECT_FALSE(QFile::exists(path("oma.xls")));
 }
@@ -297,7 +299,7 @@ TEST_F(FileList, WorksheetThatCannotBeReadKeepsTheListsTitleAndForgetsTheName) {
     window->document().setFileName(path("vanha.xls"));
     dialogs.expectInformation("Tiedostoa ei voinut avata!");
     doubleClickRow(0);
-    EXPECT_EQ(window->title(), "rikki");
+    EXPECT_EQ(window->document().title(), "rikki");
     EXPECT_EQ(window->FileName(), "");
 }
 
@@ -305,7 +307,7 @@ TEST_F(FileList, ListFileThatCannotBeWrittenIsReportedAndTheRowStays) {
     QDir(settingsDir.path()).mkdir("asetukset2.txt"); // a folder where the file should go
     dialogs.expectOpen("/d/a.xls", kAvaa);
     dialogs.expectError(ExpectedText::matching(QRegularExpression(".+")));
-    QTest::mouseClick(window->XiButton2, Qt::LeftButton);
+    QTest::mouseClick(window->ui().fileList->XiButton2, Qt::LeftButton);
     EXPECT_EQ(entries(), std::vector<QString>{"/d/a.xls"});
 }
 
@@ -316,9 +318,10 @@ TEST_F(FileList, SavingTheSettingsReadsTheSameListBack) {
     add(file);
     doubleClickRow(2);
     clickRow(1);
-    window->settingsAction->trigger();
-    QTest::mouseClick(window->asetukset->XiButton5, Qt::LeftButton);
+    window->ui().settingsAction->trigger();
+    QTest::mouseClick(window->ui().asetukset->XiButton5, Qt::LeftButton);
     EXPECT_EQ(entries(), (std::vector<QString>{"/d/a.xls", "/d/b.xls", file}));
     EXPECT_EQ(shownNames(), (std::vector<QString>{"a", "b", "kirjat"}));
-    EXPECT_EQ(window->ListRow, 0) << "the list's selection is back on its first row";
+    EXPECT_EQ(window->ui().fileList->ListRow(), 0)
+        << "the list's selection is back on its first row";
 }

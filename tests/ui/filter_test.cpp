@@ -45,9 +45,9 @@ protected:
     // Types a filter into the bar as a user does, and waits out the pause.
     void typeFilter(const QString& text) {
         QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_TRUE(window->filterBar->isVisible());
-        EXPECT_TRUE(window->filterBar->edit->hasFocus());
-        QTest::keyClicks(window->filterBar->edit, text);
+        EXPECT_TRUE(window->ui().filterBar->isVisible());
+        EXPECT_TRUE(window->ui().filterBar->edit->hasFocus());
+        QTest::keyClicks(window->ui().filterBar->edit, text);
         QTest::qWait(FilterBar::kPauseMs + 100);
     }
     std::vector<int> shownRows() {
@@ -57,7 +57,7 @@ protected:
                 rows.push_back(r);
         return rows;
     }
-    QString count() { return window->filterBar->count->text(); }
+    QString count() { return window->ui().filterBar->count->text(); }
     QString spoken(int c, int r) {
         return cells().index(r, c).data(Qt::AccessibleTextRole).toString();
     }
@@ -68,7 +68,7 @@ protected:
     QByteArray save(const QString& name) {
         window->document().setFileName(dir.path() + "/" + name);
         dialogs.expectSave(window->FileName());
-        window->saveAction->trigger();
+        window->ui().saveAction->trigger();
         QFile file(window->FileName());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
@@ -79,15 +79,15 @@ protected:
 } // namespace
 
 TEST_F(Filtering, TypingFiltersLiveShowsTheCountAndEscShowsEveryRowAgain) {
-    EXPECT_FALSE(window->filterBar->isVisible());
+    EXPECT_FALSE(window->ui().filterBar->isVisible());
     typeFilter("suomi");
     // Row 4 heads rows 5.. where row 6 is Finnish; the sum row always shows.
     EXPECT_EQ(shownRows(), (std::vector<int>{1, 3, 4, 6, 7}));
     EXPECT_EQ(count(), "3 / 7 riviä");
-    EXPECT_EQ(window->filterBar->message->text(), "");
-    QTest::keyClick(window->filterBar->edit, Qt::Key_Escape);
-    EXPECT_FALSE(window->filterBar->isVisible());
-    EXPECT_EQ(window->filterBar->edit->text(), "");
+    EXPECT_EQ(window->ui().filterBar->message->text(), "");
+    QTest::keyClick(window->ui().filterBar->edit, Qt::Key_Escape);
+    EXPECT_FALSE(window->ui().filterBar->isVisible());
+    EXPECT_EQ(window->ui().filterBar->edit->text(), "");
     EXPECT_EQ(shownRows().size(), 9u);
     EXPECT_FALSE(window->filterOn());
 }
@@ -96,9 +96,9 @@ TEST_F(Filtering, ColumnTermsAndNumbersAndAnUnknownColumnIsTold) {
     typeFilter("Vuosi>=1952 Vuosi<1960");
     EXPECT_EQ(shownRows(), (std::vector<int>{1, 2, 7}));
     EXPECT_EQ(count(), "2 / 7 riviä");
-    window->filterBar->edit->clear();
+    window->ui().filterBar->edit->clear();
     typeFilter("Hinta=5 ruotsi");
-    EXPECT_EQ(window->filterBar->message->text(), "Ei saraketta \"Hinta\"");
+    EXPECT_EQ(window->ui().filterBar->message->text(), "Ei saraketta \"Hinta\"");
     EXPECT_EQ(shownRows(), (std::vector<int>{2, 7}));
 }
 
@@ -106,13 +106,13 @@ TEST_F(Filtering, SumsAddUpTheShownRowsInItalicsAndSaySo) {
     EXPECT_EQ(spoken(3, 7), "Arvo: summa 22.50");
     typeFilter("suomi");
     EXPECT_EQ(spoken(3, 7), "Arvo: summa 16.50, näkyvien rivien summa");
-    QTest::keyClick(window->filterBar->edit, Qt::Key_Escape);
+    QTest::keyClick(window->ui().filterBar->edit, Qt::Key_Escape);
     EXPECT_EQ(spoken(3, 7), "Arvo: summa 22.50");
 }
 
 TEST_F(Filtering, DownFromTheBarAndArrowsStepOverHiddenRows) {
     typeFilter("suomi");
-    QTest::keyClick(window->filterBar->edit, Qt::Key_Down);
+    QTest::keyClick(window->ui().filterBar->edit, Qt::Key_Down);
     EXPECT_TRUE(grid().hasFocus());
     EXPECT_EQ(grid().col(), 1);
     EXPECT_EQ(grid().row(), 1);
@@ -130,10 +130,10 @@ TEST_F(Filtering, FilterEditUndoSaveKeepsEveryRowInTheFile) {
     const QByteArray unfiltered = save("ilman.xls");
     typeFilter("suomi");
     // An edited row stays shown though it no longer matches.
-    window->st->commitCell(1, 3, "Tanska");
+    window->ui().st->commitCell(1, 3, "Tanska");
     EXPECT_EQ(cells().cell(1, 3), "Tanska");
     EXPECT_FALSE(grid().isRowHidden(3));
-    window->undoAction->trigger();
+    window->ui().undoAction->trigger();
     EXPECT_EQ(cells().cell(1, 3), "Suomi");
     EXPECT_FALSE(grid().isRowHidden(3));
     EXPECT_EQ(save("suodatettu.xls"), unfiltered);
@@ -143,12 +143,12 @@ TEST_F(Filtering, FilterEditUndoSaveKeepsEveryRowInTheFile) {
 TEST_F(Filtering, InsertAndDeleteUnderAFilterKeepTheHiddenRowsInStep) {
     typeFilter("suomi");
     moveTo(1, 3);
-    window->insertRowAction->trigger();
+    window->ui().insertRowAction->trigger();
     // The new row 4 is shown; the rows below moved down with their states.
     EXPECT_EQ(cells().cell(1, 5), "#line#");
     EXPECT_EQ(shownRows(), (std::vector<int>{1, 3, 4, 5, 7, 8}));
     moveTo(1, 1);
-    window->deleteRowAction->trigger();
+    window->ui().deleteRowAction->trigger();
     EXPECT_EQ(cells().cell(1, 1), "Ruotsi");
     EXPECT_EQ(shownRows(), (std::vector<int>{2, 3, 4, 6, 7}));
     EXPECT_TRUE(grid().isRowHidden(1)); // Ruotsi stays hidden
@@ -159,7 +159,7 @@ TEST_F(Filtering, SortMovesHiddenRowsWithinTheirSections) {
     typeFilter("Vuosi<1960");
     EXPECT_EQ(shownRows(), (std::vector<int>{1, 2, 4, 5, 6, 7}));
     moveTo(2, 1);
-    window->sortDescendingAction->trigger();
+    window->ui().sortDescendingAction->trigger();
     // 1964 (hidden) goes first in its section and stays hidden; the separator stays.
     EXPECT_EQ(cells().cell(2, 1), "1964");
     EXPECT_TRUE(grid().isRowHidden(1));
@@ -174,26 +174,26 @@ TEST_F(Filtering, CopyAndCutTakeOnlyTheShownRows) {
     moveTo(2, 6);
     grid().selectionModel()->select(QItemSelection(cells().index(1, 1), cells().index(6, 2)),
                                     QItemSelectionModel::ClearAndSelect);
-    window->copyAction->trigger();
+    window->ui().copyAction->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(),
               "Suomi\t1952\nSuomi\t1964\n#line#\t\nSuomi\t1951\n");
-    window->cutAction->trigger();
+    window->ui().cutAction->trigger();
     EXPECT_EQ(cells().cell(1, 1), "");
     EXPECT_EQ(cells().cell(1, 2), "Ruotsi"); // hidden, kept
     EXPECT_EQ(cells().cell(1, 5), "Norja");
     EXPECT_EQ(cells().cell(1, 6), "");
-    window->undoAction->trigger(); // the cut is one step
+    window->ui().undoAction->trigger(); // the cut is one step
     EXPECT_EQ(cells().cell(1, 1), "Suomi");
     EXPECT_EQ(cells().cell(1, 6), "Suomi");
 }
 
 TEST_F(Filtering, FindNextClearsTheFilterWhenTheMatchIsHidden) {
     typeFilter("suomi");
-    window->hae->setText("norja");
+    window->ui().hae->setText("norja");
     dialogs.expectInformation("Löytynyt rivi ei näkynyt: suodatin poistettiin.");
     dialogs.expectMessage("Etsi seuraava?", MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::Cancel);
-    window->aloitahaku();
+    QTest::mouseClick(window->ui().XiButton1, Qt::LeftButton);
     EXPECT_FALSE(window->filterOn());
     EXPECT_FALSE(grid().isRowHidden(5));
     EXPECT_EQ(grid().row(), 5);
@@ -204,14 +204,14 @@ TEST_F(Filtering, OpeningAnotherCatalogueEndsTheFilter) {
     const QString other = dir.path() + "/toinen.xls";
     save("toinen.xls");
     window->document().markUnmodified();
-    window->avaaPolusta(other);
+    window->openPath(other);
     EXPECT_FALSE(window->filterOn());
-    EXPECT_FALSE(window->filterBar->isVisible());
+    EXPECT_FALSE(window->ui().filterBar->isVisible());
     EXPECT_EQ(shownRows().size(), 9u);
 }
 
 TEST_F(Filtering, TheValueListOfAColumnCombinesWithTheBarAndMarksItsTitle) {
-    window->showFilterBar();
+    window->ui().filterAction->trigger();
     QHeaderView* header = grid().horizontalHeader();
     auto markPixels = [&] {
         const QImage image = header->grab().toImage();
@@ -222,7 +222,7 @@ TEST_F(Filtering, TheValueListOfAColumnCombinesWithTheBarAndMarksItsTitle) {
     // A press on the title's mark opens the list.
     const QPoint mark(header->sectionViewportPosition(1) + grid().colWidth(1) - 6, 8);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, mark);
-    ValueList& list = *window->valueList;
+    ValueList& list = *window->ui().valueList;
     ASSERT_TRUE(list.isVisible());
     QStringList items;
     for (int i = 0; i < list.list->count(); ++i)
@@ -241,17 +241,17 @@ TEST_F(Filtering, TheValueListOfAColumnCombinesWithTheBarAndMarksItsTitle) {
     EXPECT_NE(markPixels(), unfiltered) << "a filtered column's title shows it";
 
     // The bar narrows further: both must let a row through.
-    QTest::keyClicks(window->filterBar->edit, "norja");
+    QTest::keyClicks(window->ui().filterBar->edit, "norja");
     QTest::qWait(FilterBar::kPauseMs + 100);
     EXPECT_EQ(shownRows(), (std::vector<int>{4, 5, 7}));
 
     // Opened again, the list shows what is checked; all checked is no filter.
-    window->openValueList(1);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, mark);
     EXPECT_EQ(list.list->item(3)->checkState(), Qt::Unchecked);
     list.list->item(0)->setCheckState(Qt::Checked);
     list.okButton->click();
     EXPECT_EQ(shownRows(), (std::vector<int>{4, 5, 7}));
-    QTest::keyClick(window->filterBar->edit, Qt::Key_Escape);
+    QTest::keyClick(window->ui().filterBar->edit, Qt::Key_Escape);
     EXPECT_EQ(markPixels().size(), unfiltered.size());
     EXPECT_EQ(shownRows().size(), 9u);
 }
@@ -260,14 +260,15 @@ TEST_F(Filtering, AKeyWhileALongCatalogueIsFilteredEndsThatRunForTheNewerText) {
     cells().setRows(3000);
     for (int r = 10; r < 3000; ++r)
         cells().setCell(1, r, r % 2 ? "Suomi" : "Ruotsi");
-    window->showFilterBar();
-    window->filterBar->edit->setText("suomi");
+    window->ui().filterAction->trigger();
+    window->ui().filterBar->edit->setText("suomi");
     // The user types on while the first run goes through the rows.
-    QApplication::postEvent(window->filterBar->edit,
+    QApplication::postEvent(window->ui().filterBar->edit,
                             new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
-    window->applyFilter();
+    // The pause in the typing has come.
+    emit window->ui().filterBar->textChanged(window->ui().filterBar->edit->text());
     EXPECT_FALSE(window->filterOn()) << "the run for the older text was ended";
-    EXPECT_EQ(window->filterBar->edit->text(), "suomix");
+    EXPECT_EQ(window->ui().filterBar->edit->text(), "suomix");
     QTest::qWait(FilterBar::kPauseMs + 100);
     EXPECT_TRUE(window->filterOn());
     EXPECT_EQ(count(), "0 / 2997 riviä");
@@ -279,10 +280,10 @@ TEST_F(Filtering, TypingOnAfterAPauseStaysInTheBar) {
     typeFilter("suo");
     EXPECT_TRUE(grid().isRowHidden(2));
     EXPECT_EQ(grid().row(), 1) << "the cursor left the hidden row";
-    EXPECT_TRUE(window->filterBar->edit->hasFocus());
-    QTest::keyClicks(window->filterBar->edit, "mi");
+    EXPECT_TRUE(window->ui().filterBar->edit->hasFocus());
+    QTest::keyClicks(window->ui().filterBar->edit, "mi");
     QTest::qWait(FilterBar::kPauseMs + 100);
-    EXPECT_EQ(window->filterBar->edit->text(), "suomi");
+    EXPECT_EQ(window->ui().filterBar->edit->text(), "suomi");
     EXPECT_EQ(cells().cell(1, 1), "Suomi");
     EXPECT_EQ(count(), "3 / 7 riviä");
 }
@@ -295,7 +296,7 @@ TEST_F(Filtering, PasteFillsTheShownRowsOneByOneAndNeverAHiddenRow) {
     grid().setFocus();
     moveTo(3, 1);
     QApplication::clipboard()->setText("7\n8\n9\n");
-    window->pasteAction->trigger();
+    window->ui().pasteAction->trigger();
     EXPECT_EQ(cells().cell(3, 1), "7");
     EXPECT_EQ(cells().cell(3, 3), "8");
     EXPECT_EQ(cells().cell(3, 6), "9");
@@ -307,7 +308,7 @@ TEST_F(Filtering, PasteFillsTheShownRowsOneByOneAndNeverAHiddenRow) {
     // the empty rows 8 and 9 that the filter hides stay empty.
     moveTo(2, 6);
     QApplication::clipboard()->setText("a\nb\nc\n");
-    window->pasteAction->trigger();
+    window->ui().pasteAction->trigger();
     EXPECT_EQ(cells().cell(2, 6), "a");
     EXPECT_EQ(cells().cell(2, 7), "b");
     EXPECT_EQ(cells().cell(2, 8), "");
@@ -317,10 +318,10 @@ TEST_F(Filtering, PasteFillsTheShownRowsOneByOneAndNeverAHiddenRow) {
     const QByteArray pasted = save("liitetty.xls");
 
     // Each paste is one step.
-    window->undoAction->trigger();
+    window->ui().undoAction->trigger();
     EXPECT_EQ(cells().rows(), 10);
     EXPECT_EQ(cells().cell(2, 6), "1951");
-    window->undoAction->trigger();
+    window->ui().undoAction->trigger();
     EXPECT_EQ(cells().cell(3, 1), "10");
     EXPECT_EQ(cells().cell(3, 3), "2.5");
     EXPECT_EQ(cells().cell(3, 6), "4");
@@ -328,7 +329,7 @@ TEST_F(Filtering, PasteFillsTheShownRowsOneByOneAndNeverAHiddenRow) {
     EXPECT_EQ(save("kumottu.xls"), before);
 
     // The same texts put straight into those cells, no filter on, save the same bytes.
-    window->closeFilter();
+    emit window->ui().filterBar->closeRequested();
     for (const auto& [c, r, text] : std::vector<std::tuple<int, int, std::string>>{
              {3, 1, "7"}, {3, 3, "8"}, {3, 6, "9"}, {2, 6, "a"}, {2, 7, "b"}, {2, 10, "c"}}) {
         if (r >= cells().rows())
@@ -340,31 +341,31 @@ TEST_F(Filtering, PasteFillsTheShownRowsOneByOneAndNeverAHiddenRow) {
 
 TEST_F(Filtering, UndoAndRedoShowTheRowsTheyChangeAndNeverRefilter) {
     typeFilter("suomi");
-    window->st->commitCell(1, 3, "Tanska");
+    window->ui().st->commitCell(1, 3, "Tanska");
     // The filter typed again hides the edited row.
-    window->filterBar->edit->clear();
+    window->ui().filterBar->edit->clear();
     typeFilter("suomi");
     EXPECT_TRUE(grid().isRowHidden(3));
-    window->undoAction->trigger();
+    window->ui().undoAction->trigger();
     EXPECT_EQ(cells().cell(1, 3), "Suomi");
     EXPECT_FALSE(grid().isRowHidden(3)) << "a hidden row does not change unseen";
     EXPECT_EQ(grid().row(), 3);
-    window->redoAction->trigger();
+    window->ui().redoAction->trigger();
     EXPECT_EQ(cells().cell(1, 3), "Tanska");
     EXPECT_FALSE(grid().isRowHidden(3)) << "the row the step changed stays shown";
     EXPECT_EQ(count(), "3 / 7 riviä");
 
     // A row deleted and brought back by undo is shown; its hidden neighbour stays hidden.
     moveTo(1, 1);
-    window->deleteRowAction->trigger();
+    window->ui().deleteRowAction->trigger();
     EXPECT_EQ(cells().cell(1, 1), "Ruotsi");
     EXPECT_TRUE(grid().isRowHidden(1));
-    window->undoAction->trigger();
+    window->ui().undoAction->trigger();
     EXPECT_EQ(cells().cell(1, 1), "Suomi");
     EXPECT_FALSE(grid().isRowHidden(1));
     EXPECT_TRUE(grid().isRowHidden(2));
     // Redone, the row's place holds hidden Ruotsi: the cursor goes to a row shown.
-    window->redoAction->trigger();
+    window->ui().redoAction->trigger();
     EXPECT_TRUE(grid().isRowHidden(1));
     EXPECT_FALSE(grid().isRowHidden(grid().row()));
 }

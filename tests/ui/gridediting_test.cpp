@@ -85,26 +85,26 @@ TEST_F(GridEditing, CopyPutsTheSelectedRangeAsTabSeparatedTextWithoutChangingAny
     cells().setCell(3, 2, "a\tb");
     cells().setCell(2, 3, "\xe4\x80"); // "ä€" in Windows-1252
     select(2, 2, 3, 3);
-    window->copyAction->trigger();
+    window->ui().copyAction->trigger();
     EXPECT_EQ(clipboard(), QString::fromUtf8("2/2\t\"a\tb\"\n\xc3\xa4\xe2\x82\xac\t3/3\n"));
     EXPECT_FALSE(window->Modified());
     EXPECT_EQ(window->document().history().count(), 0);
 
     moveTo(4, 5); // no range: the current cell alone
     grid().selectionModel()->clearSelection();
-    window->copyAction->trigger();
+    window->ui().copyAction->trigger();
     EXPECT_EQ(clipboard(), "4/5\n");
 }
 
 TEST_F(GridEditing, CutCopiesThenEmptiesTheRangeAsOneUndoStep) {
     select(1, 1, 2, 2);
-    window->cutAction->trigger();
+    window->ui().cutAction->trigger();
     EXPECT_EQ(clipboard(), "1/1\t2/1\n1/2\t2/2\n");
     EXPECT_EQ(cells().cell(1, 1), "");
     EXPECT_EQ(cells().cell(2, 2), "");
     EXPECT_EQ(cells().cell(3, 1), "3/1");
     EXPECT_TRUE(window->Modified());
-    window->undoStep();
+    window->ui().undoAction->trigger();
     EXPECT_EQ(cells().cell(1, 1), "1/1");
     EXPECT_EQ(cells().cell(2, 2), "2/2");
 }
@@ -112,7 +112,7 @@ TEST_F(GridEditing, CutCopiesThenEmptiesTheRangeAsOneUndoStep) {
 TEST_F(GridEditing, PasteWritesFromTheCurrentCellConvertingToWindows1252) {
     setClipboard("\"x\ty\"\t\xc3\xa4\n\"rivi\nkaksi\"\t\xe2\x82\xac \xe2\x98\x83\n");
     moveTo(2, 4);
-    window->pasteAction->trigger();
+    window->ui().pasteAction->trigger();
     EXPECT_EQ(cells().cell(2, 4), "x\ty");
     EXPECT_EQ(cells().cell(3, 4), "\xe4");
     EXPECT_EQ(cells().cell(2, 5), "rivi\nkaksi");
@@ -120,7 +120,7 @@ TEST_F(GridEditing, PasteWritesFromTheCurrentCellConvertingToWindows1252) {
     EXPECT_EQ(cells().cell(4, 4), "4/4");
     EXPECT_TRUE(window->Modified());
     EXPECT_EQ(window->document().history().count(), 1);
-    window->undoStep();
+    window->ui().undoAction->trigger();
     EXPECT_EQ(cells().cell(2, 4), "2/4");
     EXPECT_EQ(cells().cell(3, 5), "3/5");
 }
@@ -130,11 +130,11 @@ TEST_F(GridEditing, PasteGrowsTheGridAndUndoShrinksIt) {
     const int rows = grid().rowCount();
     setClipboard("a\tb\tc\nd\te\tf\n");
     moveTo(cols - 1, rows - 1);
-    window->pasteAction->trigger();
+    window->ui().pasteAction->trigger();
     EXPECT_EQ(grid().colCount(), cols + 2);
     EXPECT_EQ(grid().rowCount(), rows + 1);
     EXPECT_EQ(cells().cell(cols + 1, rows), "f");
-    window->undoStep();
+    window->ui().undoAction->trigger();
     EXPECT_EQ(grid().colCount(), cols);
     EXPECT_EQ(grid().rowCount(), rows);
 }
@@ -146,10 +146,10 @@ TEST_F(GridEditing, PasteBeyondTheLimitsIsRefusedAndChangesNothing) {
         wide += (c > 1 ? "\t" : "") + QString::number(c);
     QApplication::clipboard()->setText(wide + "\n");
     moveTo(1, 1);
-    window->pasteAction->trigger();
+    window->ui().pasteAction->trigger();
     EXPECT_EQ(grid().colCount(), kMaxColsForInsert + 1);
     EXPECT_EQ(cells().cell(kMaxColsForInsert, 1), std::to_string(kMaxColsForInsert));
-    window->undoStep();
+    window->ui().undoAction->trigger();
 
     struct Case {
         const char* name;
@@ -168,7 +168,7 @@ TEST_F(GridEditing, PasteBeyondTheLimitsIsRefusedAndChangesNothing) {
         const int cols = grid().colCount();
         const int rows = grid().rowCount();
         dialogs.expectInformation(ExpectedText::containing("ei mahdu"));
-        window->pasteAction->trigger();
+        window->ui().pasteAction->trigger();
         EXPECT_TRUE(dialogs.allConsumed());
         EXPECT_EQ(grid().colCount(), cols);
         EXPECT_EQ(grid().rowCount(), rows);
@@ -212,7 +212,7 @@ TEST_F(GridEditing, PasteStopsAtTheFirstExcessAndRefusesTextsTooLongToSave) {
         if (c.message != nullptr)
             dialogs.expectInformation(ExpectedText::containing(
                 "Liitettävä alue ei mahdu taulukkoon: " + QString::fromUtf8(c.message)));
-        window->pasteAction->trigger();
+        window->ui().pasteAction->trigger();
         EXPECT_TRUE(dialogs.allConsumed());
         if (c.message != nullptr) {
             EXPECT_EQ(grid().colCount(), cols);
@@ -221,7 +221,7 @@ TEST_F(GridEditing, PasteStopsAtTheFirstExcessAndRefusesTextsTooLongToSave) {
             EXPECT_EQ(window->document().history().count(), steps);
         } else {
             EXPECT_EQ(cells().cell(2, 1).size(), size_t(worksheet::kMaxTextBytes));
-            window->undoStep();
+            window->ui().undoAction->trigger();
         }
     }
 }
@@ -245,7 +245,7 @@ TEST_F(GridEditing, TheEditorKeepsTextsUpToTheFormatsLimit) {
 TEST_F(GridEditing, NothingIsEverWrittenIntoTheFixedColumnOrRow) {
     setClipboard("a\tb\n");
     select(1, 1, 1, 1);
-    window->pasteAction->trigger();
+    window->ui().pasteAction->trigger();
     EXPECT_EQ(cells().cell(0, 1), "");
     EXPECT_EQ(cells().cell(1, 1), "a");
     EXPECT_EQ(cells().cell(1, 0), "T1");
@@ -255,7 +255,7 @@ TEST_F(GridEditing, NothingIsEverWrittenIntoTheFixedColumnOrRow) {
     cells().setCell(0, 1, "kiinteä");
     grid().selectionModel()->select(QItemSelection(cells().index(0, 0), cells().index(1, 2)),
                                     QItemSelectionModel::ClearAndSelect);
-    window->cutAction->trigger();
+    window->ui().cutAction->trigger();
     EXPECT_EQ(cells().cell(0, 1), "kiinteä");
     EXPECT_EQ(cells().cell(1, 0), "T1");
     EXPECT_EQ(cells().cell(1, 1), "");
@@ -267,13 +267,13 @@ TEST_F(GridEditing, CopyAndSortUseTheTextStillBeingEdited) {
     moveTo(2, 3);
     QWidget* editor = typeWithoutCommitting("uusi");
     ASSERT_NE(editor, &grid());
-    window->copyAction->trigger();
+    window->ui().copyAction->trigger();
     EXPECT_EQ(clipboard(), "uusi\n");
     EXPECT_EQ(cells().cell(2, 3), "uusi");
 
     moveTo(1, 5);
     typeWithoutCommitting("0");
-    window->sortAscendingAction->trigger();
+    window->ui().sortAscendingAction->trigger();
     EXPECT_EQ(cells().cell(1, 1), "0") << "the edited text took part in the sort";
 }
 
@@ -282,7 +282,7 @@ TEST_F(GridEditing, SaveUsesTheTextStillBeingEdited) {
     moveTo(2, 3);
     typeWithoutCommitting("tallennettu");
     dialogs.expectSave(file);
-    window->saveAsAction->trigger();
+    window->ui().saveAsAction->trigger();
     EXPECT_EQ(cells().cell(2, 3), "tallennettu");
     EXPECT_TRUE(QFile::exists(file));
 }
@@ -291,7 +291,7 @@ TEST_F(GridEditing, SortKeepsTheCursorOnItsItemAndIsOneUndoStep) {
     for (int r = 1; r < 6; ++r)
         cells().setCell(2, r, std::string(1, static_cast<char>('f' - r)));
     moveTo(2, 1); // on "e", the last in order
-    window->sortAscendingAction->trigger();
+    window->ui().sortAscendingAction->trigger();
     EXPECT_EQ(cells().cell(2, 1), "a");
     EXPECT_EQ(cells().cell(1, 1), "1/5") << "whole rows move";
     EXPECT_EQ(grid().row(), 5);
@@ -300,11 +300,11 @@ TEST_F(GridEditing, SortKeepsTheCursorOnItsItemAndIsOneUndoStep) {
     EXPECT_TRUE(window->Modified());
     EXPECT_EQ(window->document().history().count(), 1);
 
-    window->sortDescendingAction->trigger();
+    window->ui().sortDescendingAction->trigger();
     EXPECT_EQ(cells().cell(2, 1), "e");
     EXPECT_EQ(grid().row(), 1);
-    window->undoStep();
-    window->undoStep();
+    window->ui().undoAction->trigger();
+    window->ui().undoAction->trigger();
     EXPECT_EQ(cells().cell(2, 1), "e");
     EXPECT_EQ(cells().cell(1, 1), "1/1");
     EXPECT_EQ(grid().row(), 1);
@@ -317,15 +317,15 @@ TEST_F(GridEditing, TheUsualKeysRunTheirCommandsBesideTheFunctionKeys) {
         int fkey; // 0: none
     };
     const Case cases[] = {
-        {window->newAction, QKeySequence(Qt::CTRL | Qt::Key_N), Qt::Key_F1},
-        {window->openAction, QKeySequence(Qt::CTRL | Qt::Key_O), Qt::Key_F2},
-        {window->saveAction, QKeySequence(Qt::CTRL | Qt::Key_S), 0},
-        {window->saveAsAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), 0},
-        {window->exitAction, QKeySequence(Qt::CTRL | Qt::Key_Q), 0},
-        {window->cutAction, QKeySequence(Qt::CTRL | Qt::Key_X), 0},
-        {window->copyAction, QKeySequence(Qt::CTRL | Qt::Key_C), 0},
-        {window->pasteAction, QKeySequence(Qt::CTRL | Qt::Key_V), 0},
-        {window->findAction, QKeySequence(Qt::CTRL | Qt::Key_F), 0},
+        {window->ui().newAction, QKeySequence(Qt::CTRL | Qt::Key_N), Qt::Key_F1},
+        {window->ui().openAction, QKeySequence(Qt::CTRL | Qt::Key_O), Qt::Key_F2},
+        {window->ui().saveAction, QKeySequence(Qt::CTRL | Qt::Key_S), 0},
+        {window->ui().saveAsAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), 0},
+        {window->ui().exitAction, QKeySequence(Qt::CTRL | Qt::Key_Q), 0},
+        {window->ui().cutAction, QKeySequence(Qt::CTRL | Qt::Key_X), 0},
+        {window->ui().copyAction, QKeySequence(Qt::CTRL | Qt::Key_C), 0},
+        {window->ui().pasteAction, QKeySequence(Qt::CTRL | Qt::Key_V), 0},
+        {window->ui().findAction, QKeySequence(Qt::CTRL | Qt::Key_F), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action->text().toStdString());
@@ -339,7 +339,7 @@ TEST_F(GridEditing, TheUsualKeysRunTheirCommandsBesideTheFunctionKeys) {
     // Pressed in the grid, the keys reach the commands.
     grid().setFocus();
     QTest::keyClick(&grid(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::focusWidget(), window->hae);
+    EXPECT_EQ(QApplication::focusWidget(), window->ui().hae);
 
     grid().setFocus();
     moveTo(3, 2);
@@ -379,7 +379,7 @@ TEST_F(GridEditing, OptimalWidthsAreTheWidestTextOfEachColumnPlusFive) {
     cells().setCell(2, 3, "Jpg tiedoston nimi ilman päätettä.");
     cells().setCell(3, 0, "Pitkä otsikko sarakkeelle");
     cells().setCell(4, 1, "\x80\x85 AV To fi");
-    window->tasoita();
+    window->ui().optimalWidthAction->trigger();
     QFontMetrics metrics(grid().font());
     for (int c = 1; c < grid().colCount(); ++c) {
         int widest = 0;

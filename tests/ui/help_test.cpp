@@ -68,17 +68,17 @@ protected:
 } // namespace
 
 TEST_F(Help, MenuHoldsTheTwoItems) {
-    EXPECT_EQ(window->guideAction->text(), "Lyhyesti");
-    EXPECT_EQ(window->aboutAction->text(), "Tiedot..");
-    EXPECT_TRUE(window->guideAction->isEnabled());
-    EXPECT_TRUE(window->aboutAction->isEnabled());
+    EXPECT_EQ(window->ui().guideAction->text(), "Lyhyesti");
+    EXPECT_EQ(window->ui().aboutAction->text(), "Tiedot..");
+    EXPECT_TRUE(window->ui().guideAction->isEnabled());
+    EXPECT_TRUE(window->ui().aboutAction->isEnabled());
     window->setShell(nullptr);
     EXPECT_NE(dynamic_cast<QtShell*>(&window->shell()), nullptr) << "the window's own again";
 }
 
 TEST_F(Help, QuickGuideBesideTheProgramIsHandedToTheShell) {
     GuideBesideProgram guide(true);
-    window->guideAction->trigger();
+    window->ui().guideAction->trigger();
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(QFileInfo(shell.opened[0]).absoluteFilePath(),
               QFileInfo(guide.path()).absoluteFilePath());
@@ -95,12 +95,12 @@ TEST_F(Help, DialogsStillBeginWhereTheProgramWasStartedAfterTheGuide) {
         GuideBesideProgram guide(present);
         if (!present)
             dialogs.expectInformation("Lueminut.txt tiedostoa ei voinut avata!");
-        window->guideAction->trigger();
+        window->ui().guideAction->trigger();
         EXPECT_EQ(QDir::currentPath(), guide.startedIn());
-        const FileDialogSetup open = window->avaaSetup();
+        const FileDialogSetup open = window->openDialogSetup();
         EXPECT_EQ(QDir(open.initialFolder).absolutePath(), guide.startedIn());
         dialogs.expectOpen(std::nullopt, open);
-        window->openAction->trigger();
+        window->ui().openAction->trigger();
         EXPECT_TRUE(dialogs.allConsumed());
     }
 }
@@ -108,13 +108,13 @@ TEST_F(Help, DialogsStillBeginWhereTheProgramWasStartedAfterTheGuide) {
 TEST_F(Help, MissingQuickGuideIsReported) {
     GuideBesideProgram guide(false);
     dialogs.expectInformation("Lueminut.txt tiedostoa ei voinut avata!");
-    window->guideAction->trigger();
+    window->ui().guideAction->trigger();
     EXPECT_TRUE(shell.opened.empty());
 }
 
 TEST_F(Help, AboutShowsTheVersionInAMessageOfNoTypeWithOk) {
     dialogs.expectMessage("Versio 2.2\r\rEmail: kokoelmo@example.org", MsgType::None, MsgButton::OK,
                           MsgButton::OK);
-    window->aboutAction->trigger();
+    window->ui().aboutAction->trigger();
     EXPECT_TRUE(shell.opened.empty());
 }

@@ -42,7 +42,7 @@ protected:
     void choose(const QString& path) { dialogs.expectOpen(path, kImportDialog); }
     // Runs the import as the menu does: an error that escapes goes to the error box.
     void run() {
-        runCommand(window->dialogs(), [this] { window->avaaexcel(); });
+        runCommand(window->dialogs(), [this] { window->ui().importAction->trigger(); });
     }
     void runImport(const QString& path) {
         choose(path);
@@ -75,7 +75,7 @@ protected:
     // A font size of the user's own, away from the default.
     void setFontSize12() { window->document().setFontSize(12); }
     void expectFontSize12() {
-        EXPECT_EQ(window->fontti->text(), "12");
+        EXPECT_EQ(window->ui().fontti->text(), "12");
         EXPECT_EQ(window->FontSize(), "12");
         EXPECT_EQ(grid().defaultRowHeight(), 21);
         EXPECT_EQ(grid().fontSize(), 12);
@@ -87,9 +87,9 @@ protected:
         for (int r = 0; r < 15; ++r)
             EXPECT_EQ(row(r).join(QString()), QString()) << "row " << r;
         EXPECT_TRUE(window->FileName().isEmpty());
-        EXPECT_TRUE(window->Label10->text().isEmpty());
+        EXPECT_TRUE(window->ui().Label10->text().isEmpty());
         EXPECT_FALSE(window->Modified());
-        EXPECT_FALSE(window->progress->isVisible());
+        EXPECT_FALSE(window->ui().progress->isVisible());
     }
 
     QTemporaryDir folder;
@@ -115,17 +115,17 @@ class ExcelImport : public ImportJourney {};
 
 TEST_F(OfficeImport, CancelAtTheSaveChangesPromptChangesNothing) {
     cells().setText(3, 4, QStringLiteral("vanha"));
-    window->setTitle(QStringLiteral("vanha"));
+    window->document().setTitle(QStringLiteral("vanha"));
     window->document().setFileName(QStringLiteral("/tmp/vanha.xls"));
     window->document().markModified();
     dialogs.expectMessage(QStringLiteral("Tiedostoa vanha muokattu, tallennetaanko? "),
                           MsgType::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel,
                           MsgButton::Cancel);
-    window->avaaexcel();
+    window->ui().importAction->trigger();
     EXPECT_EQ(cells().text(3, 4), "vanha");
     EXPECT_EQ(grid().rowCount(), 30);
     EXPECT_EQ(window->FileName(), "/tmp/vanha.xls");
-    EXPECT_EQ(window->Label10->text(), "vanha");
+    EXPECT_EQ(window->ui().Label10->text(), "vanha");
     EXPECT_TRUE(window->Modified());
     EXPECT_EQ(excel.created + office.created, 0);
 }
@@ -147,9 +147,9 @@ TEST_F(OfficeImport, CancellingTheDialogLeavesAnEmptiedCatalogueOf15Rows) {
     cells().setText(2, 0, QStringLiteral("Otsikko"));
     cells().setText(0, 7, QStringLiteral("x"));
     window->document().setFileName(folder.filePath(QStringLiteral("vanha.xls")));
-    window->setTitle(QStringLiteral("vanha"));
+    window->document().setTitle(QStringLiteral("vanha"));
     dialogs.expectOpen(std::nullopt, kImportDialog);
-    window->avaaexcel();
+    window->ui().importAction->trigger();
     expectEmptiedCatalogue();
     EXPECT_EQ(excel.created + office.created, 0) << "no application is started";
 }
@@ -201,14 +201,14 @@ TEST_F(ImportJourney, TheProgressPanelIsShownFromZeroWhileCopyingAndHiddenAfter)
         office = OfficeDouble();
         excel.failCreate = !k.excelThere;
         fillSheets(3, 2);
-        window->prog->setPosition(70); // where an earlier import left it
+        window->ui().prog->setPosition(70); // where an earlier import left it
         std::vector<int> atFirstCall;
         std::vector<int> atCells;
         auto watch = [&](const QString& call) {
             if (call != k.firstCall && call != k.cellRead)
                 return;
-            EXPECT_TRUE(window->progress->isVisible()) << call.toStdString();
-            (call == k.firstCall ? atFirstCall : atCells).push_back(window->prog->position());
+            EXPECT_TRUE(window->ui().progress->isVisible()) << call.toStdString();
+            (call == k.firstCall ? atFirstCall : atCells).push_back(window->ui().prog->position());
         };
         excel.onCall = watch;
         office.onCall = watch;
@@ -219,7 +219,7 @@ TEST_F(ImportJourney, TheProgressPanelIsShownFromZeroWhileCopyingAndHiddenAfter)
         ASSERT_EQ(atCells.size(), 6u);
         EXPECT_GT(atCells.front(), 0) << "the bar moves before the first row";
         EXPECT_EQ(atCells.back(), 100) << "and is full at the last";
-        EXPECT_FALSE(window->progress->isVisible());
+        EXPECT_FALSE(window->ui().progress->isVisible());
         EXPECT_TRUE(window->Modified());
     }
 }
@@ -238,7 +238,7 @@ TEST_F(OfficeImport, TheCopiedSheetLeavesAnUnnamedModifiedCatalogueAndTheFontSiz
     EXPECT_EQ(row(2), QStringList({"", "r3c1", "r3c2", "r3c3", "r3c4"}));
     EXPECT_TRUE(window->Modified());
     EXPECT_TRUE(window->FileName().isEmpty());
-    EXPECT_TRUE(window->Label10->text().isEmpty());
+    EXPECT_TRUE(window->ui().Label10->text().isEmpty());
     expectFontSize12();
     EXPECT_TRUE(dialogs.allConsumed());
 }
@@ -259,7 +259,7 @@ TEST_F(OfficeImport, TextsTooLongForAWorksheetCellAreCutAndTheUserIsToldHowMany)
         EXPECT_EQ(cells().cell(3, 1), std::string(65527, 'y'));
         EXPECT_EQ(cells().text(1, 1), "r2c1");
         EXPECT_TRUE(window->Modified());
-        EXPECT_FALSE(window->progress->isVisible());
+        EXPECT_FALSE(window->ui().progress->isVisible());
         window->document().markUnmodified();
     }
 }
@@ -285,7 +285,7 @@ TEST_F(OfficeImport, WhenTheOfficeFailsTheUserIsToldToInstallIt) {
         run();
         EXPECT_TRUE(dialogs.allConsumed());
         EXPECT_FALSE(window->Modified());
-        EXPECT_FALSE(window->progress->isVisible());
+        EXPECT_FALSE(window->ui().progress->isVisible());
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(ExcelImport, TheTitleRowsFontSizeGoesToTheFontBoxAndRowHeightUnclamped) {
         fillSheets(2, 3);
         excel.fontSizes[4] = k.size;
         runImport(workbook);
-        EXPECT_EQ(window->fontti->text(), k.shown);
+        EXPECT_EQ(window->ui().fontti->text(), k.shown);
         EXPECT_EQ(window->FontSize(), k.shown);
         EXPECT_EQ(grid().defaultRowHeight(), k.rowHeight);
         EXPECT_EQ(grid().fontSize(), k.shown.toInt());
@@ -336,7 +336,7 @@ TEST_F(ExcelImport, WhenExcelCannotBeClosedTheUserIsToldAndThenExcelIsShown) {
     EXPECT_EQ(messageShownBeforeExcel, true) << "Excel is shown after the message";
     EXPECT_TRUE(window->Modified()) << "the import is complete";
     EXPECT_EQ(row(1), QStringList({"", "r2c1", "r2c2"}));
-    EXPECT_FALSE(window->progress->isVisible());
+    EXPECT_FALSE(window->ui().progress->isVisible());
 }
 
 // A cell that has no text form (an error value) ends the command with the error; the
@@ -350,7 +350,7 @@ TEST_F(ExcelImport, AFailedCellEndsTheCommandWithTheErrorBoxAndLetsExcelGo) {
     run();
     EXPECT_TRUE(dialogs.allConsumed());
     EXPECT_FALSE(window->Modified());
-    EXPECT_FALSE(window->progress->isVisible());
+    EXPECT_FALSE(window->ui().progress->isVisible());
     expectFontSize12();
     EXPECT_TRUE(excel.called("Excel.quit"));
     EXPECT_FALSE(excel.visible);
@@ -373,7 +373,7 @@ TEST_F(ExcelImport, WhenExcelCannotOpenTheWorkbookTheOfficeSuiteImportsItSilentl
         EXPECT_EQ(office.loadedUrl, officeFileUrl(workbook));
         EXPECT_EQ(row(1), QStringList({"", "r2c1", "r2c2", "r2c3"}));
         EXPECT_TRUE(window->Modified());
-        EXPECT_FALSE(window->progress->isVisible());
+        EXPECT_FALSE(window->ui().progress->isVisible());
         EXPECT_TRUE(dialogs.allConsumed());
     }
 }

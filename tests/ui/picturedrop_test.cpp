@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(pictures.isValid());
         ASSERT_TRUE(camera.isValid());
         folder = pictures.path() + "/";
-        window->PictureFolder = folder;
+        applySettings(folder);
         last = grid().colCount() - 1;
     }
     QString photo(const QString& name, int w = 64, int h = 32) {
@@ -104,24 +104,24 @@ TEST_F(PictureDropTest, DroppedPhotosAreCopiedNamedAndShownAsOneStep) {
     EXPECT_TRUE(QFile::exists(files[0])) << "a copy, not a move";
 
     EXPECT_EQ(grid().row(), 3);
-    EXPECT_EQ(window->picturePanel->CurrentPicture(), folder + "IMG_0001.jpg");
-    EXPECT_EQ(window->picturePanel->JPGImage1->pictureSize(), QSize(640, 480));
-    EXPECT_EQ(window->picturePanel->Label3->text(), "2/4");
+    EXPECT_EQ(window->ui().picturePanel->CurrentPicture(), folder + "IMG_0001.jpg");
+    EXPECT_EQ(window->ui().picturePanel->JPGImage1->pictureSize(), QSize(640, 480));
+    EXPECT_EQ(window->ui().picturePanel->Label3->text(), "2/4");
     EXPECT_TRUE(window->Modified());
 
     EXPECT_EQ(window->document().history().count(), stepsBefore + 1);
-    window->undoStep();
+    window->ui().undoAction->trigger();
     EXPECT_EQ(cell(3), "vanha");
     EXPECT_EQ(folderFiles().size(), 4) << "the copies stay";
-    window->redoStep();
+    window->ui().redoAction->trigger();
     EXPECT_EQ(cell(3), QStringLiteral(u"vanha?IMG_0001?kuva (2)?loma_kesä"));
 }
 
 TEST_F(PictureDropTest, AnEmptyCellTakesTheNamesAlone) {
     ASSERT_TRUE(dropOnRow({photo("a.jpg"), photo("b.JPG")}, 2));
     EXPECT_EQ(cell(2), "a?b");
-    EXPECT_EQ(window->picturePanel->CurrentPicture(), folder + "a.jpg");
-    EXPECT_EQ(window->picturePanel->Label3->text(), "1/2");
+    EXPECT_EQ(window->ui().picturePanel->CurrentPicture(), folder + "a.jpg");
+    EXPECT_EQ(window->ui().picturePanel->Label3->text(), "1/2");
 }
 
 // Only JPEG pictures, by their bytes: the rest is named in a message and not copied.
@@ -146,7 +146,10 @@ TEST_F(PictureDropTest, FilesThatAreNoJpegAreRefused) {
 }
 
 TEST_F(PictureDropTest, NothingIsCopiedIntoAMissingPictureFolder) {
-    window->PictureFolder = folder + "puuttuu/";
+    // The folder was there at the start and went away since.
+    ASSERT_TRUE(QDir().mkpath(folder + "puuttuu/"));
+    applySettings(folder + "puuttuu/");
+    ASSERT_TRUE(QDir(folder + "puuttuu/").removeRecursively());
     dialogs.expectError(
         ExpectedText::matching(QRegularExpression("^Kuvia ei kopioitu\\. Kuvakansiota .*puuttuu/\" "
                                                   "ei ole\\.$")));
@@ -159,7 +162,7 @@ TEST_F(PictureDropTest, NothingIsCopiedIntoAFolderThatCannotBeWritten) {
     // Root writes into any folder whose mode forbids it, but not into /proc.
     const bool root = ::geteuid() == 0;
     if (root) {
-        window->PictureFolder = QStringLiteral("/proc/self/");
+        applySettings(QStringLiteral("/proc/self/"));
     } else {
         ASSERT_TRUE(QFile::setPermissions(pictures.path(), QFile::ReadOwner | QFile::ExeOwner));
     }

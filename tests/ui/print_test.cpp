@@ -31,7 +31,7 @@ class PrintTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        window->setTitle(QStringLiteral("Kolikot"));
+        window->document().setTitle(QStringLiteral("Kolikot"));
         GridModel& g = cells();
         g.setCols(5);
         g.setRows(30);
@@ -92,9 +92,9 @@ TEST_F(PrintTest, TheTwoItemsStandBetweenSaveAsAndExitWithCtrlP) {
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(texts, (QStringList{"Uusi", "Avaa..", "Tallenna", "Tallenna nimellä..", "-",
                                   "Tulosta…", "Vie PDF-tiedostoksi…", "-", "Lopeta"}));
-    EXPECT_EQ(window->printAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-    EXPECT_TRUE(window->printAction->isEnabled());
-    EXPECT_TRUE(window->pdfAction->isEnabled());
+    EXPECT_EQ(window->ui().printAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_TRUE(window->ui().printAction->isEnabled());
+    EXPECT_TRUE(window->ui().pdfAction->isEnabled());
 }
 
 TEST_F(PrintTest, ExportingAPdfGoesThroughTheDialogWithItsPreviewAndReturn) {
@@ -120,7 +120,7 @@ TEST_F(PrintTest, ExportingAPdfGoesThroughTheDialogWithItsPreviewAndReturn) {
         previewPages = d.preview->pageCount();
         QTest::keyClick(&d, Qt::Key_Return);
     });
-    window->pdfAction->trigger();
+    window->ui().pdfAction->trigger();
     QApplication::processEvents();
     expectDialogOpened();
     EXPECT_EQ(previewPages, 1);
@@ -165,20 +165,20 @@ TEST_F(PrintTest, ThePreviewFollowsTheKindAndShowsOnlyTheFirstPagesOfALongReport
         EXPECT_EQ(d.previewPageCount(), 2);
         d.reject();
     });
-    window->printAction->trigger();
+    window->ui().printAction->trigger();
     QApplication::processEvents();
     expectDialogOpened();
 }
 
 TEST_F(PrintTest, UnderAFilterOnlyTheRowsShownArePrintedAndThePageSaysSo) {
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::keyClicks(window->filterBar->edit, "Vuosi>1909");
+    QTest::keyClicks(window->ui().filterBar->edit, "Vuosi>1909");
     QTest::qWait(FilterBar::kPauseMs + 100);
     ASSERT_TRUE(window->filterOn());
     const QString pdf = out.filePath("suodatettu.pdf");
     dialogs.expectSave(pdf);
     whenDialogOpens([](PrintDialog& d) { d.pdfButton->click(); });
-    window->pdfAction->trigger();
+    window->ui().pdfAction->trigger();
     QApplication::processEvents();
     expectDialogOpened();
     const QString text = pdftools::pageTexts(pdf).join('\n');
@@ -195,7 +195,7 @@ TEST_F(PrintTest, APdfThatCannotBeWrittenIsToldInFinnishAndLeavesNothing) {
     dialogs.expectMessage(ExpectedText::containing("ei voitu tallentaa"), MsgType::Error,
                           MsgButton::OK, MsgButton::OK);
     whenDialogOpens([](PrintDialog& d) { d.pdfButton->click(); });
-    window->printAction->trigger();
+    window->ui().printAction->trigger();
     QApplication::processEvents();
     expectDialogOpened();
     EXPECT_FALSE(QFile::exists(pdf));
@@ -228,7 +228,7 @@ TEST_F(PrintTest, ALongReportShowsItsProgressAndPeruutaLeavesNoFile) {
         progressWatch.start();
         d.pdfButton->click();
     });
-    window->printAction->trigger();
+    window->ui().printAction->trigger();
     QApplication::processEvents();
     expectDialogOpened();
     EXPECT_TRUE(progressShown);

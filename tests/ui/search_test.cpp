@@ -55,35 +55,35 @@ protected:
         watch.onMessage = [this](const QString& text) {
             if (!recording || text != kNext)
                 return;
-            prompts.push_back({grid().col(), grid().row(), window->look.SelectedRow,
-                               window->look.HighlightRow,
+            prompts.push_back({grid().col(), grid().row(), window->ui().look.SelectedRow,
+                               window->ui().look.HighlightRow,
                                cellColour(renderGrid(), 5, grid().row())});
         };
     }
 
     // A search as the user starts it: the text typed into the box, then Enter.
     void searchWithEnter(const QString& text) {
-        window->hae->clear();
-        QTest::keyClicks(window->hae, text);
-        QTest::keyClick(window->hae, Qt::Key_Return);
+        window->ui().hae->clear();
+        QTest::keyClicks(window->ui().hae, text);
+        QTest::keyClick(window->ui().hae, Qt::Key_Return);
     }
     // ... or the text put into the box and "Etsi" clicked.
     void searchWithButton(const QString& text) {
-        window->hae->setText(text);
-        QTest::mouseClick(window->XiButton1, Qt::LeftButton);
+        window->ui().hae->setText(text);
+        QTest::mouseClick(window->ui().XiButton1, Qt::LeftButton);
     }
     void allAtOnce(const QString& text) {
-        window->yk->setChecked(true);
+        window->ui().yk->setChecked(true);
         searchWithButton(text);
     }
 
     Prompt highlighted(int row) {
-        return {1, row, row, true, colorFromRef(window->look.CursorColor2)};
+        return {1, row, row, true, colorFromRef(window->ui().look.CursorColor2)};
     }
 
-    Thakulomake& results() { return *window->hakulomake; }
-    StringGrid& hakulista() { return *window->hakulomake->hakulista; }
-    GridModel& found() { return *window->hakulomake->hakulista->model(); }
+    Thakulomake& results() { return *window->ui().hakulomake; }
+    StringGrid& hakulista() { return *window->ui().hakulomake->hakulista; }
+    GridModel& found() { return *window->ui().hakulomake->hakulista->model(); }
 
     WatchedDialogs watch;
     bool recording = true;
@@ -121,9 +121,9 @@ TEST_F(Search, EmptyTextDoesNothingInEitherMode) {
     grid().setCol(4);
     grid().setRow(9);
     for (bool all : {false, true}) {
-        window->yk->setChecked(all);
+        window->ui().yk->setChecked(all);
         searchWithButton("");
-        QTest::keyClick(window->hae, Qt::Key_Return);
+        QTest::keyClick(window->ui().hae, Qt::Key_Return);
     }
     EXPECT_TRUE(watch.shown().empty()) << "no dialog";
     EXPECT_FALSE(results().isVisible());
@@ -133,13 +133,32 @@ TEST_F(Search, EmptyTextDoesNothingInEitherMode) {
     EXPECT_EQ(grid().row(), 9);
 }
 
+// While a match is asked about, its whole row is in the cursor's colours, its fixed cell
+// too; the row under it keeps its own.
+TEST_F(Search, TheRowAskedAboutIsAllInCursorColours) {
+    cells().setCell(3, 2, "markka");
+    QImage shown;
+    watch.onMessage = [&](const QString& text) {
+        if (text == kNext)
+            shown = renderGrid();
+    };
+    watch.expectMessage(kNext, MsgType::Confirmation, kOkCancel, MsgButton::Cancel);
+    searchWithEnter("markka");
+    ASSERT_FALSE(shown.isNull());
+    const QColor cursor = colorFromRef(window->ui().look.CursorColor2);
+    for (int c : {1, 5, 7})
+        EXPECT_EQ(cellColour(shown, c, 2), cursor) << "column " << c;
+    EXPECT_EQ(shown.pixelColor(cellRect(0, 2).center()), cursor) << "fixed column";
+    EXPECT_EQ(cellColour(shown, 5, 3), colorFromRef(16774380)) << "the next row";
+}
+
 TEST_F(Search, HeaderOnlyCatalogueFindsNothing) {
     grid().setRowCount(1);
     cells().setCell(2, 0, "abc"); // titles are never searched
     watch.expectInformation("Ei löytynyt!");
     searchWithEnter("abc");
     EXPECT_TRUE(prompts.empty());
-    EXPECT_FALSE(window->look.HighlightRow);
+    EXPECT_FALSE(window->ui().look.HighlightRow);
 }
 
 TEST_F(Search, EveryMatchIsShownHighlightedAndPassingAllEndsInNoMore) {
@@ -160,11 +179,11 @@ TEST_F(Search, EveryMatchIsShownHighlightedAndPassingAllEndsInNoMore) {
     recording = false;
     EXPECT_EQ(prompts, (std::vector<Prompt>{highlighted(2), highlighted(5), highlighted(5),
                                             highlighted(9)}));
-    EXPECT_FALSE(window->look.HighlightRow);
+    EXPECT_FALSE(window->ui().look.HighlightRow);
     EXPECT_EQ(grid().col(), 1) << "the cursor stays on the last match";
     EXPECT_EQ(grid().row(), 9);
-    EXPECT_EQ(window->look.SelectedRow, 9);
-    EXPECT_NE(cellColour(renderGrid(), 5, 9), colorFromRef(window->look.CursorColor2))
+    EXPECT_EQ(window->ui().look.SelectedRow, 9);
+    EXPECT_NE(cellColour(renderGrid(), 5, 9), colorFromRef(window->ui().look.CursorColor2))
         << "the row is painted plain again";
     EXPECT_FALSE(window->Modified());
     EXPECT_EQ(cells().cell(1, 5), "abcabc");
@@ -179,9 +198,9 @@ TEST_F(Search, CancelAtTheFirstMatchEndsSilently) {
     searchWithButton("abc");
     recording = false;
     EXPECT_EQ(prompts, std::vector<Prompt>{highlighted(3)});
-    EXPECT_FALSE(window->look.HighlightRow);
+    EXPECT_FALSE(window->ui().look.HighlightRow);
     EXPECT_EQ(grid().row(), 3);
-    EXPECT_NE(cellColour(renderGrid(), 5, 3), colorFromRef(window->look.CursorColor2));
+    EXPECT_NE(cellColour(renderGrid(), 5, 3), colorFromRef(window->ui().look.CursorColor2));
 }
 
 TEST_F(Search, CancelAfterSomeMatchesEndsWithoutAMessage) {
@@ -193,7 +212,7 @@ TEST_F(Search, CancelAfterSomeMatchesEndsWithoutAMessage) {
     searchWithEnter("abc");
     EXPECT_EQ(prompts.size(), 2u);
     EXPECT_EQ(grid().row(), 6);
-    EXPECT_FALSE(window->look.HighlightRow);
+    EXPECT_FALSE(window->ui().look.HighlightRow);
 }
 
 TEST_F(Search, SearchTextIsTakenAsTheCataloguesBytes) {
@@ -265,7 +284,7 @@ TEST_F(Search, AllAtOnceFillsTheResultsWindowInCatalogueOrder) {
 
     EXPECT_EQ(grid().col(), 6) << "the catalogue's cursor is not touched";
     EXPECT_EQ(grid().row(), 12);
-    EXPECT_FALSE(window->look.HighlightRow);
+    EXPECT_FALSE(window->ui().look.HighlightRow);
     EXPECT_FALSE(window->Modified());
 
     // A second search empties what the first left.
@@ -304,8 +323,8 @@ TEST_F(Search, ResultsTakeTheCataloguesFontSize) {
     EXPECT_EQ(hakulista().fontSize(), 10) << "the size a catalogue starts with";
     EXPECT_EQ(hakulista().defaultRowHeight(), 17);
 
-    window->fontti->setText("14");
-    window->vaihdafontti();
+    window->ui().fontti->setText("14");
+    QTest::keyClick(window->ui().fontti, Qt::Key_Return);
     allAtOnce("x");
     EXPECT_EQ(hakulista().fontSize(), 14);
     EXPECT_EQ(hakulista().defaultRowHeight(), rowHeightForFontSize(14));
@@ -367,7 +386,7 @@ TEST_F(Search, CloseOnlyHidesTheWindow) {
     EXPECT_TRUE(results().close()) << "the close box";
     QApplication::processEvents();
     EXPECT_FALSE(results().isVisible());
-    EXPECT_EQ(window->hakulomake, &results());
+    EXPECT_EQ(window->ui().hakulomake, &results());
     EXPECT_EQ(found().cell(2, 1), "abc");
     EXPECT_TRUE(window->isVisible());
 }

@@ -27,9 +27,9 @@ protected:
     QString listFile() { return settingsDir.filePath("asetukset2.txt"); }
     QString fallback() { return settingsDir.path() + "/kuvat/"; }
 
-    void openPanel() { window->settingsAction->trigger(); }
+    void openPanel() { window->ui().settingsAction->trigger(); }
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    void tallenna() { click(window->asetukset->XiButton5); }
+    void tallenna() { click(window->ui().asetukset->XiButton5); }
 
     // The band colours of rows 4 (even) and 1 (odd), and the cursor cell at (2, 2).
     Painted painted() {
@@ -37,8 +37,9 @@ protected:
         return {cellColour(img, 3, 4), cellColour(img, 3, 1), cellColour(img, 2, 2)};
     }
     Painted expectedPaint() {
-        return {colorFromRef(window->look.BackColor1), colorFromRef(window->look.BackColor2),
-                colorFromRef(window->look.CursorColor2)};
+        return {colorFromRef(window->ui().look.BackColor1),
+                colorFromRef(window->ui().look.BackColor2),
+                colorFromRef(window->ui().look.CursorColor2)};
     }
 };
 
@@ -50,92 +51,96 @@ void PrintTo(const Painted& p, std::ostream* os) {
 } // namespace
 
 TEST_F(Settings, F3OpensThePanelFilledFromTheState) {
-    EXPECT_TRUE(window->settingsAction->isEnabled());
-    EXPECT_EQ(window->settingsAction->shortcut(), QKeySequence(Qt::Key_F3));
-    window->look.BackColor2 = 0x00FF00;
-    window->PictureFolder = "/kuvat/täällä/";
+    EXPECT_TRUE(window->ui().settingsAction->isEnabled());
+    EXPECT_EQ(window->ui().settingsAction->shortcut(), QKeySequence(Qt::Key_F3));
+    const QString folder = settingsDir.path() + "/kuvat/täällä/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    applySettings(folder, {{SettingKey::BackColor2, 0x00FF00}});
     openPanel();
-    ASSERT_TRUE(window->asetukset->isVisible());
-    EXPECT_EQ(window->asetukset->pos(), QPoint(824 / 2 - 385 / 2, 600 / 2 - 177 / 2 - 100));
-    EXPECT_EQ(window->asetukset->Edit1->text(), "/kuvat/täällä/");
-    EXPECT_EQ(window->asetukset->vari1->text(), "$FEFEFE");
-    EXPECT_EQ(window->asetukset->vari2->text(), "$00FF00");
-    EXPECT_EQ(window->asetukset->kursori1->text(), "$0000FF");
-    EXPECT_EQ(window->asetukset->Kursori2->text(), "$FF0000");
-    EXPECT_EQ(base(window->asetukset->vari1), QColor(0xFE, 0xFE, 0xFE));
-    EXPECT_EQ(base(window->asetukset->vari2), QColor(0x00, 0xFF, 0x00));
-    EXPECT_EQ(base(window->asetukset->kursori1), QColor(0xFF, 0x00, 0x00)) << "$0000FF is red";
-    EXPECT_EQ(base(window->asetukset->Kursori2), QColor(0x00, 0x00, 0xFF)) << "$FF0000 is blue";
+    ASSERT_TRUE(window->ui().asetukset->isVisible());
+    EXPECT_EQ(window->ui().asetukset->pos(), QPoint(824 / 2 - 385 / 2, 600 / 2 - 177 / 2 - 100));
+    EXPECT_EQ(window->ui().asetukset->Edit1->text(), folder);
+    EXPECT_EQ(window->ui().asetukset->vari1->text(), "$FEFEFE");
+    EXPECT_EQ(window->ui().asetukset->vari2->text(), "$00FF00");
+    EXPECT_EQ(window->ui().asetukset->kursori1->text(), "$0000FF");
+    EXPECT_EQ(window->ui().asetukset->Kursori2->text(), "$FF0000");
+    EXPECT_EQ(base(window->ui().asetukset->vari1), QColor(0xFE, 0xFE, 0xFE));
+    EXPECT_EQ(base(window->ui().asetukset->vari2), QColor(0x00, 0xFF, 0x00));
+    EXPECT_EQ(base(window->ui().asetukset->kursori1), QColor(0xFF, 0x00, 0x00)) << "$0000FF is red";
+    EXPECT_EQ(base(window->ui().asetukset->Kursori2), QColor(0x00, 0x00, 0xFF))
+        << "$FF0000 is blue";
 
     // Opening it again discards what was typed and not saved.
-    window->asetukset->vari2->setText("$123456");
-    window->asetukset->Edit1->setText("muu");
+    window->ui().asetukset->vari2->setText("$123456");
+    window->ui().asetukset->Edit1->setText("muu");
     openPanel();
-    EXPECT_EQ(window->asetukset->vari2->text(), "$00FF00");
-    EXPECT_EQ(window->asetukset->Edit1->text(), "/kuvat/täällä/");
+    EXPECT_EQ(window->ui().asetukset->vari2->text(), "$00FF00");
+    EXPECT_EQ(window->ui().asetukset->Edit1->text(), folder);
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(Settings, PickedColourShowsInItsFieldAndPoistuChangesNothing) {
     openPanel();
     dialogs.expectColor(QColor(0, 255, 0), QColor(Qt::black));
-    click(window->asetukset->vari2);
-    EXPECT_EQ(window->asetukset->vari2->text(), "$00FF00");
-    EXPECT_EQ(base(window->asetukset->vari2), QColor(0, 255, 0));
-    EXPECT_EQ(window->look.BackColor2, 16774380) << "only Tallenna changes the colour";
+    click(window->ui().asetukset->vari2);
+    EXPECT_EQ(window->ui().asetukset->vari2->text(), "$00FF00");
+    EXPECT_EQ(base(window->ui().asetukset->vari2), QColor(0, 255, 0));
+    EXPECT_EQ(window->ui().look.BackColor2, 16774380) << "only Tallenna changes the colour";
 
-    click(window->asetukset->XiButton7);
-    EXPECT_FALSE(window->asetukset->isVisible());
-    EXPECT_EQ(window->look.BackColor2, 16774380);
+    click(window->ui().asetukset->XiButton7);
+    EXPECT_FALSE(window->ui().asetukset->isVisible());
+    EXPECT_EQ(window->ui().look.BackColor2, 16774380);
     EXPECT_FALSE(QFile::exists(settingsFile()));
     openPanel();
-    EXPECT_EQ(window->asetukset->vari2->text(), "$FFF4EC");
-    EXPECT_EQ(base(window->asetukset->vari2), colorFromRef(16774380));
+    EXPECT_EQ(window->ui().asetukset->vari2->text(), "$FFF4EC");
+    EXPECT_EQ(base(window->ui().asetukset->vari2), colorFromRef(16774380));
 }
 
 TEST_F(Settings, ColourDialogOpensWithTheColourChosenInItLast) {
     openPanel();
     dialogs.expectColor(QColor(0x12, 0x34, 0x56), QColor(Qt::black));
-    click(window->asetukset->kursori1);
-    EXPECT_EQ(window->asetukset->kursori1->text(), "$563412") << "blue, green, red";
+    click(window->ui().asetukset->kursori1);
+    EXPECT_EQ(window->ui().asetukset->kursori1->text(), "$563412") << "blue, green, red";
     // Not the clicked field's colour; a cancel changes nothing, the field included.
     dialogs.expectColor(std::nullopt, QColor(0x12, 0x34, 0x56));
-    click(window->asetukset->vari1);
-    EXPECT_EQ(window->asetukset->vari1->text(), "$FEFEFE");
-    EXPECT_EQ(base(window->asetukset->vari1), QColor(0xFE, 0xFE, 0xFE));
+    click(window->ui().asetukset->vari1);
+    EXPECT_EQ(window->ui().asetukset->vari1->text(), "$FEFEFE");
+    EXPECT_EQ(base(window->ui().asetukset->vari1), QColor(0xFE, 0xFE, 0xFE));
     dialogs.expectColor(QColor(1, 2, 3), QColor(0x12, 0x34, 0x56));
-    click(window->asetukset->Kursori2);
-    EXPECT_EQ(window->asetukset->Kursori2->text(), "$030201");
-    EXPECT_EQ(window->look.CursorColor1, 255);
+    click(window->ui().asetukset->Kursori2);
+    EXPECT_EQ(window->ui().asetukset->Kursori2->text(), "$030201");
+    EXPECT_EQ(window->ui().look.CursorColor1, 255);
 }
 
 TEST_F(Settings, ClickMeansPressAndReleaseOnTheField) {
     openPanel();
-    QPoint inside = window->asetukset->vari1->rect().center();
-    QTest::mousePress(window->asetukset->vari1, Qt::LeftButton, {}, inside);
-    QTest::mouseRelease(window->asetukset->vari1, Qt::LeftButton, {}, inside + QPoint(0, 40));
-    QTest::mouseClick(window->asetukset->vari1, Qt::RightButton, {}, inside);
-    QTest::keyClicks(window->asetukset->vari1, "x");
+    QPoint inside = window->ui().asetukset->vari1->rect().center();
+    QTest::mousePress(window->ui().asetukset->vari1, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(window->ui().asetukset->vari1, Qt::LeftButton, {}, inside + QPoint(0, 40));
+    QTest::mouseClick(window->ui().asetukset->vari1, Qt::RightButton, {}, inside);
+    QTest::keyClicks(window->ui().asetukset->vari1, "x");
     EXPECT_TRUE(dialogs.shown().empty()) << "no colour dialog";
 }
 
 TEST_F(Settings, DefaultsThenTallennaWritesThemAndRepaintsTheGrid) {
-    window->look.BackColor1 = 0x00FF00;
-    window->look.BackColor2 = 0x00FFFF;
-    window->look.CursorColor1 = 0x000000;
-    window->look.CursorColor2 = 0x808000;
+    applySettings(QString(), {{SettingKey::BackColor1, 0x00FF00},
+                              {SettingKey::BackColor2, 0x00FFFF},
+                              {SettingKey::CursorColor1, 0x000000},
+                              {SettingKey::CursorColor2, 0x808000}});
     ASSERT_EQ(painted(), expectedPaint());
+    const QByteArray before = fileBytes(settingsFile());
     openPanel();
-    window->asetukset->Edit1->setText("/ei/ole/kuvat/");
-    click(window->asetukset->XiButton6);
-    EXPECT_EQ(window->asetukset->vari1->text(), "$FEFEFE");
-    EXPECT_EQ(window->asetukset->vari2->text(), "$FFF4EC");
-    EXPECT_EQ(window->asetukset->kursori1->text(), "$0000FF");
-    EXPECT_EQ(window->asetukset->Kursori2->text(), "$FF0000");
-    EXPECT_EQ(base(window->asetukset->Kursori2), QColor(0, 0, 255));
-    EXPECT_EQ(window->asetukset->Edit1->text(), "/ei/ole/kuvat/") << "the folder is not a default";
-    EXPECT_EQ(window->look.BackColor1, 0x00FF00) << "nothing changes before Tallenna";
-    EXPECT_FALSE(QFile::exists(settingsFile()));
+    window->ui().asetukset->Edit1->setText("/ei/ole/kuvat/");
+    click(window->ui().asetukset->XiButton6);
+    EXPECT_EQ(window->ui().asetukset->vari1->text(), "$FEFEFE");
+    EXPECT_EQ(window->ui().asetukset->vari2->text(), "$FFF4EC");
+    EXPECT_EQ(window->ui().asetukset->kursori1->text(), "$0000FF");
+    EXPECT_EQ(window->ui().asetukset->Kursori2->text(), "$FF0000");
+    EXPECT_EQ(base(window->ui().asetukset->Kursori2), QColor(0, 0, 255));
+    EXPECT_EQ(window->ui().asetukset->Edit1->text(), "/ei/ole/kuvat/")
+        << "the folder is not a default";
+    EXPECT_EQ(window->ui().look.BackColor1, 0x00FF00) << "nothing changes before Tallenna";
+    EXPECT_EQ(fileBytes(settingsFile()), before);
 
     tallenna();
     EXPECT_EQ(fileBytes(settingsFile()), "Kuvienpolku:/ei/ole/kuvat/\r\n"
@@ -143,27 +148,27 @@ TEST_F(Settings, DefaultsThenTallennaWritesThemAndRepaintsTheGrid) {
                                          "Vari2:$FFF4EC\r\n"
                                          "Kursori1:$0000FF\r\n"
                                          "Kursori2:$FF0000\r\n");
-    EXPECT_FALSE(window->asetukset->isVisible());
-    EXPECT_EQ(window->look.BackColor1, 16711422);
-    EXPECT_EQ(window->look.BackColor2, 16774380);
-    EXPECT_EQ(window->look.CursorColor1, 255);
-    EXPECT_EQ(window->look.CursorColor2, 16711680);
+    EXPECT_FALSE(window->ui().asetukset->isVisible());
+    EXPECT_EQ(window->ui().look.BackColor1, 16711422);
+    EXPECT_EQ(window->ui().look.BackColor2, 16774380);
+    EXPECT_EQ(window->ui().look.CursorColor1, 255);
+    EXPECT_EQ(window->ui().look.CursorColor2, 16711680);
     EXPECT_EQ(painted(),
               (Painted{QColor(0xFE, 0xFE, 0xFE), QColor(0xEC, 0xF4, 0xFF), QColor(0, 0, 255)}));
-    EXPECT_EQ(window->PictureFolder, fallback()) << "the folder does not exist";
+    EXPECT_EQ(window->ui().PictureFolder, fallback()) << "the folder does not exist";
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(Settings, TypedColoursTakeEffectThroughTallenna) {
     openPanel();
-    window->asetukset->vari1->setText("$00FF00");
-    window->asetukset->vari2->setText("65280"); // decimal is read too
-    window->asetukset->kursori1->setText("0x0000ff");
-    EXPECT_EQ(window->look.BackColor1, 16711422);
+    window->ui().asetukset->vari1->setText("$00FF00");
+    window->ui().asetukset->vari2->setText("65280"); // decimal is read too
+    window->ui().asetukset->kursori1->setText("0x0000ff");
+    EXPECT_EQ(window->ui().look.BackColor1, 16711422);
     tallenna();
-    EXPECT_EQ(window->look.BackColor1, 0x00FF00);
-    EXPECT_EQ(window->look.BackColor2, 0x00FF00);
-    EXPECT_EQ(window->look.CursorColor1, 255);
+    EXPECT_EQ(window->ui().look.BackColor1, 0x00FF00);
+    EXPECT_EQ(window->ui().look.BackColor2, 0x00FF00);
+    EXPECT_EQ(window->ui().look.CursorColor1, 255);
     EXPECT_TRUE(fileBytes(settingsFile()).contains("Vari2:65280\r\nKursori1:0x0000ff\r\n"))
         << "the file keeps the texts as typed";
     EXPECT_EQ(painted(), expectedPaint());
@@ -174,23 +179,23 @@ TEST_F(Settings, TypedColoursTakeEffectThroughTallenna) {
 TEST_F(Settings, BadColourIsRefusedByTallennaAndNothingIsWritten) {
     writeBytes(settingsFile(), "Vari1:$00FF00\r\n");
     openPanel();
-    const QString folderBefore = window->PictureFolder;
-    window->asetukset->Edit1->setText("/ei/ole/");
-    window->asetukset->vari1->setText("$FEFEFE "); // a trailing blank
-    window->asetukset->vari2->setText("$00FF00");
+    const QString folderBefore = window->ui().PictureFolder;
+    window->ui().asetukset->Edit1->setText("/ei/ole/");
+    window->ui().asetukset->vari1->setText("$FEFEFE "); // a trailing blank
+    window->ui().asetukset->vari2->setText("$00FF00");
     dialogs.expectError("'$FEFEFE ' is not a valid integer value");
     tallenna();
     EXPECT_TRUE(dialogs.allConsumed());
-    EXPECT_TRUE(window->asetukset->isVisible()) << "the user can mend the field";
+    EXPECT_TRUE(window->ui().asetukset->isVisible()) << "the user can mend the field";
     EXPECT_EQ(fileBytes(settingsFile()), "Vari1:$00FF00\r\n") << "nothing is written";
-    EXPECT_EQ(window->PictureFolder, folderBefore);
-    EXPECT_EQ(window->look.BackColor2, 16774380);
+    EXPECT_EQ(window->ui().PictureFolder, folderBefore);
+    EXPECT_EQ(window->ui().look.BackColor2, 16774380);
 
     // Mended, it saves.
-    window->asetukset->vari1->setText("$FEFEFE");
+    window->ui().asetukset->vari1->setText("$FEFEFE");
     tallenna();
-    EXPECT_FALSE(window->asetukset->isVisible());
-    EXPECT_EQ(window->look.BackColor2, 0x00FF00);
+    EXPECT_FALSE(window->ui().asetukset->isVisible());
+    EXPECT_EQ(window->ui().look.BackColor2, 0x00FF00);
     EXPECT_TRUE(fileBytes(settingsFile()).contains("Vari1:$FEFEFE\r\n"));
 }
 
@@ -207,13 +212,13 @@ TEST_F(Settings, BadColourAtStartUpSkipsOnlyThatValue) {
     QApplication::processEvents();
     EXPECT_TRUE(d.allConsumed());
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.look.BackColor1, 16711422) << "the bad value is skipped";
-    EXPECT_EQ(w.look.BackColor2, 0x00FF00) << "the lines after it are applied";
-    EXPECT_EQ(w.look.CursorColor1, 255);
-    EXPECT_EQ(listPath(*w.listaModel, 0), "/data/kirjat.xls");
-    EXPECT_EQ(w.PictureFolder, fallback()) << "the folder fallback";
-    EXPECT_EQ(w.look.SelectedCol, 2);
-    EXPECT_EQ(w.look.SelectedRow, 2);
+    EXPECT_EQ(w.ui().look.BackColor1, 16711422) << "the bad value is skipped";
+    EXPECT_EQ(w.ui().look.BackColor2, 0x00FF00) << "the lines after it are applied";
+    EXPECT_EQ(w.ui().look.CursorColor1, 255);
+    EXPECT_EQ(listPath(w.ui().fileList->listModel(), 0), "/data/kirjat.xls");
+    EXPECT_EQ(w.ui().PictureFolder, fallback()) << "the folder fallback";
+    EXPECT_EQ(w.ui().look.SelectedCol, 2);
+    EXPECT_EQ(w.ui().look.SelectedRow, 2);
 }
 
 TEST_F(Settings, SettingsFileIsReadWhenTheWindowIsShown) {
@@ -231,11 +236,11 @@ TEST_F(Settings, SettingsFileIsReadWhenTheWindowIsShown) {
     TRahat w(d);
     w.show();
     QApplication::processEvents();
-    EXPECT_EQ(w.PictureFolder, folder);
-    EXPECT_EQ(w.look.BackColor1, 16711422);
-    EXPECT_EQ(w.look.BackColor2, 0x00FF00);
-    EXPECT_EQ(w.look.CursorColor1, 255);
-    EXPECT_EQ(w.look.CursorColor2, 0x00FFFF);
+    EXPECT_EQ(w.ui().PictureFolder, folder);
+    EXPECT_EQ(w.ui().look.BackColor1, 16711422);
+    EXPECT_EQ(w.ui().look.BackColor2, 0x00FF00);
+    EXPECT_EQ(w.ui().look.CursorColor1, 255);
+    EXPECT_EQ(w.ui().look.CursorColor2, 0x00FFFF);
 }
 
 TEST_F(Settings, PictureFolderFallsBackWhenItIsNoFolder) {
@@ -253,9 +258,9 @@ TEST_F(Settings, PictureFolderFallsBackWhenItIsNoFolder) {
                           {settingsDir.filePath("tiedosto"), fallback()}};
     for (const Case& c : cases) {
         openPanel();
-        window->asetukset->Edit1->setText(c.typed);
+        window->ui().asetukset->Edit1->setText(c.typed);
         tallenna();
-        EXPECT_EQ(window->PictureFolder, c.expected) << c.typed.toStdString();
+        EXPECT_EQ(window->ui().PictureFolder, c.expected) << c.typed.toStdString();
         EXPECT_TRUE(
             fileBytes(settingsFile()).startsWith("Kuvienpolku:" + c.typed.toUtf8() + "\r\n"))
             << "the file keeps the text as typed";
@@ -269,13 +274,13 @@ TEST_F(Settings, SavingWithTwoColumnsSkipsTheMoveToColumnTwo) {
     ASSERT_EQ(grid().row(), 1);
     writeBytes(listFile(), "/data/kirjat.xls\r\n");
     openPanel();
-    window->asetukset->vari2->setText("$00FF00");
+    window->ui().asetukset->vari2->setText("$00FF00");
     tallenna();
     EXPECT_EQ(grid().col(), 1);
     EXPECT_EQ(grid().row(), 1);
-    EXPECT_EQ(window->look.BackColor2, 0x00FF00);
-    EXPECT_EQ(listPath(*window->listaModel, 0), "/data/kirjat.xls");
-    EXPECT_EQ(window->PictureFolder, fallback());
+    EXPECT_EQ(window->ui().look.BackColor2, 0x00FF00);
+    EXPECT_EQ(listPath(window->ui().fileList->listModel(), 0), "/data/kirjat.xls");
+    EXPECT_EQ(window->ui().PictureFolder, fallback());
     EXPECT_EQ(cellColour(renderGrid(), 1, 1), QColor(0, 0, 255)) << "the cursor cell";
 
     // With rows to spare the row still moves, the column cannot.
@@ -284,19 +289,19 @@ TEST_F(Settings, SavingWithTwoColumnsSkipsTheMoveToColumnTwo) {
     tallenna();
     EXPECT_EQ(grid().col(), 1);
     EXPECT_EQ(grid().row(), 2);
-    EXPECT_EQ(window->look.SelectedRow, 2);
+    EXPECT_EQ(window->ui().look.SelectedRow, 2);
 }
 
 TEST_F(Settings, FileThatCannotBeWrittenKeepsThePanelOpen) {
     QDir(settingsDir.path()).mkdir("asetukset.txt"); // a folder where the file should go
     openPanel();
-    window->asetukset->Edit1->setText("/uusi/");
-    window->asetukset->vari1->setText("$00FF00");
+    window->ui().asetukset->Edit1->setText("/uusi/");
+    window->ui().asetukset->vari1->setText("$00FF00");
     dialogs.expectError(ExpectedText::matching(QRegularExpression(".+")));
     tallenna();
-    EXPECT_TRUE(window->asetukset->isVisible());
-    EXPECT_EQ(window->PictureFolder, "/uusi/") << "taken before the write";
-    EXPECT_EQ(window->look.BackColor1, 16711422);
+    EXPECT_TRUE(window->ui().asetukset->isVisible());
+    EXPECT_EQ(window->ui().PictureFolder, "/uusi/") << "taken before the write";
+    EXPECT_EQ(window->ui().look.BackColor1, 16711422);
 }
 
 // The picture folder's hint shows a folder of this system: in the user's home folder,

@@ -42,12 +42,12 @@ protected:
 } // namespace
 
 TEST_F(SpreadsheetFiles, TheOpenDialogOffersEveryCatalogueAfterTheSpecifiedFilters) {
-    EXPECT_EQ(window->avaaSetup().filter,
+    EXPECT_EQ(window->openDialogSetup().filter,
               "Excel 4.0 Worksheet [*.xls]|*.xls|Tiedosto [*.num]|*.num"
               "|Kaikki luettelot|*.xls;*.num;*.xlsx;*.ods;*.csv"
               "|Excel-työkirja [*.xlsx]|*.xlsx|OpenDocument-laskentataulukko [*.ods]|*.ods"
               "|CSV-tiedosto [*.csv]|*.csv");
-    const FileDialogSetup save = window->tallennaSetup();
+    const FileDialogSetup save = window->saveDialogSetup();
     EXPECT_TRUE(save.filter.startsWith("Excel 4.0 Worksheet [*.xls]|*.xls|Excel-työkirja"));
     EXPECT_EQ(save.defaultSuffix, "*.xls");
 }
@@ -63,23 +63,23 @@ TEST_F(SpreadsheetFiles, EachFormatOpensTellsWhatChangedAndSavesBackInItsOwnForm
                              Journey{"lo_sheet_1252.csv", "kirjat.csv", false}}) {
         SCOPED_TRACE(j.name);
         const QString file = copy(QString::fromLatin1(j.fixture), QString::fromLatin1(j.name));
-        dialogs.expectOpen(file, window->avaaSetup());
+        dialogs.expectOpen(file, window->openDialogSetup());
         if (j.replaced)
             dialogs.expectInformation(kReplaced);
-        window->auki();
+        window->ui().openAction->trigger();
         ASSERT_TRUE(dialogs.allConsumed());
-        EXPECT_EQ(window->title(), "kirjat");
+        EXPECT_EQ(window->document().title(), "kirjat");
         EXPECT_EQ(window->FileName(), file);
         EXPECT_FALSE(window->Modified());
         EXPECT_EQ(cells().text(2, 0), "Tekijä");
         EXPECT_EQ(cells().text(4, 0), "Hinta €");
         if (j.replaced) {
-            EXPECT_EQ(window->fontti->text(), "12");
+            EXPECT_EQ(window->ui().fontti->text(), "12");
         }
 
         cells().setText(1, 1, QStringLiteral("Äänilevy, 2. painos"));
         window->document().markModified();
-        window->suoratallennus();
+        window->ui().saveAction->trigger();
         EXPECT_FALSE(window->Modified());
         EXPECT_EQ(window->FileName(), file) << "Save keeps the format and the name";
         EXPECT_FALSE(QFile::exists(dir.filePath("kirjat.xls")));
@@ -97,15 +97,15 @@ TEST_F(SpreadsheetFiles, SaveAsFollowsTheExtensionTyped) {
     const QString xlsx = copy("px_sheet.xlsx", "kolikot.xlsx");
     dialogs.expectOpen(xlsx);
     dialogs.expectInformation(kReplaced);
-    window->auki();
-    EXPECT_EQ(window->fontti->text(), "14");
+    window->ui().openAction->trigger();
+    EXPECT_EQ(window->ui().fontti->text(), "14");
     for (const char* name : {"kolikot.ods", "kolikot.csv", "kolikot.xls"}) {
         SCOPED_TRACE(name);
         const QString target = dir.filePath(QString::fromLatin1(name));
         dialogs.expectSave(target);
-        window->tallenna1Click();
+        window->ui().saveAsAction->trigger();
         EXPECT_EQ(window->FileName(), target);
-        EXPECT_EQ(window->title(), "kolikot");
+        EXPECT_EQ(window->document().title(), "kolikot");
         const QByteArray bytes = fileBytes(target);
         if (target.endsWith(".ods")) {
             EXPECT_EQ(bytes.mid(30, 8), "mimetype");
@@ -126,10 +126,11 @@ TEST_F(SpreadsheetFiles, ADamagedWorkbookIsRefusedAndItsNameForgotten) {
     QByteArray bytes = fileBytes(kSheets + "lo_sheet.xlsx");
     writeBytes(file, bytes.left(bytes.size() / 2));
     window->document().setFileName(dir.filePath("vanha.xls"));
-    window->setTitle("vanha");
+    window->document().setTitle("vanha");
     dialogs.expectOpen(file);
     dialogs.expectError("Tiedosto on vaurioitunut tai se ei ole taulukkotiedosto.");
-    EXPECT_FALSE(runCommand(dialogs, [this] { window->auki(); }));
+    // The command ends with the error shown.
+    window->ui().openAction->trigger();
     EXPECT_EQ(window->FileName(), "");
-    EXPECT_EQ(window->title(), "");
+    EXPECT_EQ(window->document().title(), "");
 }

@@ -6,6 +6,7 @@
 #include "common/mainwindow.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -55,35 +56,35 @@ TEST_F(Undo, TheItemsFollowTheMenusOwnItemsAndNameTheirStep) {
                                   "Poista sarake", "-", "Kumoa", "Tee uudelleen", "Leikkaa",
                                   "Kopioi", "Liitä", "-", "Lajittele nousevasti",
                                   "Lajittele laskevasti", "-", "Suodata…"}));
-    EXPECT_FALSE(window->undoAction->isEnabled());
-    EXPECT_FALSE(window->redoAction->isEnabled());
-    EXPECT_EQ(window->undoAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    EXPECT_EQ(window->redoAction->shortcuts(),
+    EXPECT_FALSE(window->ui().undoAction->isEnabled());
+    EXPECT_FALSE(window->ui().redoAction->isEnabled());
+    EXPECT_EQ(window->ui().undoAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(window->ui().redoAction->shortcuts(),
               QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::Key_Y),
                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
 
     moveTo(2, 5);
-    window->poistarivi();
-    EXPECT_TRUE(window->undoAction->isEnabled());
-    EXPECT_EQ(window->undoAction->text(), "Kumoa: Poista rivi");
-    window->undoAction->trigger();
-    EXPECT_EQ(window->redoAction->text(), "Tee uudelleen: Poista rivi");
-    EXPECT_EQ(window->undoAction->text(), "Kumoa");
-    EXPECT_FALSE(window->undoAction->isEnabled());
+    window->ui().deleteRowAction->trigger();
+    EXPECT_TRUE(window->ui().undoAction->isEnabled());
+    EXPECT_EQ(window->ui().undoAction->text(), "Kumoa: Poista rivi");
+    window->ui().undoAction->trigger();
+    EXPECT_EQ(window->ui().redoAction->text(), "Tee uudelleen: Poista rivi");
+    EXPECT_EQ(window->ui().undoAction->text(), "Kumoa");
+    EXPECT_FALSE(window->ui().undoAction->isEnabled());
 }
 
 TEST_F(Undo, ARowDeletedWithF5ComesBackWithItsTextsAndTheCursorOnIt) {
     cells().setCell(3, 5, "vuosi");
     const QStringList before = columnOne();
     moveTo(3, 5);
-    window->poistarivi();
+    window->ui().deleteRowAction->trigger();
     moveTo(2, 9);
     window->document().markUnmodified();
     undoKey();
     EXPECT_EQ(columnOne(), before);
     EXPECT_EQ(cells().cell(3, 5), "vuosi");
     EXPECT_EQ(grid().row(), 5) << "the cursor goes to the row the step changed";
-    EXPECT_EQ(window->look.SelectedRow, 5) << "through the select event";
+    EXPECT_EQ(window->ui().look.SelectedRow, 5) << "through the select event";
     EXPECT_TRUE(window->Modified()) << "undo changes the catalogue";
     redoKey();
     EXPECT_EQ(cells().cell(1, 5), "r6");
@@ -92,12 +93,14 @@ TEST_F(Undo, ARowDeletedWithF5ComesBackWithItsTextsAndTheCursorOnIt) {
 TEST_F(Undo, UndoOrRedoBackToTheSavedStateClearsModifiedUnlessAKeyWasTypedSince) {
     QTemporaryDir disk;
     moveTo(2, 5);
-    window->poistarivi();
-    window->document().setFileName(disk.path() + "/tallennettu.xls");
-    ASSERT_TRUE(window->tallennaxls());
+    window->ui().deleteRowAction->trigger();
+    const QString saved = disk.path() + "/tallennettu.xls";
+    dialogs.expectSave(saved);
+    window->ui().saveAsAction->trigger();
+    ASSERT_TRUE(QFileInfo::exists(saved));
     EXPECT_FALSE(window->Modified());
 
-    window->lisaarivi();
+    window->ui().insertRowAction->trigger();
     EXPECT_TRUE(window->Modified());
     undoKey();
     EXPECT_FALSE(window->Modified()) << "back at what the file holds";
@@ -117,12 +120,12 @@ TEST_F(Undo, UndoOrRedoBackToTheSavedStateClearsModifiedUnlessAKeyWasTypedSince)
     ASSERT_NE(editor, &grid());
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_TRUE(window->Modified());
-    window->lisaarivi();
+    window->ui().insertRowAction->trigger();
     undoKey();
     EXPECT_TRUE(window->Modified()) << "a key was typed since the save";
 
     // A save makes the present state the clean one again.
-    ASSERT_TRUE(window->tallennaxls());
+    window->ui().saveAction->trigger();
     EXPECT_FALSE(window->Modified());
     undoKey();
     EXPECT_TRUE(window->Modified()) << "the old saved state is no longer on disk";
@@ -131,13 +134,13 @@ TEST_F(Undo, UndoOrRedoBackToTheSavedStateClearsModifiedUnlessAKeyWasTypedSince)
 TEST_F(Undo, AnInsertedColumnAndItsTitleGoInOneStep) {
     moveTo(3, 4);
     dialogs.expectInput("Lisää sarake", "Anna sarakkeen otsikko?", "", QStringLiteral("Uusi"));
-    window->lisaasarake();
+    window->ui().insertColumnAction->trigger();
     EXPECT_EQ(cells().text(3, 0), "Uusi");
-    EXPECT_EQ(window->undoAction->text(), "Kumoa: Lisää sarake");
-    window->undoStep();
+    EXPECT_EQ(window->ui().undoAction->text(), "Kumoa: Lisää sarake");
+    window->ui().undoAction->trigger();
     EXPECT_EQ(grid().colCount(), 11);
     EXPECT_EQ(cells().text(3, 0), "T3");
-    EXPECT_FALSE(window->undoAction->isEnabled());
+    EXPECT_FALSE(window->ui().undoAction->isEnabled());
 }
 
 TEST_F(Undo, ADeletedColumnComesBackWithItsTitleTextsAndWidth) {
@@ -146,10 +149,10 @@ TEST_F(Undo, ADeletedColumnComesBackWithItsTitleTextsAndWidth) {
     moveTo(4, 7);
     dialogs.expectMessage(ExpectedText::containing("Poista sarake?"), MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::OK);
-    window->poistasarake();
+    window->ui().deleteColumnAction->trigger();
     EXPECT_EQ(cells().text(4, 0), "T5");
     moveTo(1, 2);
-    window->undoStep();
+    window->ui().undoAction->trigger();
     EXPECT_EQ(cells().text(4, 0), "T4");
     EXPECT_EQ(cells().text(4, 7), "x");
     EXPECT_EQ(grid().colWidth(4), 66);
@@ -173,7 +176,7 @@ TEST_F(Undo, CtrlZActsInTheEditorFirstThenUndoesTheCommittedEdit) {
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(cells().cell(2, 3), "uusi");
-    EXPECT_EQ(window->undoAction->text(), "Kumoa: Muokkaa solua");
+    EXPECT_EQ(window->ui().undoAction->text(), "Kumoa: Muokkaa solua");
     undoKey();
     EXPECT_EQ(cells().cell(2, 3), "vanha");
     QTest::keyClick(&grid(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -189,8 +192,8 @@ TEST_F(Undo, DragsOfRowsColumnsAndBordersAreStepsToo) {
         QTest::mouseMove(v->viewport(), from + (to - from) * i / 10);
     QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, to);
     ASSERT_EQ(cells().cell(1, 6), "r2");
-    EXPECT_EQ(window->undoAction->text(), "Kumoa: Siirrä rivi");
-    window->undoStep();
+    EXPECT_EQ(window->ui().undoAction->text(), "Kumoa: Siirrä rivi");
+    window->ui().undoAction->trigger();
     EXPECT_EQ(cells().cell(1, 2), "r2");
     EXPECT_EQ(cells().cell(1, 6), "r6");
 
@@ -201,29 +204,29 @@ TEST_F(Undo, DragsOfRowsColumnsAndBordersAreStepsToo) {
         QTest::mouseMove(h->viewport(), QPoint(border + dx, 5));
     QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(border + 30, 5));
     ASSERT_EQ(grid().colWidth(2), 130);
-    EXPECT_EQ(window->undoAction->text(), "Kumoa: Sarakkeen leveys");
-    window->undoStep();
+    EXPECT_EQ(window->ui().undoAction->text(), "Kumoa: Sarakkeen leveys");
+    window->ui().undoAction->trigger();
     EXPECT_EQ(grid().colWidth(2), 100) << "one drag is one step, back to where it began";
-    EXPECT_FALSE(window->undoAction->isEnabled());
+    EXPECT_FALSE(window->ui().undoAction->isEnabled());
 }
 
 TEST_F(Undo, OptimalWidthsAndTheFontSizeAreOneStepEach) {
     const int before = grid().colWidth(3);
-    window->tasoita();
+    window->ui().optimalWidthAction->trigger();
     ASSERT_NE(grid().colWidth(3), before);
-    EXPECT_EQ(window->undoAction->text(), "Kumoa: Optimi leveys");
-    window->undoStep();
+    EXPECT_EQ(window->ui().undoAction->text(), "Kumoa: Optimi leveys");
+    window->ui().undoAction->trigger();
     for (int c = 1; c < grid().colCount(); ++c)
         EXPECT_EQ(grid().colWidth(c), 100) << "every column in one step";
 
-    window->fontti->setText("14");
-    window->vaihdafontti();
+    window->ui().fontti->setText("14");
+    QTest::keyClick(window->ui().fontti, Qt::Key_Return);
     EXPECT_EQ(grid().fontSize(), 14);
-    window->undoStep();
+    window->ui().undoAction->trigger();
     EXPECT_EQ(grid().fontSize(), 10);
-    EXPECT_EQ(window->fontti->text(), "10");
+    EXPECT_EQ(window->ui().fontti->text(), "10");
     EXPECT_EQ(grid().defaultRowHeight(), 17);
-    window->redoStep();
+    window->ui().redoAction->trigger();
     EXPECT_EQ(window->FontSize(), "14");
     EXPECT_EQ(grid().defaultRowHeight(), rowHeightForFontSize(14));
 }
@@ -233,15 +236,15 @@ TEST_F(Undo, ReplacingTheCatalogueForgetsTheHistory) {
     QTemporaryDir dir;
     const QString num = dir.filePath("kirjat.num");
     writeBytes(num, "100\t80\r\nNimi\tVuosi\r\n");
-    window->lisaarivi();
+    window->ui().insertRowAction->trigger();
     window->document().markUnmodified();
     dialogs.expectOpen(num);
-    window->auki();
-    EXPECT_FALSE(window->undoAction->isEnabled());
-    window->lisaarivi();
+    window->ui().openAction->trigger();
+    EXPECT_FALSE(window->ui().undoAction->isEnabled());
+    window->ui().insertRowAction->trigger();
     window->document().markUnmodified();
-    window->uusitie();
-    EXPECT_FALSE(window->undoAction->isEnabled());
+    window->ui().newAction->trigger();
+    EXPECT_FALSE(window->ui().undoAction->isEnabled());
 }
 
 // Save, undo, save again: the file is the one saved before the undone step.
@@ -249,14 +252,14 @@ TEST_F(Undo, UndoAfterASaveThenSaveGivesTheEarlierFile) {
     QTemporaryDir dir;
     const QString xls = dir.filePath("a.xls");
     dialogs.expectSave(xls);
-    window->suoratallennus();
+    window->ui().saveAction->trigger();
     const QByteArray first = fileBytes(xls);
     moveTo(1, 3);
-    window->poistarivi();
-    window->suoratallennus();
+    window->ui().deleteRowAction->trigger();
+    window->ui().saveAction->trigger();
     ASSERT_NE(fileBytes(xls), first);
-    window->undoStep();
-    window->suoratallennus();
+    window->ui().undoAction->trigger();
+    window->ui().saveAction->trigger();
     EXPECT_EQ(fileBytes(xls), first);
 }
 

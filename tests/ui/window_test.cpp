@@ -14,8 +14,8 @@ using Window = MainWindowTest;
 
 TEST_F(Window, StartsAtTheScreenLess200AndCentred) {
     // 1024 - 200 wide; 768 - 200 = 568 is raised to the minimum height 600.
-    EXPECT_EQ(window->outerWidth(), 824);
-    EXPECT_EQ(window->outerHeight(), 600);
+    EXPECT_EQ(window->frameGeometry().width(), 824);
+    EXPECT_EQ(window->frameGeometry().height(), 600);
     EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(100, 84));
     EXPECT_EQ(window->windowTitle(), "Kokoelmo");
     EXPECT_EQ(grid().colCount(), 11);
@@ -29,51 +29,51 @@ TEST_F(Window, ShowSequenceMovesTheCursorToColumn2Row2ThroughTheSelectEvent) {
     // A fresh window, so that the selection events of its first showing are seen.
     ScriptedDialogs d;
     TRahat w(d);
-    QSignalSpy spy(w.st, &StringGrid::cellSelected);
+    QSignalSpy spy(w.ui().st, &StringGrid::cellSelected);
     w.show();
     QApplication::processEvents();
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(0), (QList<QVariant>{2, 1}));
     EXPECT_EQ(spy.at(1), (QList<QVariant>{2, 2}));
-    EXPECT_EQ(w.look.SelectedCol, 2);
-    EXPECT_EQ(w.look.SelectedRow, 2);
-    EXPECT_FALSE(w.PictureFolder.isEmpty());
-    EXPECT_TRUE(w.PictureFolder.endsWith("/kuvat/"));
+    EXPECT_EQ(w.ui().look.SelectedCol, 2);
+    EXPECT_EQ(w.ui().look.SelectedRow, 2);
+    EXPECT_FALSE(w.ui().PictureFolder.isEmpty());
+    EXPECT_TRUE(w.ui().PictureFolder.endsWith("/kuvat/"));
 }
 
 TEST_F(Window, FitWidthRuleSumsTheDataColumns) {
     window->vaihdakoko();
-    EXPECT_EQ(window->outerWidth(), 1071); // ten columns of 100: 1000 + 11 + 60
+    EXPECT_EQ(window->frameGeometry().width(), 1071); // ten columns of 100: 1000 + 11 + 60
     grid().setColCount(4);
     window->vaihdakoko();
-    EXPECT_EQ(window->outerWidth(), 700); // 364 is raised to the minimum
+    EXPECT_EQ(window->frameGeometry().width(), 700); // 364 is raised to the minimum
 }
 
 TEST_F(Window, DoubleClickOnTheGridFitsTheWidth) {
     QRect rc = cellRect(3, 3);
     QPoint at = grid().viewport()->mapFrom(&grid(), rc.center());
     QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(window->outerWidth(), 1071);
+    EXPECT_EQ(window->frameGeometry().width(), 1071);
 }
 
 TEST_F(Window, WidenToFitNeverNarrows) {
     window->resize(1200, 600);
     window->widenToFit();
-    EXPECT_EQ(window->outerWidth(), 1200);
+    EXPECT_EQ(window->frameGeometry().width(), 1200);
     window->resize(800, 600);
     window->widenToFit();
-    EXPECT_EQ(window->outerWidth(), 1071);
+    EXPECT_EQ(window->frameGeometry().width(), 1071);
 }
 
 TEST_F(Window, CentredPanelSitsAboveTheMiddle) {
-    ASSERT_EQ(window->outerHeight(), 600);
-    window->showCentred(window->uusi);
-    EXPECT_TRUE(window->uusi->isVisible());
-    EXPECT_EQ(window->uusi->y(), 600 / 2 - 113 / 2 - 100); // 144
-    EXPECT_EQ(window->uusi->x(), 824 / 2 - 225 / 2);
-    window->prog->setPosition(40);
-    window->showCentred(window->progress);
-    EXPECT_EQ(window->prog->position(), 0);
+    ASSERT_EQ(window->frameGeometry().height(), 600);
+    window->showCentred(window->ui().uusi);
+    EXPECT_TRUE(window->ui().uusi->isVisible());
+    EXPECT_EQ(window->ui().uusi->y(), 600 / 2 - 113 / 2 - 100); // 144
+    EXPECT_EQ(window->ui().uusi->x(), 824 / 2 - 225 / 2);
+    window->ui().prog->setPosition(40);
+    window->showCentred(window->ui().progress);
+    EXPECT_EQ(window->ui().prog->position(), 0);
 }
 
 TEST_F(Window, HintIsOnOnlyInTheLastColumn) {
@@ -89,22 +89,22 @@ TEST_F(Window, HintIsOnOnlyInTheLastColumn) {
 }
 
 TEST_F(Window, LayoutHasTheNamedComponents) {
-    EXPECT_EQ(window->XiPanel3->height(), 41);
-    EXPECT_EQ(window->XiPanel1->height(), 204);
-    EXPECT_EQ(window->fontti->text(), "10");
-    EXPECT_EQ(window->XiButton1->text(), "Etsi");
-    QWidget* panel1 = window->picturePanel->panel1;
-    EXPECT_EQ(QRect(panel1->mapTo(window->XiPanel1, QPoint(0, 0)), panel1->size()),
+    EXPECT_EQ(window->ui().XiPanel3->height(), 41);
+    EXPECT_EQ(window->ui().XiPanel1->height(), 204);
+    EXPECT_EQ(window->ui().fontti->text(), "10");
+    EXPECT_EQ(window->ui().XiButton1->text(), "Etsi");
+    QWidget* panel1 = window->ui().picturePanel->panel1;
+    EXPECT_EQ(QRect(panel1->mapTo(window->ui().XiPanel1, QPoint(0, 0)), panel1->size()),
               QRect(239, 2, 402, 202));
-    EXPECT_FALSE(window->picturePanel->panel1->isVisible())
+    EXPECT_FALSE(window->ui().picturePanel->panel1->isVisible())
         << "the first selection found no pictures";
-    EXPECT_FALSE(window->picturePanel->Button1->isVisible());
-    EXPECT_FALSE(window->picturePanel->Button2->isVisible());
-    EXPECT_FALSE(window->picturePanel->Label3->isVisible());
-    EXPECT_FALSE(window->progress->isVisible());
-    EXPECT_FALSE(window->uusi->isVisible());
-    EXPECT_FALSE(window->asetukset->isVisible());
-    EXPECT_TRUE(window->lista->isColumnHidden(1));
+    EXPECT_FALSE(window->ui().picturePanel->Button1->isVisible());
+    EXPECT_FALSE(window->ui().picturePanel->Button2->isVisible());
+    EXPECT_FALSE(window->ui().picturePanel->Label3->isVisible());
+    EXPECT_FALSE(window->ui().progress->isVisible());
+    EXPECT_FALSE(window->ui().uusi->isVisible());
+    EXPECT_FALSE(window->ui().asetukset->isVisible());
+    EXPECT_TRUE(window->ui().fileList->lista->isColumnHidden(1));
     // The grid fills the space between the bars and follows the window's size.
     int before = grid().height();
     window->resize(window->width(), window->height() + 50);
@@ -130,19 +130,8 @@ TEST_F(Window, CellsShowBandsHeaderFixedColumnAndCursor) {
     EXPECT_EQ(img.pixelColor(cellRect(0, 5).center()), ref(kGrey)) << "fixed column";
     EXPECT_EQ(img.pixelColor(cellRect(0, 2).center()), ref(kHeaderColour))
         << "fixed column of the selected row";
-    EXPECT_EQ(cellColour(img, 2, 2), ref(window->look.CursorColor2)) << "cursor cell";
+    EXPECT_EQ(cellColour(img, 2, 2), ref(window->ui().look.CursorColor2)) << "cursor cell";
     EXPECT_EQ(cellColour(img, 3, 2), ref(16711422)) << "rest of the selected row";
-}
-
-TEST_F(Window, HighlightedRowIsAllInCursorColours) {
-    window->look.HighlightRow = true;
-    grid().viewport()->update();
-    grid().verticalHeader()->viewport()->update();
-    QImage img = renderGrid();
-    for (int c : {1, 5, 7})
-        EXPECT_EQ(cellColour(img, c, 2), ref(window->look.CursorColor2)) << "column " << c;
-    EXPECT_EQ(img.pixelColor(cellRect(0, 2).center()), ref(window->look.CursorColor2));
-    EXPECT_EQ(cellColour(img, 5, 3), ref(16774380));
 }
 
 TEST_F(Window, SeparatorRowIsGreyEvenUnderTheCursor) {
@@ -183,17 +172,17 @@ TEST_F(Window, SumCellShowsItsSumAndFollowsTyping) {
 // in every message that names it.
 TEST_F(Window, ATitleThatLooksLikeMarkupIsShownAsTyped) {
     for (const QString& title : {QStringLiteral("<b>x</b>"), QStringLiteral("<img src=x.png>")}) {
-        window->setTitle(title);
-        EXPECT_EQ(window->Label10->text(), title);
-        EXPECT_EQ(window->Label10->textFormat(), Qt::PlainText);
-        EXPECT_GE(window->Label10->sizeHint().width(),
-                  window->Label10->fontMetrics().horizontalAdvance(title))
+        window->document().setTitle(title);
+        EXPECT_EQ(window->ui().Label10->text(), title);
+        EXPECT_EQ(window->ui().Label10->textFormat(), Qt::PlainText);
+        EXPECT_GE(window->ui().Label10->sizeHint().width(),
+                  window->ui().Label10->fontMetrics().horizontalAdvance(title))
             << "every character of the markup is drawn";
         window->document().markModified();
         dialogs.expectMessage(
             "Tiedostoa " + title + " muokattu, tallennetaanko? ", MsgType::Confirmation,
             MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Cancel);
-        window->uusitie();
+        window->ui().newAction->trigger();
         EXPECT_TRUE(dialogs.allConsumed());
     }
 }

@@ -61,7 +61,7 @@ void TRahat::dropEvent(QDropEvent* event) {
 
 void TRahat::openDropped(const QStringList& files, QPoint) {
     if (files.size() == 1 && isCatalogueName(files.first())) {
-        avaaPolusta(QFileInfo(files.first()).absoluteFilePath());
+        openPath(QFileInfo(files.first()).absoluteFilePath());
         return;
     }
     dialogs_.information(

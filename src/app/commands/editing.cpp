@@ -15,6 +15,7 @@
 #include "files/clipboardtext.h"
 #include "files/worksheet.h"
 #include "platform/convert.h"
+#include "platform/gridrules.h"
 #include "platform/textwidths.h"
 
 #include <QClipboard>
@@ -95,13 +96,7 @@ void TRahat::tarkis(Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModif
     QString title = st->model()->text(c, 0);
     if (dialogs_.input(QStringLiteral("Sarakkeen otsikko"), QStringLiteral("Sarake %1:").arg(c),
                        title))
-        editCell(c, 0, title, QStringLiteral("Muuta otsikko"));
-}
-
-void TRahat::editCell(int c, int r, const QString& text, const QString& stepName) {
-    std::string bytes = toCp1252(text);
-    if (st->model()->cell(c, r) != bytes)
-        history->push(new CellStep(*st->model(), c, r, std::move(bytes), stepName));
+        doc_->editCell(c, 0, toCp1252(title), QStringLiteral("Muuta otsikko"));
 }
 
 int TRahat::AutoSizeCol(int c) const {

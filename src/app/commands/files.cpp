@@ -1,5 +1,6 @@
-// The file commands of the main window: New, Open, Save, Save as and Exit, the
-// save-changes prompt and the open road that Open, the file list and the import share.
+// The file commands of the main window: New, Open, Save, Save as and Exit. The
+// save-changes prompt, the open road and the writing they share with other commands are
+// in app/openandsave.cpp.
 
 #include "app/panels/newpanel.h"
 #include "app/trahat.h"
@@ -17,16 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-
-const QString kWorksheetFilter = QStringLiteral("Excel 4.0 Worksheet [*.xls]|*.xls");
-// The spreadsheet formats, after the filters of the worksheet and the .num file.
-const QString kSpreadsheetFilters =
-    QStringLiteral("|Excel-työkirja [*.xlsx]|*.xlsx|OpenDocument-laskentataulukko [*.ods]|*.ods"
-                   "|CSV-tiedosto [*.csv]|*.csv");
-
-} // namespace
-
 void TRahat::connectFiles() {
     bind(newAction, &TRahat::uusitie);
     bind(openAction, &TRahat::auki);
@@ -38,149 +29,12 @@ void TRahat::connectFiles() {
     connect(doc_, &CatalogueDocument::titleChanged, Label10, &QLabel::setText);
 }
 
-QString TRahat::title() const {
-    return doc_->title();
-}
-
-void TRahat::setTitle(const QString& title) {
-    doc_->setTitle(title);
-}
-
-FileDialogSetup TRahat::avaaSetup() const {
-    return {kWorksheetFilter + QStringLiteral("|Tiedosto [*.num]|*.num") +
-                QStringLiteral("|Kaikki luettelot|*.xls;*.num;*.xlsx;*.ods;*.csv") +
-                kSpreadsheetFilters,
-            QStringLiteral("."), avaaFileName, QString()};
-}
-
-FileDialogSetup TRahat::tallennaSetup() const {
-    return {kWorksheetFilter + kSpreadsheetFilters, QStringLiteral("."), tallennaFileName,
-            QStringLiteral("*.xls")};
-}
-
-bool TRahat::tallennetaanko(bool modified) {
-    if (!modified)
-        return false;
-    QString question =
-        QStringLiteral("Tiedostoa ") + title() + QStringLiteral(" muokattu, tallennetaanko? ");
-    MsgButton answer = dialogs_.message(question, MsgType::Confirmation,
-                                        MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
-    if (answer == MsgButton::Cancel)
-        return true;
-    if (answer != MsgButton::Yes) {
-        doc_->discardRecoveryCopy(); // the user gave the changes up
-        return false;
-    }
-    // A failed write raises and ends the caller's command, and a declined replacement
-    // stops it: either way nothing is lost.
-    if (!doc_->fileName().isEmpty() && !doc_->fileChangedOnDisk())
-        return !tallennaxls();
-    // The user asked to save: when no file gets written (the save dialog cancelled, an
-    // overwrite declined), the caller stops too, so the unsaved catalogue stays.
-    return !saveAs();
-}
-
-TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
-    if (tallennetaanko(Modified()))
-        return OpenOutcome::Stopped;
-    doc_->markUnmodified();
-    doc_->discardRecoveryCopy();
-    closeFilter(); // a filter is no part of a catalogue
-    // Another catalogue takes this one's place, also when the reading fails halfway:
-    // the steps of this one cannot be undone in it.
-    struct MarkOpened {
-        CatalogueDocument* doc;
-        QString path;
-        ~MarkOpened() { doc->markOpened(path); }
-    } markOpened{doc_, path};
-    const CatalogueFormat format = formatForOpening(path);
-    if (format == CatalogueFormat::Xlsx || format == CatalogueFormat::Ods ||
-        format == CatalogueFormat::Csv) {
-        try {
-            avaaTaulukko(format, path);
-        } catch (...) {
-            // A later Save must not write the partly read grid over the previous file.
-            doc_->setFileName(QString());
-            setTitle(QString());
-            throw;
-        }
-    } else if (format == CatalogueFormat::Num) {
-        try {
-            doc_->read(path, CatalogueFormat::Num);
-        } catch (...) {
-            // A later Save must not write the partly read grid over the previous file.
-            doc_->setFileName(QString());
-            setTitle(QString());
-            throw;
-        }
-    } else {
-        try {
-            avaaxls(path);
-            vaihdafontti();
-        } catch (const std::exception&) {
-            dialogs_.information(QStringLiteral("Tiedostoa ei voinut avata!"));
-            avaaFileName.clear();
-            tallennaFileName.clear();
-            return OpenOutcome::Failed;
-        }
-    }
-    vaihdakoko();
-    return OpenOutcome::Read;
-}
-
-void TRahat::avaaxls(const QString& path) {
-    CellsLoaded = false;
-    auto warn = [this] {
-        dialogs_.information(
-            QStringLiteral("Tämä tiedosto on tallennettu aikaisemmalla versiolla tai on väärän "
-                           "tyyppinen!\r\rJos ei näy oikein, niin valitse muuta/Tuo Excel "
-                           "dokumentti.. (Vaatii Excelin tai Open Officen)"));
-    };
-    const CatalogueRead found = doc_->read(path, CatalogueFormat::Worksheet, warn);
-    CellsLoaded = found.cellsLoaded;
-    if (found.cutShort)
-        throw cutShortError(path);
-    if (found.fontSize) {
-        fontti->setText(QString::number(*found.fontSize));
-        vaihdafontti();
-    }
-    doc_->markUnmodified();
-}
-
-void TRahat::avaaTaulukko(CatalogueFormat format, const QString& path) {
-    CellsLoaded = false;
-    const CatalogueRead found = doc_->read(path, format);
-    CellsLoaded = found.cellsLoaded;
-    if (found.fontSize) {
-        fontti->setText(QString::number(*found.fontSize));
-        vaihdafontti();
-    }
-    doc_->markUnmodified();
-    if (!found.notes.isEmpty())
-        dialogs_.information(found.notes.join(QLatin1Char('\r')));
-}
-
 void TRahat::auki() {
-    avaaFileName.clear();
-    std::optional<QString> path = dialogs_.openFile(avaaSetup());
+    openDialogName.clear();
+    std::optional<QString> path = dialogs_.openFile(openDialogSetup());
     if (!path)
         return;
-    avaaPolusta(*path);
-}
-
-void TRahat::avaaPolusta(const QString& path) {
-    avaaFileName = path;
-    if (avaamista(avaaFileName) == OpenOutcome::Stopped)
-        return;
-    doc_->setFileName(avaaFileName);
-    if (isNumName(path) || CellsLoaded)
-        setTitle(titleFromPath(avaaFileName));
-    avaaFileName.clear();
-}
-
-void TRahat::emptyCatalogue() {
-    closeFilter();
-    doc_->clear();
+    openPath(*path);
 }
 
 void TRahat::uusitie() {
@@ -192,15 +46,14 @@ void TRahat::uusitie() {
 }
 
 void TRahat::XiButton4Click() {
-    std::optional<int> cols = strToInt(uusi->le2->text());
-    std::optional<int> rows = strToInt(uusi->le1->text());
-    if (!cols || !rows || *cols < 5 || *cols > 254 || *rows < 5 || *rows > 16380) {
+    const std::optional<NewCatalogueSize> size = uusi->checkedSize();
+    if (!size) {
         dialogs_.information(QStringLiteral("rivejä (5-16380)\rSarakkeita (5-254)"));
         return;
     }
-    st->setColCount(*cols + 1);
-    st->setRowCount(*rows + 1);
-    for (int c = 1; c <= *cols; ++c)
+    st->setColCount(size->cols + 1);
+    st->setRowCount(size->rows + 1);
+    for (int c = 1; c <= size->cols; ++c)
         st->setColWidth(c, 100);
     uusi->hide();
     history->clear();
@@ -221,53 +74,6 @@ void TRahat::suoratallennus() {
 void TRahat::tallenna1Click() {
     st->commitEditing();
     saveAs();
-}
-
-bool TRahat::replaceConfirmed(const QString& path) {
-    MsgButton answer =
-        dialogs_.message(QStringLiteral("Tiedosto on jo olemassa, korvataanko %1").arg(path),
-                         MsgType::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
-    return answer == MsgButton::Yes;
-}
-
-bool TRahat::saveAs() {
-    if (!title().isEmpty())
-        tallennaFileName = title() + QStringLiteral(".xls");
-    std::optional<QString> path = dialogs_.saveFile(tallennaSetup());
-    if (!path) {
-        tallennaFileName.clear();
-        return false;
-    }
-    if (QFileInfo::exists(*path) && !replaceConfirmed(*path))
-        return false;
-    const QString previous = doc_->fileName();
-    doc_->setFileName(*path);
-    if (!tallennaxls()) {
-        doc_->setFileName(previous);
-        return false;
-    }
-    setTitle(titleFromPath(*path));
-    tallennaFileName.clear();
-    return true;
-}
-
-bool TRahat::tallennaxls() {
-    const CatalogueFormat format = formatForSaving(doc_->fileName());
-    if (format != CatalogueFormat::Worksheet) {
-        doc_->save(doc_->fileName());
-        return true;
-    }
-    const QString target = worksheetPathFor(doc_->fileName());
-    // A catalogue from "x.num" is saved as "x.xls": a file of that name is another file
-    // than the one the catalogue came from, and is replaced only when the user agrees.
-    // The catalogue's own worksheet is written over without a question.
-    if (target != doc_->fileName() && QFileInfo::exists(target) && !replaceConfirmed(target))
-        return false;
-    // Should the write fail, the name is the one Save went for, as the worksheet writer
-    // leaves it.
-    doc_->setFileName(target);
-    doc_->save(target);
-    return true;
 }
 
 void TRahat::lopeta1Click() {

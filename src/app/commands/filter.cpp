@@ -157,22 +157,6 @@ void TRahat::toFirstShownRow() {
     st->setFocus(Qt::OtherFocusReason);
 }
 
-bool TRahat::revealRow(int r) {
-    if (rowMap_.shown(r))
-        return false;
-    closeFilter();
-    dialogs_.information(QStringLiteral("Löytynyt rivi ei näkynyt: suodatin poistettiin."));
-    return true;
-}
-
-void TRahat::followRowOperation(const std::function<void(RowMap&)>& change) {
-    if (!rowMap_.active())
-        return;
-    change(rowMap_);
-    rowMap_.showMarkers(*st->model());
-    showRowMap();
-}
-
 void TRahat::openValueList(int c) {
     if (c < 1 || c >= st->colCount())
         return;

@@ -124,8 +124,8 @@ void TRahat::addDroppedPictures(int r, const QStringList& files) {
         const QString before = fromCp1252(st->model()->cell(c, r));
         const int first = before.isEmpty() ? 0 : int(splitPictureNames(toCp1252(before)).size());
         const QString added = copies.names.join(u'?');
-        editCell(c, r, before.isEmpty() ? added : before + u'?' + added,
-                 QStringLiteral("Lisää kuvat"));
+        doc_->editCell(c, r, toCp1252(before.isEmpty() ? added : before + u'?' + added),
+                       QStringLiteral("Lisää kuvat"));
         // The row is selected and shows the first photo added, also when the cursor was
         // on it already.
         const int rowBefore = st->row();

@@ -101,13 +101,12 @@ void TRahat::muutavari(QLineEdit* field) {
 void TRahat::XiButton5Click() {
     // A colour that is no number would be refused at every later start: it is refused
     // here with the same message, and nothing is written.
-    for (SettingKey key : kColourKeys)
-        colourValue(asetukset->colourField(key)->text());
-    PictureFolder = asetukset->Edit1->text();
-    writeWholeFile(settingsFilePath(), settingsFileBytes(asetukset->texts()));
+    const SettingsTexts texts = asetukset->checkedTexts();
+    PictureFolder = texts.pictureFolder;
+    writeWholeFile(settingsFilePath(), settingsFileBytes(texts));
     asetukset->hide();
-    // The colours take their new values by reading the file back.
-    lataa();
+    // The colours take their new values by reading the file back, as at the start.
+    runShowSequence();
 }
 
 void TRahat::XiButton6Click() {

@@ -1,6 +1,7 @@
 #include "app/panels/newpanel.h"
 
 #include "app/formparts.h"
+#include "platform/convert.h"
 
 #include <QLineEdit>
 
@@ -15,4 +16,12 @@ NewPanel::NewPanel(QWidget* parent)
     XiButton4 = addButton(QStringLiteral("Ok"), XiScheme::NeoRose, this, {75, 72, 75, 25});
     le1->setAccessibleName(QStringLiteral("Rivejä"));
     le2->setAccessibleName(QStringLiteral("Sarakkeita"));
+}
+
+std::optional<NewCatalogueSize> NewPanel::checkedSize() const {
+    const std::optional<int> cols = strToInt(le2->text());
+    const std::optional<int> rows = strToInt(le1->text());
+    if (!cols || !rows || *cols < 5 || *cols > 254 || *rows < 5 || *rows > 16380)
+        return std::nullopt;
+    return NewCatalogueSize{*rows, *cols};
 }

@@ -54,7 +54,9 @@ void SettingsPanel::showColour(QLineEdit* field, int colour) {
     field->setPalette(p);
 }
 
-SettingsTexts SettingsPanel::texts() const {
+SettingsTexts SettingsPanel::checkedTexts() const {
+    for (SettingKey key : kColourKeys)
+        colourValue(colourField(key)->text());
     return {Edit1->text(), vari1->text(), vari2->text(), kursori1->text(), Kursori2->text()};
 }
 

@@ -31,8 +31,10 @@ public:
     QLineEdit* colourField(SettingKey colour) const;
     // Shows a colour in its field as text and as the field's background.
     static void showColour(QLineEdit* field, int colour);
-    // The texts of the fields, as they are written to the settings file.
-    SettingsTexts texts() const;
+    // The texts of the fields, as they are written to the settings file, once every
+    // colour field holds a number; a colour that is no number raises the conversion's
+    // ConversionError, as it would at every later start.
+    SettingsTexts checkedTexts() const;
 
 signals:
     void colourFieldClicked(QLineEdit* field);

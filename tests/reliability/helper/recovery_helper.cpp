@@ -27,13 +27,13 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
     if (argc == 5) {
-        window.avaaPolusta(QString::fromLocal8Bit(argv[4]));
+        window.openPath(QString::fromLocal8Bit(argv[4]));
     } else {
         window.document().setFileName("/kokoelmat/" + name + ".xls");
-        window.setTitle(name);
+        window.document().setTitle(name);
     }
     window.document().markModified();
-    window.st->model()->setCell(2, 3, "tallentamaton");
+    window.ui().st->model()->setCell(2, 3, "tallentamaton");
     QElapsedTimer waited;
     waited.start();
     while (!window.document().hasRecoveryCopy()) {

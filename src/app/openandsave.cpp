@@ -1,0 +1,217 @@
+// The steps that several commands share on the way in and out of a catalogue: the
+// save-changes prompt (New, Open, Exit, the import, closing the window), the open road
+// (Open, the file list, a dropped file, a file named at start) and writing the catalogue
+// (Save, Save as, the prompt).
+
+#include "app/trahat.h"
+#include "document/cataloguedocument.h"
+#include "files/catalogueformat.h"
+#include "files/catalogueio.h"
+#include "files/worksheet.h"
+#include "platform/dialogs.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+const QString kWorksheetFilter = QStringLiteral("Excel 4.0 Worksheet [*.xls]|*.xls");
+// The spreadsheet formats, after the filters of the worksheet and the .num file.
+const QString kSpreadsheetFilters =
+    QStringLiteral("|Excel-työkirja [*.xlsx]|*.xlsx|OpenDocument-laskentataulukko [*.ods]|*.ods"
+                   "|CSV-tiedosto [*.csv]|*.csv");
+
+} // namespace
+
+FileDialogSetup TRahat::openDialogSetup() const {
+    return {kWorksheetFilter + QStringLiteral("|Tiedosto [*.num]|*.num") +
+                QStringLiteral("|Kaikki luettelot|*.xls;*.num;*.xlsx;*.ods;*.csv") +
+                kSpreadsheetFilters,
+            QStringLiteral("."), openDialogName, QString()};
+}
+
+FileDialogSetup TRahat::saveDialogSetup() const {
+    return {kWorksheetFilter + kSpreadsheetFilters, QStringLiteral("."), saveDialogName,
+            QStringLiteral("*.xls")};
+}
+
+QString TRahat::title() const {
+    return doc_->title();
+}
+
+void TRahat::setTitle(const QString& title) {
+    doc_->setTitle(title);
+}
+
+bool TRahat::tallennetaanko(bool modified) {
+    if (!modified)
+        return false;
+    QString question =
+        QStringLiteral("Tiedostoa ") + title() + QStringLiteral(" muokattu, tallennetaanko? ");
+    MsgButton answer = dialogs_.message(question, MsgType::Confirmation,
+                                        MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
+    if (answer == MsgButton::Cancel)
+        return true;
+    if (answer != MsgButton::Yes) {
+        doc_->discardRecoveryCopy(); // the user gave the changes up
+        return false;
+    }
+    // A failed write raises and ends the caller's command, and a declined replacement
+    // stops it: either way nothing is lost.
+    if (!doc_->fileName().isEmpty() && !doc_->fileChangedOnDisk())
+        return !tallennaxls();
+    // The user asked to save: when no file gets written (the save dialog cancelled, an
+    // overwrite declined), the caller stops too, so the unsaved catalogue stays.
+    return !saveAs();
+}
+
+TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
+    if (tallennetaanko(Modified()))
+        return OpenOutcome::Stopped;
+    doc_->markUnmodified();
+    doc_->discardRecoveryCopy();
+    closeFilter(); // a filter is no part of a catalogue
+    // Another catalogue takes this one's place, also when the reading fails halfway:
+    // the steps of this one cannot be undone in it.
+    struct MarkOpened {
+        CatalogueDocument* doc;
+        QString path;
+        ~MarkOpened() { doc->markOpened(path); }
+    } markOpened{doc_, path};
+    const CatalogueFormat format = formatForOpening(path);
+    if (format == CatalogueFormat::Xlsx || format == CatalogueFormat::Ods ||
+        format == CatalogueFormat::Csv) {
+        try {
+            avaaTaulukko(format, path);
+        } catch (...) {
+            // A later Save must not write the partly read grid over the previous file.
+            doc_->setFileName(QString());
+            setTitle(QString());
+            throw;
+        }
+    } else if (format == CatalogueFormat::Num) {
+        try {
+            doc_->read(path, CatalogueFormat::Num);
+        } catch (...) {
+            // A later Save must not write the partly read grid over the previous file.
+            doc_->setFileName(QString());
+            setTitle(QString());
+            throw;
+        }
+    } else {
+        try {
+            avaaxls(path);
+            vaihdafontti();
+        } catch (const std::exception&) {
+            dialogs_.information(QStringLiteral("Tiedostoa ei voinut avata!"));
+            openDialogName.clear();
+            saveDialogName.clear();
+            return OpenOutcome::Failed;
+        }
+    }
+    vaihdakoko();
+    return OpenOutcome::Read;
+}
+
+void TRahat::avaaxls(const QString& path) {
+    CellsLoaded = false;
+    auto warn = [this] {
+        dialogs_.information(
+            QStringLiteral("Tämä tiedosto on tallennettu aikaisemmalla versiolla tai on väärän "
+                           "tyyppinen!\r\rJos ei näy oikein, niin valitse muuta/Tuo Excel "
+                           "dokumentti.. (Vaatii Excelin tai Open Officen)"));
+    };
+    const CatalogueRead found = doc_->read(path, CatalogueFormat::Worksheet, warn);
+    CellsLoaded = found.cellsLoaded;
+    if (found.cutShort)
+        throw cutShortError(path);
+    if (found.fontSize) {
+        fontti->setText(QString::number(*found.fontSize));
+        vaihdafontti();
+    }
+    doc_->markUnmodified();
+}
+
+void TRahat::avaaTaulukko(CatalogueFormat format, const QString& path) {
+    CellsLoaded = false;
+    const CatalogueRead found = doc_->read(path, format);
+    CellsLoaded = found.cellsLoaded;
+    if (found.fontSize) {
+        fontti->setText(QString::number(*found.fontSize));
+        vaihdafontti();
+    }
+    doc_->markUnmodified();
+    if (!found.notes.isEmpty())
+        dialogs_.information(found.notes.join(QLatin1Char('\r')));
+}
+
+bool TRahat::openCatalogue(const QString& path, const std::optional<QString>& title) {
+    openDialogName = path;
+    const OpenOutcome outcome = avaamista(path);
+    if (outcome == OpenOutcome::Stopped)
+        return false;
+    // A failed read has emptied the open dialog's name, and FileName with it.
+    doc_->setFileName(outcome == OpenOutcome::Read ? path : QString());
+    if (title)
+        setTitle(*title);
+    else if (isNumName(path) || CellsLoaded)
+        setTitle(titleFromPath(doc_->fileName()));
+    return true;
+}
+
+void TRahat::openPath(const QString& path) {
+    if (openCatalogue(path, std::nullopt))
+        openDialogName.clear();
+}
+
+void TRahat::emptyCatalogue() {
+    closeFilter();
+    doc_->clear();
+}
+
+bool TRahat::replaceConfirmed(const QString& path) {
+    MsgButton answer =
+        dialogs_.message(QStringLiteral("Tiedosto on jo olemassa, korvataanko %1").arg(path),
+                         MsgType::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
+    return answer == MsgButton::Yes;
+}
+
+bool TRahat::saveAs() {
+    if (!title().isEmpty())
+        saveDialogName = title() + QStringLiteral(".xls");
+    std::optional<QString> path = dialogs_.saveFile(saveDialogSetup());
+    if (!path) {
+        saveDialogName.clear();
+        return false;
+    }
+    if (QFileInfo::exists(*path) && !replaceConfirmed(*path))
+        return false;
+    const QString previous = doc_->fileName();
+    doc_->setFileName(*path);
+    if (!tallennaxls()) {
+        doc_->setFileName(previous);
+        return false;
+    }
+    setTitle(titleFromPath(*path));
+    saveDialogName.clear();
+    return true;
+}
+
+bool TRahat::tallennaxls() {
+    const CatalogueFormat format = formatForSaving(doc_->fileName());
+    if (format != CatalogueFormat::Worksheet) {
+        doc_->save(doc_->fileName());
+        return true;
+    }
+    const QString target = worksheetPathFor(doc_->fileName());
+    // A catalogue from "x.num" is saved as "x.xls": a file of that name is another file
+    // than the one the catalogue came from, and is replaced only when the user agrees.
+    // The catalogue's own worksheet is written over without a question.
+    if (target != doc_->fileName() && QFileInfo::exists(target) && !replaceConfirmed(target))
+        return false;
+    // Should the write fail, the name is the one Save went for, as the worksheet writer
+    // leaves it.
+    doc_->setFileName(target);
+    doc_->save(target);
+    return true;
+}
