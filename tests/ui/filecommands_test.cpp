@@ -122,7 +122,7 @@ TEST_F(FileCommands, SizePanelAcceptsOnlyItsRanges) {
         window->uusi->le1->setText(c.rows);
         window->uusi->le2->setText(c.cols);
         if (!c.accepted)
-            dialogs.expectInformation("rivejä (5-16380)\rSarakkeita (5-254)");
+            dialogs.expectInformation("rivejä (5-16380)\nSarakkeita (5-254)");
         window->XiButton4Click();
         EXPECT_EQ(window->uusi->isVisible(), !c.accepted) << c.rows << " x " << c.cols;
         if (c.accepted) {

@@ -70,7 +70,7 @@ void TRahat::poistasarake() {
     int k = look.SelectedCol;
     if (k == 0)
         return;
-    QString question = QStringLiteral("Poista sarake? \r\r\"") + st->model()->text(k, 0) + '"';
+    QString question = QStringLiteral("Poista sarake? \n\n\"") + st->model()->text(k, 0) + '"';
     if (dialogs_.message(question, MsgType::Confirmation, MsgButton::OK | MsgButton::Cancel) !=
         MsgButton::OK)
         return;
@@ -102,11 +102,6 @@ void TRahat::editCell(int c, int r, const QString& text, const QString& stepName
     std::string bytes = toCp1252(text);
     if (st->model()->cell(c, r) != bytes)
         history->push(new CellStep(*st->model(), c, r, std::move(bytes), stepName));
-}
-
-int TRahat::AutoSizeCol(int c) const {
-    TextWidths measure(st->font());
-    return measure.widestInColumn(*st->model(), c) + 5;
 }
 
 void TRahat::tasoita() {

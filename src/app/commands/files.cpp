@@ -1,6 +1,7 @@
 // The file commands of the main window: New, Open, Save, Save as and Exit, the
 // save-changes prompt and the open road that Open, the file list and the import share.
 
+#include "app/editing.h"
 #include "app/panels/newpanel.h"
 #include "app/trahat.h"
 #include "catalogue/history.h"
@@ -133,7 +134,7 @@ void TRahat::avaaxls(const QString& path) {
     auto warn = [this] {
         dialogs_.information(
             QStringLiteral("Tämä tiedosto on tallennettu aikaisemmalla versiolla tai on väärän "
-                           "tyyppinen!\r\rJos ei näy oikein, niin valitse muuta/Tuo Excel "
+                           "tyyppinen!\n\nJos ei näy oikein, niin valitse muuta/Tuo Excel "
                            "dokumentti.. (Vaatii Excelin tai Open Officen)"));
     };
     const CatalogueRead found = doc_->read(path, CatalogueFormat::Worksheet, warn);
@@ -194,8 +195,12 @@ void TRahat::uusitie() {
 void TRahat::XiButton4Click() {
     std::optional<int> cols = strToInt(uusi->le2->text());
     std::optional<int> rows = strToInt(uusi->le1->text());
-    if (!cols || !rows || *cols < 5 || *cols > 254 || *rows < 5 || *rows > 16380) {
-        dialogs_.information(QStringLiteral("rivejä (5-16380)\rSarakkeita (5-254)"));
+    if (!cols || !rows || *cols < kLeastNewSize || *cols > kMostNewCols || *rows < kLeastNewSize ||
+        *rows > kMostNewRows) {
+        dialogs_.information(QStringLiteral("rivejä (%1-%2)\nSarakkeita (%1-%3)")
+                                 .arg(kLeastNewSize)
+                                 .arg(kMostNewRows)
+                                 .arg(kMostNewCols));
         return;
     }
     st->setColCount(*cols + 1);
@@ -224,10 +229,7 @@ void TRahat::tallenna1Click() {
 }
 
 bool TRahat::replaceConfirmed(const QString& path) {
-    MsgButton answer =
-        dialogs_.message(QStringLiteral("Tiedosto on jo olemassa, korvataanko %1").arg(path),
-                         MsgType::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
-    return answer == MsgButton::Yes;
+    return ::replaceConfirmed(dialogs_, path, Asked::InProgramDialog);
 }
 
 bool TRahat::saveAs() {

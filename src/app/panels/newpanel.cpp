@@ -1,6 +1,6 @@
 #include "app/panels/newpanel.h"
 
-#include "app/formparts.h"
+#include "platform/formparts.h"
 
 #include <QLineEdit>
 
