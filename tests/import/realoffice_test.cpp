@@ -441,15 +441,15 @@ TEST_F(RealOfficeTest, AnOfficeThatDoesNotStartInTimeIsEndedAndToldAsNotAnswerin
               QStringLiteral("Syy: toimisto-ohjelma ei vastannut ajoissa, ja se suljettiin."));
 }
 
-// A workbook the office cannot read is told as that, not as a missing office: the start of
-// a real workbook, cut off.
+// A workbook the office cannot read is told as that, not as a missing office: a workbook
+// cut off half way, its zip directory lost.
 TEST_F(RealOfficeTest, ADamagedWorkbookIsToldAsUnreadable) {
-    QFile whole(dataFile(QStringLiteral("lo_biff8.xls")));
+    QFile whole(dataFile(QStringLiteral("sheets/lo_sheet.ods")));
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     QString path = folder.filePath(QStringLiteral("rikki.xls"));
     QFile damaged(path);
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write(whole.read(1536));
+    damaged.write(whole.read(whole.size() / 2));
     damaged.close();
     EXPECT_EQ(failureOf(path), QStringLiteral("Syy: toimisto-ohjelma ei voinut lukea työkirjaa."));
 }
