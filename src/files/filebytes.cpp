@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,28 +31,15 @@ PlatformError cannotWrite(const QString& path, const QString& why) {
 } // namespace
 
 PlatformError fileError(FileStep step, const QString& path, const QString& reason) {
-    QString sentence;
-    switch (step) {
-    case FileStep::Open:
-        sentence = QStringLiteral("Tiedostoa \"%1\" ei voinut avata.");
-        break;
-    case FileStep::Create:
-        sentence = QStringLiteral("Tiedostoa \"%1\" ei voinut luoda.");
-        break;
-    case FileStep::Read:
-        sentence = QStringLiteral("Tiedostoa \"%1\" ei voinut lukea.");
-        break;
-    case FileStep::Write:
-        sentence = QStringLiteral("Tiedostoon \"%1\" ei voinut kirjoittaa.");
-        break;
-    case FileStep::Lock:
-        sentence = QStringLiteral("Tiedostoa \"%1\" ei voinut lukita.");
-        break;
-    case FileStep::CreateFolder:
-        sentence = QStringLiteral("Kansiota \"%1\" ei voinut luoda.");
-        break;
-    }
-    sentence = sentence.arg(QDir::toNativeSeparators(path));
+    // In the order of FileStep.
+    static const char16_t* const sentences[] = {
+        u"Tiedostoa \"%1\" ei voinut avata.",  u"Tiedostoa \"%1\" ei voinut luoda.",
+        u"Tiedostoa \"%1\" ei voinut lukea.",  u"Tiedostoon \"%1\" ei voinut kirjoittaa.",
+        u"Tiedostoa \"%1\" ei voinut lukita.", u"Kansiota \"%1\" ei voinut luoda.",
+    };
+    static_assert(std::size(sentences) == static_cast<size_t>(FileStep::CreateFolder) + 1);
+    const QString sentence =
+        QString::fromUtf16(sentences[static_cast<int>(step)]).arg(QDir::toNativeSeparators(path));
     const QString why = reason.trimmed();
     return PlatformError(why.isEmpty() ? sentence : sentence + u' ' + why);
 }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 TEST(FileBytes, ReadsFilesOfEverySizeWhole) {
     QTemporaryDir dir;
@@ -103,4 +104,22 @@ TEST(FileErrors, EachFailedStepIsToldInFinnishWithTheSystemsReason) {
         }
     }
     EXPECT_EQ(fileBytes(plain), "vanha") << "a failed save leaves the file as it was";
+}
+
+TEST(FileErrors, EveryStepHasItsOwnSentenceAndTheReasonFollowsWhenThereIsOne) {
+    const std::pair<FileStep, QString> cases[] = {
+        {FileStep::Open, QStringLiteral("Tiedostoa \"/a/b.xls\" ei voinut avata.")},
+        {FileStep::Create, QStringLiteral("Tiedostoa \"/a/b.xls\" ei voinut luoda.")},
+        {FileStep::Read, QStringLiteral("Tiedostoa \"/a/b.xls\" ei voinut lukea.")},
+        {FileStep::Write, QStringLiteral("Tiedostoon \"/a/b.xls\" ei voinut kirjoittaa.")},
+        {FileStep::Lock, QStringLiteral("Tiedostoa \"/a/b.xls\" ei voinut lukita.")},
+        {FileStep::CreateFolder, QStringLiteral("Kansiota \"/a/b.xls\" ei voinut luoda.")},
+    };
+    for (const auto& [step, sentence] : cases) {
+        SCOPED_TRACE(sentence.toStdString());
+        EXPECT_EQ(fileError(step, QStringLiteral("/a/b.xls")).text(), sentence);
+        EXPECT_EQ(
+            fileError(step, QStringLiteral("/a/b.xls"), QStringLiteral(" Levy täynnä\n")).text(),
+            sentence + QStringLiteral(" Levy täynnä"));
+    }
 }
