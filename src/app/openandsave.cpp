@@ -118,7 +118,7 @@ void TRahat::avaaxls(const QString& path) {
     auto warn = [this] {
         dialogs_.information(
             QStringLiteral("Tämä tiedosto on tallennettu aikaisemmalla versiolla tai on väärän "
-                           "tyyppinen!\r\rJos ei näy oikein, niin valitse muuta/Tuo Excel "
+                           "tyyppinen!\n\nJos ei näy oikein, niin valitse muuta/Tuo Excel "
                            "dokumentti.. (Vaatii Excelin tai Open Officen)"));
     };
     const CatalogueRead found = doc_->read(path, CatalogueFormat::Worksheet, warn);
@@ -142,7 +142,7 @@ void TRahat::avaaTaulukko(CatalogueFormat format, const QString& path) {
     }
     doc_->markUnmodified();
     if (!found.notes.isEmpty())
-        dialogs_.information(found.notes.join(QLatin1Char('\r')));
+        dialogs_.information(found.notes.join(QLatin1Char('\n')));
 }
 
 bool TRahat::openCatalogue(const QString& path, const std::optional<QString>& title) {
@@ -170,10 +170,7 @@ void TRahat::emptyCatalogue() {
 }
 
 bool TRahat::replaceConfirmed(const QString& path) {
-    MsgButton answer =
-        dialogs_.message(QStringLiteral("Tiedosto on jo olemassa, korvataanko %1").arg(path),
-                         MsgType::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
-    return answer == MsgButton::Yes;
+    return ::replaceConfirmed(dialogs_, path, Asked::InProgramDialog);
 }
 
 bool TRahat::saveAs() {

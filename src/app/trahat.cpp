@@ -1,6 +1,5 @@
 #include "app/trahat.h"
 
-#include "app/formparts.h"
 #include "app/panels/filelistpanel.h"
 #include "app/panels/filterbar.h"
 #include "app/panels/newpanel.h"
@@ -15,6 +14,7 @@
 #include "pictures/tnayta.h"
 #include "platform/convert.h"
 #include "platform/eventhook.h"
+#include "platform/formparts.h"
 #include "platform/handler.h"
 #include "platform/xiwidgets.h"
 #include "search/thakulomake.h"
@@ -74,7 +74,7 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     QFont gridFont(QStringLiteral("MS Sans Serif"));
     gridFont.setPointSize(10);
     st->setFont(gridFont);
-    st->setHintText(QStringLiteral("Jpg tiedoston nimi ilman päätettä."));
+    st->setHintText(QString::fromUtf16(kPictureNameHint));
     st->setDrawCell([this](QPainter& p, int c, int r, const QRect& rect, const CellState& state) {
         laskesumma(p, c, r, rect, state.selected);
     });
@@ -376,9 +376,7 @@ void TRahat::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.x() + (screen.width() - outerWidth()) / 2,
-         screen.y() + (screen.height() - outerHeight()) / 2);
+    centreOnScreen(*this, {outerWidth(), outerHeight()});
     command([this] { lataa(); });
     // Typing goes into the catalogue from the start.
     st->setFocus();

@@ -266,7 +266,7 @@ private:
     // dropped files (commands/dropping.cpp): local files dropped on the window: a single
     // catalogue (.xls, .num) opens through the open road, and anything else is refused
     // with a message. (Pictures dropped on a row are the grid's: commands/pictures.cpp.)
-    void openDropped(const QStringList& files, QPoint pos);
+    void openDropped(const QStringList& files);
 
     // ---- steps that several commands share ----------------------------------------------
     // The window's outer (frame) size, which the geometry rules work on.
@@ -329,8 +329,6 @@ private:
     // editing
     void tarkis(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                 QPoint pos);
-    // The width that fits the texts of column c.
-    int AutoSizeCol(int c) const;
     // The selected cells, or the current cell alone; never row 0 or column 0.
     QRect selectedRange() const;
     void sortRows(SortOrder order);

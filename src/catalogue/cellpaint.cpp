@@ -53,7 +53,7 @@ void paintCatalogueCell(QPainter& painter, const GridModel& grid, ColumnSums& su
     }
 
     // Separator row: grey across every column but the fixed one, without text.
-    if (c != 0 && grid.cell(1, r) == kLineMarker) {
+    if (c != 0 && isSeparatorRow(grid, r)) {
         fill = colorFromRef(kGrey);
         painter.fillRect(rect, fill);
     }

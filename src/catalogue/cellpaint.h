@@ -11,6 +11,9 @@
 
 class QPainter;
 
+// The grid's hint over the picture-name column, in the catalogue and in the results.
+inline constexpr char16_t kPictureNameHint[] = u"Jpg tiedoston nimi ilman päätettä.";
+
 inline constexpr int kHeaderColour = 13349794; // red 162, green 179, blue 203
 inline constexpr int kGrey = 8421504;          // red 128, green 128, blue 128
 

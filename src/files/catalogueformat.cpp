@@ -49,6 +49,15 @@ bool isCatalogueName(const QString& path) {
            spreadsheetFormatOf(path) != CatalogueFormat::Worksheet;
 }
 
+QString displayName(const QString& path) {
+    const qsizetype cut =
+        std::max({path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'), path.lastIndexOf(u':')});
+    const QString name = path.mid(cut + 1);
+    if (name.size() <= 3)
+        return name;
+    return name.left(name.size() - 4);
+}
+
 QString titleFromPath(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(u'/') + 1);
     const qsizetype cut = spreadsheetFormatOf(name) == CatalogueFormat::Xlsx ? 5 : 4;

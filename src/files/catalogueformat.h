@@ -47,3 +47,8 @@ QString extensionOf(CatalogueFormat format);
 // characters (the extension and its dot, whatever they are); a ".xlsx" name loses its
 // five.
 QString titleFromPath(const QString& path);
+
+// The name a path shows in the file list: the part after its last "/", "\" or ":",
+// less its last four characters (normally the dot and the extension). A name of three
+// characters or fewer stays whole; one of exactly four gives an empty name.
+QString displayName(const QString& path);

@@ -6,6 +6,8 @@
 #include "files/worksheet.h"
 #include "files/xlsxfile.h"
 
+#include <QDir>
+
 SheetReadResult readSpreadsheetFile(CatalogueFormat format, const QString& path, GridModel& grid,
                                     CsvDialect& csv) {
     switch (format) {
@@ -19,7 +21,8 @@ SheetReadResult readSpreadsheetFile(CatalogueFormat format, const QString& path,
     case CatalogueFormat::Num:
         break;
     }
-    throw PlatformError(QStringLiteral("Not a spreadsheet file: %1").arg(path));
+    throw PlatformError(QStringLiteral("Tiedosto \"%1\" ei ole taulukkotiedosto.")
+                            .arg(QDir::toNativeSeparators(path)));
 }
 
 void saveCatalogueFile(CatalogueFormat format, const GridModel& grid, int fontSize,

@@ -235,13 +235,12 @@ SheetReadResult readCsv(std::string_view bytes, GridModel& grid, CsvDialect& dia
 SheetReadResult readCsvFile(const QString& path, GridModel& grid, CsvDialect& dialect) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(QStringLiteral("Cannot open file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw fileError(FileStep::Open, path, file.errorString());
     // The first chunk is the sniffed head: the reading starts over it.
     QByteArray chunk(qsizetype(kSniffBytes), Qt::Uninitialized);
     const qint64 headSize = file.read(chunk.data(), chunk.size());
     if (headSize < 0)
-        throw PlatformError(file.errorString());
+        throw fileError(FileStep::Read, path, file.errorString());
     chunk.resize(headSize);
     bool headGiven = false;
     return readChunks(grid, dialect, std::string_view(chunk.constData(), size_t(chunk.size())),
@@ -250,7 +249,7 @@ SheetReadResult readCsvFile(const QString& path, GridModel& grid, CsvDialect& di
                               chunk.resize(qsizetype(kSniffBytes));
                               const qint64 n = file.read(chunk.data(), chunk.size());
                               if (n < 0)
-                                  throw PlatformError(file.errorString());
+                                  throw fileError(FileStep::Read, path, file.errorString());
                               chunk.resize(n);
                           }
                           headGiven = true;

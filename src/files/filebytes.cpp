@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,23 +21,33 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 
 PlatformError cannotWrite(const QString& path, const QString& why) {
-    return PlatformError(
-        QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), why));
+    return fileError(FileStep::Write, path, why);
 }
 
 [[noreturn]] void cannotRead(const QString& path, const QString& why) {
-    throw PlatformError(
-        QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), why));
+    throw fileError(FileStep::Read, path, why);
 }
 
 } // namespace
 
+PlatformError fileError(FileStep step, const QString& path, const QString& reason) {
+    // In the order of FileStep.
+    static const char16_t* const sentences[] = {
+        u"Tiedostoa \"%1\" ei voinut avata.",  u"Tiedostoa \"%1\" ei voinut luoda.",
+        u"Tiedostoa \"%1\" ei voinut lukea.",  u"Tiedostoon \"%1\" ei voinut kirjoittaa.",
+        u"Tiedostoa \"%1\" ei voinut lukita.", u"Kansiota \"%1\" ei voinut luoda.",
+    };
+    static_assert(std::size(sentences) == static_cast<size_t>(FileStep::CreateFolder) + 1);
+    const QString sentence =
+        QString::fromUtf16(sentences[static_cast<int>(step)]).arg(QDir::toNativeSeparators(path));
+    const QString why = reason.trimmed();
+    return PlatformError(why.isEmpty() ? sentence : sentence + u' ' + why);
+}
+
 FileBytes::FileBytes(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw PlatformError(QStringLiteral("Cannot open file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        throw fileError(FileStep::Open, path, file.errorString());
     const int fd = file.handle();
     Buffer& b = buffer_;
     // The size is where the buffer starts; a file that grows while it is read, or that
@@ -91,10 +102,8 @@ namespace {
 
 void saveUserOnlyFile(const QString& path, const std::function<void(QIODevice& out)>& write) {
     UserOnlySaveFile file(path);
-    if (!file.open()) {
-        throw PlatformError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
+    if (!file.open())
+        throw fileError(FileStep::Create, path, file.errorString());
     try {
         write(file.device());
     } catch (const PlatformError& e) {
@@ -113,10 +122,8 @@ void saveFile(const QString& path, const std::function<void(QIODevice& out)>& wr
         return;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw PlatformError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        throw fileError(FileStep::Create, path, file.errorString());
     // Leaving by an error leaves the QSaveFile uncommitted: the temporary file goes and
     // the old file stays.
     try {

@@ -10,12 +10,22 @@
 // is cut off leaves the previous file as it was. Its failures read the same for every
 // file.
 
+#include "platform/handler.h"
+
 #include <QString>
 #include <cstddef>
 #include <functional>
 #include <string_view>
 
 class QIODevice;
+
+// The step on a file or folder that failed.
+enum class FileStep { Open, Create, Read, Write, Lock, CreateFolder };
+
+// The error that ends a command when a file step fails, in the program's words with the
+// system's reason after them: Tiedostoa "PATH" ei voinut avata. REASON (PATH in the
+// system's separators; without a reason the sentence ends the text).
+PlatformError fileError(FileStep step, const QString& path, const QString& reason = {});
 
 // Writes all of data to out; false when the device fails. A file may take part of a
 // write without an error (a full disk takes the bytes that fit); the rest is offered
@@ -30,13 +40,10 @@ void writeAllOrThrow(QIODevice& out, const char* data, size_t length);
 // Writes the file at path: `write` hands the file's bytes to out (in as many writes as
 // it likes, so that a large catalogue is never built whole in memory) and raises
 // PlatformError with the device's reason when out refuses them. On any failure the
-// temporary file goes and the old file stays; PlatformError then says
-//   Cannot create file "PATH". REASON   when the temporary file cannot be made (the
-//                                       folder is missing or read-only, PATH is a
-//                                       folder),
-//   Cannot write file "PATH". REASON    when the bytes or the replacing fail (a full
-//                                       disk),
-// with PATH in the system's separators and REASON the system's.
+// temporary file goes and the old file stays; the PlatformError is fileError's
+//   FileStep::Create   when the temporary file cannot be made (the folder is missing or
+//                      read-only, PATH is a folder),
+//   FileStep::Write    when the bytes or the replacing fail (a full disk).
 //
 // UserOnly is for the files kept in the desktop's shared folders (the recovery copies,
 // the thumbnails): the temporary file is made new (O_EXCL) and readable by the user

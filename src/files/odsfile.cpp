@@ -573,7 +573,8 @@ void writeZip(const Entries& entries, QIODevice& out) {
         if (index < 0) {
             zip_source_free(source);
             zip_discard(archive);
-            throw PlatformError(QStringLiteral("Cannot add %1 to the file").arg(name));
+            throw PlatformError(
+                QStringLiteral("Tiedoston osaa %1 ei voinut kirjoittaa.").arg(name));
         }
         zip_set_file_compression(archive, zip_uint64_t(index),
                                  i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);

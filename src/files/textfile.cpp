@@ -36,10 +36,10 @@ std::optional<QByteArray> readFileIfExists(const QString& path) {
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(file.errorString());
+        throw fileError(FileStep::Open, path, file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw PlatformError(file.errorString());
+        throw fileError(FileStep::Read, path, file.errorString());
     return bytes;
 }
 

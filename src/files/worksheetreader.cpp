@@ -84,9 +84,8 @@ private:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
-                throw PlatformError(QStringLiteral("Cannot read file \"%1\". %2")
-                                        .arg(QDir::toNativeSeparators(file_->fileName()),
-                                             QString::fromLocal8Bit(std::strerror(errno))));
+                throw fileError(FileStep::Read, file_->fileName(),
+                                QString::fromLocal8Bit(std::strerror(errno)));
             }
             if (n == 0) {
                 // The file got shorter while it was read: it ends here.
@@ -424,10 +423,8 @@ WorksheetReadResult readWorksheet(std::string_view bytes, GridModel& grid,
 WorksheetReadResult readWorksheetFile(const QString& path, GridModel& grid,
                                       const std::function<void()>& beforeSearch) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw PlatformError(QStringLiteral("Cannot open file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        throw fileError(FileStep::Open, path, file.errorString());
     const qint64 size = file.size();
     if (size <= 0 || file.isSequential()) {
         // A file that tells no size (a pipe, /proc) is read whole first.

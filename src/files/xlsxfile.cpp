@@ -478,8 +478,7 @@ void writeWorkbook(const GridModel& grid, int fontSize, const QByteArray& path,
     options.tmpdir = const_cast<char*>(tmpdir.constData());
     lxw_workbook* book = workbook_new_opt(path.constData(), &options);
     if (book == nullptr)
-        throw PlatformError(
-            QStringLiteral("Cannot create file \"%1\"").arg(QString::fromUtf8(path)));
+        throw fileError(FileStep::Create, QString::fromUtf8(path));
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     lxw_format* format = workbook_add_format(book);
     format_set_font_size(format, fontSize);
@@ -507,14 +506,12 @@ void saveXlsxFile(const GridModel& grid, int fontSize, const QString& path) {
     // then handed to saveFile, which replaces the target only once it is whole.
     QTemporaryDir dir;
     if (!dir.isValid())
-        throw PlatformError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, dir.errorString()));
+        throw fileError(FileStep::Create, path, dir.errorString());
     const QString temporary = dir.filePath(QStringLiteral("workbook.xlsx"));
     writeWorkbook(grid, fontSize, QFile::encodeName(temporary), QFile::encodeName(dir.path()));
     QFile written(temporary);
     if (!written.open(QIODevice::ReadOnly))
-        throw PlatformError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(path, written.errorString()));
+        throw fileError(FileStep::Write, path, written.errorString());
     saveFile(path, [&](QIODevice& out) {
         char chunk[1 << 16];
         for (qint64 n; (n = written.read(chunk, sizeof chunk)) > 0;)

@@ -6,14 +6,7 @@
 #include <QFileInfo>
 
 QString aboutText() {
-    return QStringLiteral("Versio 2.2\r\rEmail: ") + QString::fromUtf16(kContactAddress);
-}
-
-QString dialogText(const QString& message) {
-    QString out = message;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    out.replace(u'\r', u'\n');
-    return out;
+    return QStringLiteral("Versio 2.2\n\nEmail: ") + QString::fromUtf16(kContactAddress);
 }
 
 std::optional<QString> readmeToOpen() {

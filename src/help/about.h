@@ -9,15 +9,9 @@
 // address of whoever distributes the program.
 inline constexpr char16_t kContactAddress[] = u"kokoelmo@example.org";
 
-// The about text: "Versio 2.2", two carriage returns (no line feeds), then "Email: "
-// and the contact address.
+// The about text: "Versio 2.2", an empty line, then "Email: " and the contact address.
+// Like every message of the program it breaks its lines with a line feed.
 QString aboutText();
-
-// A message text as the dialogs show it: a CR LF pair or a lone CR (the way messages
-// break their lines, as in the about text and the delete-column question) becomes a
-// line feed, which a Qt label breaks at. The about box thus shows "Versio 2.2", an
-// empty line, and the "Email: " line.
-QString dialogText(const QString& message);
 
 // The quick guide: "lueminut.txt" beside the program.
 inline constexpr char16_t kReadmeFileName[] = u"lueminut.txt";

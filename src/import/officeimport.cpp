@@ -21,9 +21,26 @@ using automation::toText;
 
 QString officeMissingMessage() {
     return QStringLiteral("Ei voinut avata Exceliä tai Openoffice:a, onko asennettu koneelle?") +
-           QStringLiteral("\r\r") +
+           QStringLiteral("\n\n") +
            QStringLiteral("OpenOfficen voi ladata ilmaiseksi osoitteesta: ") +
            QStringLiteral("https://fi.libreoffice.org/lataa/");
+}
+
+QString officeFailureMessage(const std::exception& error) {
+    const auto* failed = dynamic_cast<const OfficeImportError*>(&error);
+    QString reason;
+    switch (failed ? failed->failure() : OfficeFailure::Unreadable) {
+    case OfficeFailure::NotFound:
+        reason = QStringLiteral("Syy: toimisto-ohjelmaa ei löytynyt tai se ei käynnistynyt.");
+        break;
+    case OfficeFailure::NoAnswer:
+        reason = QStringLiteral("Syy: toimisto-ohjelma ei vastannut ajoissa, ja se suljettiin.");
+        break;
+    case OfficeFailure::Unreadable:
+        reason = QStringLiteral("Syy: toimisto-ohjelma ei voinut lukea työkirjaa.");
+        break;
+    }
+    return officeMissingMessage() + u'\n' + reason;
 }
 
 QString cutCellsMessage(int cells) {
@@ -185,6 +202,30 @@ void copyRows(CellWriter& cells, const CellRows& rows, int lastCol, int lastRow,
     }
 }
 
+// The failure of a step of the import as the import tells it: an office that did not
+// answer is that wherever it happened; any other failure is `otherwise`.
+OfficeImportError importError(const std::exception& e, OfficeFailure otherwise) {
+    if (const auto* already = dynamic_cast<const OfficeImportError*>(&e))
+        return *already;
+    const auto* automation = dynamic_cast<const AutomationError*>(&e);
+    const bool noAnswer =
+        automation != nullptr && automation->cause() == AutomationError::Cause::NoAnswer;
+    return OfficeImportError(noAnswer ? OfficeFailure::NoAnswer : otherwise,
+                             QString::fromStdString(e.what()));
+}
+
+// The office suite's service manager: starting it is where a missing office shows.
+AutomationValue startOffice() {
+    try {
+        return automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
+    } catch (const std::exception& e) {
+        throw importError(e, OfficeFailure::NotFound);
+    }
+}
+
+OfficeCopied copyThroughOfficeOrThrow(GridModel& grid, const QString& path,
+                                      const ImportProgress& progress, OfficeCopy how);
+
 } // namespace
 
 std::optional<ExcelBook> openInExcel(const QString& path) {
@@ -209,6 +250,17 @@ std::optional<ExcelBook> openInExcel(const QString& path) {
 
 OfficeCopied copyThroughOffice(GridModel& grid, const QString& path, const ImportProgress& progress,
                                OfficeCopy how) {
+    try {
+        return copyThroughOfficeOrThrow(grid, path, progress, how);
+    } catch (const std::exception& e) {
+        throw importError(e, OfficeFailure::Unreadable);
+    }
+}
+
+namespace {
+
+OfficeCopied copyThroughOfficeOrThrow(GridModel& grid, const QString& path,
+                                      const ImportProgress& progress, OfficeCopy how) {
     AutomationValue manager;
     AutomationValue document;
     AutomationValue sheet;
@@ -221,7 +273,7 @@ OfficeCopied copyThroughOffice(GridModel& grid, const QString& path, const Impor
     // Read before the grid changes: a failure here leaves the grid as it was.
     whileMoving(
         [&] {
-            manager = automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
+            manager = startOffice();
             AutomationValue desktop = call(manager, QStringLiteral("CreateInstance"),
                                            {QStringLiteral("com.sun.star.frame.Desktop")});
             AutomationValue hidden = call(manager, QStringLiteral("Bridge_GetStruct"),
@@ -270,6 +322,8 @@ OfficeCopied copyThroughOffice(GridModel& grid, const QString& path, const Impor
     call(document, QStringLiteral("close"), {true});
     return {shown ? OfficeCopy::SheetAtOnce : OfficeCopy::CellByCell, cells.cut()};
 }
+
+} // namespace
 
 int copyThroughExcel(GridModel& grid, const ExcelBook& book, const ImportProgress& progress) {
     const AutomationValue& excel = book.excel;

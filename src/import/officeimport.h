@@ -23,6 +23,30 @@ inline const QString kExcelImportFilter = QStringLiteral("Excel [*.xls]|*.xls");
 // Shown when neither application could do the import.
 QString officeMissingMessage();
 
+// Why the office suite could not do the import.
+enum class OfficeFailure {
+    NotFound,   // no office to start, or it could not be started
+    NoAnswer,   // it did not answer in time and was ended
+    Unreadable, // it could not read the workbook (or failed while it was copied)
+};
+
+// How copyThroughOffice fails: why, and the office's own words in what().
+class OfficeImportError : public PlatformError {
+public:
+    OfficeImportError(OfficeFailure failure, const QString& detail)
+        : PlatformError(detail)
+        , failure_(failure) {}
+    OfficeFailure failure() const { return failure_; }
+
+private:
+    OfficeFailure failure_;
+};
+
+// The message of a failed import through the office suite: officeMissingMessage, then
+// on a line of its own the reason in Finnish. An error that is no OfficeImportError
+// reads as a workbook that could not be read.
+QString officeFailureMessage(const std::exception& error);
+
 // Shown after an import that cut `cells` texts to what a worksheet cell holds.
 QString cutCellsMessage(int cells);
 
@@ -84,8 +108,8 @@ struct OfficeCopied {
 // from the first cell to the end of the used area, and the column widths, into the
 // grid; the font size stays. Every object obtained lives in this call: when it returns
 // or fails, they are all released, which ends the office. A failure goes to the caller
-// with the grid holding what was copied; a failure before the first cell is copied
-// leaves the grid as it was.
+// as an OfficeImportError with the grid holding what was copied; a failure before the
+// first cell is copied leaves the grid as it was.
 OfficeCopied copyThroughOffice(GridModel& grid, const QString& path, const ImportProgress& progress,
                                OfficeCopy how = OfficeCopy::SheetAtOnce);
 

@@ -1,5 +1,6 @@
 #include "pictures/jpegimage.h"
 
+#include "files/filebytes.h"
 #include "platform/handler.h"
 
 #include <QFile>
@@ -84,8 +85,7 @@ void termSource(j_decompress_ptr) {}
 
 void openOrThrow(QFile& file) {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw PlatformError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(file.fileName(), file.errorString()));
+        throw fileError(FileStep::Open, file.fileName(), file.errorString());
 }
 
 // One decompression of one file. The destructor releases everything libjpeg holds,
@@ -117,12 +117,12 @@ public:
     jpeg_decompress_struct& info() { return cinfo_; }
 
     // Runs steps, which call into libjpeg. If libjpeg meets a fatal error, it jumps
-    // back here and the steps are abandoned; this throws "JPEG error #N" then. The jump
+    // back here and the steps are abandoned; this throws jpegErrorText(N) then. The jump
     // skips the frames in between without unwinding them, so steps must own nothing
     // that needs destroying: they work on plain data that the caller owns.
     template <class Steps> void runGuarded(Steps&& steps) {
         if (guardedCall(&callSteps<Steps>, &steps) != 0)
-            throw PlatformError(QStringLiteral("JPEG error #%1").arg(errors_.pub.msg_code));
+            throw PlatformError(jpegErrorText(errors_.pub.msg_code));
     }
 
     // Reads the header, keeping the APP1 segments (EXIF), and refuses a picture that
@@ -249,10 +249,10 @@ JpegPicture decodeJpeg(QIODevice& device, QSize fitInto, const JpegLimits& limit
     const qint64 outW = cinfo.output_width;
     const qint64 outH = cinfo.output_height;
     if (outW * outH > kMaxJpegPixels)
-        throw PlatformError(QStringLiteral("Out of memory"));
+        throw PlatformError(outOfMemoryText());
     QImage image(int(outW), int(outH), QImage::Format_RGB32);
     if (image.isNull())
-        throw PlatformError(QStringLiteral("Out of memory"));
+        throw PlatformError(outOfMemoryText());
 
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
@@ -312,6 +312,16 @@ QString tooLargeText(QSize stated) {
     return QStringLiteral("Kuva on liian suuri näytettäväksi (%1 x %2 pistettä)")
         .arg(stated.width())
         .arg(stated.height());
+}
+
+QString jpegErrorText(int code) {
+    return QStringLiteral("Kuvaa ei voinut lukea: tiedosto on vaurioitunut tai se ei ole "
+                          "JPEG-kuva (JPEG-virhe %1).")
+        .arg(code);
+}
+
+QString outOfMemoryText() {
+    return QStringLiteral("Kuvaa ei voinut näyttää: muisti ei riitä.");
 }
 
 int exifOrientation(QByteArrayView app1) {

@@ -57,14 +57,14 @@ struct JpegLimits {
 // the box itself; asking the output to cover the whole box would decode a long, low
 // picture (8000 x 100, drawn 400 x 5) at full size for nothing.
 //
-// Throws PlatformError: "JPEG error #N" for a file that is not a readable JPEG picture
+// Throws PlatformError: jpegErrorText(N) for a file that is not a readable JPEG picture
 // (N is libjpeg's message code, e.g. for an empty file or one that does not start like
-// a JPEG, or a progressive picture that needs more than limits.workingBytes); "Cannot
-// open file ..." when the file cannot be opened; tooLargeText(size) when the header
-// states more than limits.statedPixels; "Out of memory" when the decoded pixels would
-// not fit in memory (or exceed kMaxJpegPixels). Damage inside the compressed data after
-// the header is not an error: libjpeg fills in what is missing and the rest of the
-// picture shows, as in other picture viewers.
+// a JPEG, or a progressive picture that needs more than limits.workingBytes);
+// fileError(FileStep::Open, ...) when the file cannot be opened; tooLargeText(size) when
+// the header states more than limits.statedPixels; outOfMemoryText() when the decoded
+// pixels would not fit in memory (or exceed kMaxJpegPixels). Damage inside the compressed data
+// after the header is not an error: libjpeg fills in what is missing and the rest of the picture
+// shows, as in other picture viewers.
 JpegPicture decodeJpeg(const QString& path, QSize fitInto = {}, const JpegLimits& limits = {});
 // The same from any readable device (the fuzz target's bytes, for one).
 JpegPicture decodeJpeg(QIODevice& device, QSize fitInto = {}, const JpegLimits& limits = {});
@@ -87,6 +87,10 @@ QSize drawnSize(QSize picture, QSize box);
 
 // The error for a picture whose header states more than the limit allows.
 QString tooLargeText(QSize stated);
+// libjpeg's message code is kept in the text: it tells a damaged file from one that is
+// no JPEG at all to whoever is asked for help.
+QString jpegErrorText(int code);
+QString outOfMemoryText();
 
 // The orientation (1 to 8) in the EXIF data of an APP1 segment ("Exif\0\0" and the
 // TIFF structure), read with libexif; 1 when there is none or it is out of range.

@@ -9,9 +9,9 @@
 // The picture panel's box, the client area of its frame.
 inline constexpr QSize kPictureBox{400, 200};
 
-// The image rectangle inside the panel's box for a picture of the given size
-// (SetJPGBoxBounds). The picture fills the box's width when it is wider than 2 : 1 and
-// the box's height otherwise, scaled up or down, and is centred in the other direction:
+// The image rectangle inside the panel's box for a picture of the given size. The
+// picture fills the box's width when it is wider than 2 : 1 and the box's height
+// otherwise, scaled up or down, and is centred in the other direction:
 // with a = width / height, the height is 400 / a and the width 400; if that height is
 // more than 200, the width is a x 200 and the height 200. Sizes round to the nearest
 // whole number, an exact half to the even one; the offsets drop the remainder. So a

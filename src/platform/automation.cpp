@@ -57,12 +57,14 @@ UnoServiceManagerEntry unoEntry(const QString& path) {
         loadOfficeRuntime(automation::officeProgramFolder());
     QLibrary plugin(path);
     if (!plugin.load())
-        throw PlatformError(QStringLiteral("The office automation plugin could not be loaded: ") +
-                            plugin.errorString());
+        throw AutomationError(AutomationError::Cause::NoServer,
+                              QStringLiteral("The office automation plugin could not be loaded: ") +
+                                  plugin.errorString());
     auto entry = reinterpret_cast<UnoServiceManagerEntry>(plugin.resolve(kUnoEntryPoint));
     if (!entry)
-        throw PlatformError(QStringLiteral("The office automation plugin has no entry point: ") +
-                            plugin.errorString());
+        throw AutomationError(AutomationError::Cause::NoServer,
+                              QStringLiteral("The office automation plugin has no entry point: ") +
+                                  plugin.errorString());
     loaded[path] = entry;
     return entry;
 }
@@ -72,9 +74,11 @@ AutomationObjectPtr createUnoServiceManager() {
     const OfficeSettings& s = officeSettings();
     UnoOfficeOptions options{automation::officeProgramFolder(), s.startTimeoutMs, s.callTimeoutMs};
     QString error;
-    AutomationObject* manager = entry(&options, &error);
+    bool noAnswer = false;
+    AutomationObject* manager = entry(&options, &error, &noAnswer);
     if (!manager)
-        throw PlatformError(error);
+        throw AutomationError(
+            noAnswer ? AutomationError::Cause::NoAnswer : AutomationError::Cause::NoServer, error);
     return AutomationObjectPtr(manager);
 }
 
@@ -132,11 +136,13 @@ AutomationObjectPtr createObject(const QString& progId) {
     auto& registry = backends();
     auto it = registry.find(progId.toLower());
     if (it == registry.end())
-        throw PlatformError(QStringLiteral("Invalid class string (%1)").arg(progId));
+        throw AutomationError(AutomationError::Cause::NoServer,
+                              QStringLiteral("Invalid class string (%1)").arg(progId));
     automation::Factory factory = it->second; // the factory may register others
     AutomationObjectPtr object = factory();
     if (!object)
-        throw PlatformError(QStringLiteral("Cannot create %1").arg(progId));
+        throw AutomationError(AutomationError::Cause::NoServer,
+                              QStringLiteral("Cannot create %1").arg(progId));
     return object;
 }
 

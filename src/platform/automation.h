@@ -11,7 +11,9 @@
 // it creates and ends it when the last object obtained through it is released.
 //
 // Every failure (no backend, no office, a member that does not exist, an error inside
-// the office, an office that died or stopped answering) is a PlatformError.
+// the office, an office that died or stopped answering) is a PlatformError; the two a
+// caller tells the user apart, no server to create and one that did not answer in time,
+// are AutomationErrors.
 //
 // The value class and the object interface are defined wholly in this header: the
 // plugin implements AutomationObject without linking the program's library.
@@ -25,6 +27,22 @@
 #include <memory>
 #include <variant>
 #include <vector>
+
+// A failure that says why the server could not be used.
+class AutomationError : public PlatformError {
+public:
+    enum class Cause {
+        NoServer, // nothing serves the identifier, or it could not be started
+        NoAnswer, // the server did not answer in time and was ended
+    };
+    AutomationError(Cause cause, const QString& message)
+        : PlatformError(message)
+        , cause_(cause) {}
+    Cause cause() const { return cause_; }
+
+private:
+    Cause cause_;
+};
 
 class AutomationObject;
 using AutomationObjectPtr = std::shared_ptr<AutomationObject>;
@@ -164,10 +182,11 @@ struct UnoOfficeOptions {
 };
 
 // Starts a private office and returns its service manager (owned by the caller), or
-// null with the reason in `error`.
+// null with the reason in `error` and `noAnswer` set when the office did not start in
+// time.
 extern "C" {
 using UnoServiceManagerEntry = AutomationObject* (*)(const UnoOfficeOptions* options,
-                                                     QString* error);
+                                                     QString* error, bool* noAnswer);
 }
 inline constexpr char kUnoEntryPoint[] = "kokoelmoUnoServiceManager";
 inline constexpr char kDefaultOfficeProgramFolder[] = "/usr/lib/libreoffice/program";

@@ -29,3 +29,13 @@ QString finnishCaption(MsgButton button) {
     }
     return {};
 }
+
+bool replaceConfirmed(Dialogs& dialogs, const QString& path, Asked how) {
+    const QString question = QStringLiteral("Tiedosto on jo olemassa, korvataanko %1").arg(path);
+    const MsgButton answer =
+        how == Asked::InPlatformDialog
+            ? dialogs.platformQuestion(question)
+            : dialogs.message(question, MsgType::Confirmation,
+                              MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
+    return answer == MsgButton::Yes;
+}

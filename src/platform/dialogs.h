@@ -64,5 +64,13 @@ public:
     virtual std::optional<QColor> pickColor(const QColor& initial) = 0;
 };
 
+// Which dialog a question is asked in: the program's own, or the platform's untranslated
+// Yes / No / Cancel question.
+enum class Asked { InProgramDialog, InPlatformDialog };
+
+// Before a file is written over: "Tiedosto on jo olemassa, korvataanko PATH" with Yes, No
+// and Cancel; true only for Yes.
+bool replaceConfirmed(Dialogs& dialogs, const QString& path, Asked how);
+
 // Button captions of the Finnish wording.
 QString finnishCaption(MsgButton button);

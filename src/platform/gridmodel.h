@@ -141,7 +141,6 @@ public:
     // other (a plain list). With titles, the horizontal header data of column c is its
     // title, and a cell is read with its column's title ("Maa: Suomi").
     void setTitleRow(bool titles);
-    bool titleRow() const { return titleRow_; }
     // The text a cell is read as (Qt::AccessibleTextRole), for cells whose meaning is
     // more than their text; empty: the title with the text as above, or the text alone.
     using AccessibleTextFn = std::function<QString(int c, int r)>;

@@ -1,7 +1,7 @@
 #pragma once
 // The application's standard error report: an error raised while a command runs ends
 // that command and is shown in the error box, with the message the failing operation
-// gave ("File access denied", "'x' is not a valid integer value", "JPEG error #42").
+// gave: Finnish, with the system's reason after it ('Tiedostoa "x" ei voinut avata. ...').
 
 #include "platform/dialogs.h"
 

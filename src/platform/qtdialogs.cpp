@@ -84,7 +84,8 @@ private:
     QSize layoutText(QPainter* painter) const {
         QString shown = text();
         shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        // The program's messages break their lines with a lone carriage return.
+        // The program's messages break their lines with a line feed; a system's reason
+        // may bring a carriage return of its own.
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
         QTextLayout layout(shown, font());

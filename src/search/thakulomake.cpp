@@ -1,8 +1,10 @@
 #include "search/thakulomake.h"
 
+#include "catalogue/cellpaint.h"
 #include "files/tsvfile.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/formparts.h"
 #include "platform/gridrules.h"
 #include "platform/handler.h"
 #include "platform/stringgrid.h"
@@ -15,12 +17,6 @@
 #include <QScreen>
 
 namespace {
-
-QFont pixelFont(int pixels) {
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(pixels);
-    return f;
-}
 
 constexpr int kCellColour = 12632256;        // silver
 const QColor kFixedColour(0x00, 0xFF, 0xFF); // aqua
@@ -64,7 +60,7 @@ Thakulomake::Thakulomake(Dialogs& dialogs, QWidget* parent)
     hakulista->setFont(pixelFont(16));
     // Plain painting: none of the catalogue's bands, cursor row, separators or sums.
     hakulista->setPlainColours(colorFromRef(kCellColour), kFixedColour);
-    hakulista->setHintText(QStringLiteral("Jpg tiedoston nimi ilman päätettä."));
+    hakulista->setHintText(QString::fromUtf16(kPictureNameHint));
     hakulista->setShowHint(false);
 }
 
@@ -73,9 +69,7 @@ void Thakulomake::showEvent(QShowEvent* event) {
         shownOnce_ = true;
         QSize frame = frameGeometry().size() - geometry().size();
         resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
-        QRect screen = QGuiApplication::primaryScreen()->geometry();
-        move(screen.x() + (screen.width() - kOuterWidth) / 2,
-             screen.y() + (screen.height() - kOuterHeight) / 2);
+        centreOnScreen(*this, {kOuterWidth, kOuterHeight});
     }
     QMainWindow::showEvent(event);
 }
@@ -88,23 +82,15 @@ void Thakulomake::showResults(int fontSize) {
     hakulista->setFontSize(fontSize);
 }
 
-void Thakulomake::commitEditor() {
-    for (QLineEdit* editor : hakulista->viewport()->findChildren<QLineEdit*>()) {
-        if (editor->isVisible())
-            emit hakulista->itemDelegate()->commitData(editor);
-    }
-}
-
 void Thakulomake::tallennahaku() {
-    commitEditor();
+    // A save takes the text of a cell being edited, as the user sees it.
+    hakulista->commitEditing();
     // No default extension: the name is taken exactly as the user gave it.
     std::optional<QString> path = dialogs_.saveFile(
         {QStringLiteral("Tiedosto [*.num]|*.num"), QString(), QStringLiteral("*.num"), QString()});
     if (!path)
         return;
-    if (QFileInfo::exists(*path) &&
-        dialogs_.platformQuestion(QStringLiteral("Tiedosto on jo olemassa, korvataanko ") +
-                                  *path) != MsgButton::Yes)
+    if (QFileInfo::exists(*path) && !replaceConfirmed(dialogs_, *path, Asked::InPlatformDialog))
         return;
     saveNumFile(*hakulista->model(), *path);
 }

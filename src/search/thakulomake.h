@@ -41,10 +41,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Puts the text of a cell being edited into the grid, so that a save takes what the
-    // user sees.
-    void commitEditor();
-
     Dialogs& dialogs_;
     bool shownOnce_ = false;
 };

@@ -1,5 +1,6 @@
 #include "settings/filelist.h"
 
+#include "files/catalogueformat.h"
 #include "files/textfile.h"
 #include "platform/gridmodel.h"
 #include "settings/appfolder.h"
@@ -17,15 +18,6 @@ void putEntry(GridModel& lista, int row, const QByteArray& pathBytes) {
 
 QString fileListPath() {
     return settingsFolder() + QStringLiteral("asetukset2.txt");
-}
-
-QString displayName(const QString& path) {
-    const qsizetype cut =
-        std::max({path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'), path.lastIndexOf(u':')});
-    const QString name = path.mid(cut + 1);
-    if (name.size() <= 3)
-        return name;
-    return name.left(name.size() - 4);
 }
 
 QString listPath(const GridModel& lista, int row) {

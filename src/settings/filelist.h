@@ -21,11 +21,6 @@ class GridModel;
 // Where the file is kept: settingsFolder() + "asetukset2.txt".
 QString fileListPath();
 
-// The name a path shows in the list: the part after its last "/", "\" or ":", less
-// its last four characters (normally the dot and the extension). A name of three
-// characters or fewer stays whole; one of exactly four gives an empty name.
-QString displayName(const QString& path);
-
 // The path of row `row` (empty for an empty row or a row outside the list).
 QString listPath(const GridModel& lista, int row);
 

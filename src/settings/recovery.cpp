@@ -33,7 +33,7 @@ constexpr qint64 kMostInfoBytes = 16 << 10;
 
 void makeFolder(const QString& folder) {
     if (!makePrivateFolder(folder))
-        throw PlatformError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
+        throw fileError(FileStep::CreateFolder, folder);
 }
 
 } // namespace
@@ -126,7 +126,7 @@ void RecoveryCopy::write(const GridModel& grid, const RecoveryInfo& info) {
         auto lock = std::make_unique<QLockFile>(base_ + kLock);
         lock->setStaleLockTime(0);
         if (!lock->tryLock(0))
-            throw PlatformError(QStringLiteral("Cannot lock \"%1\"").arg(base_ + kLock));
+            throw fileError(FileStep::Lock, base_ + kLock);
         lock_ = std::move(lock);
     }
     saveWorksheetFile(grid, info.fontSize, worksheetPath(), FileAccess::UserOnly);

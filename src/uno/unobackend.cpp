@@ -152,7 +152,15 @@ public:
         guarded(QStringLiteral("connect"), limit, [&] {
             Reference<css::bridge::XUnoUrlResolver> resolver =
                 css::bridge::UnoUrlResolver::create(local);
+            const auto tooLate = [&] {
+                return AutomationError(AutomationError::Cause::NoAnswer,
+                                       QStringLiteral("The office did not start within %1 s")
+                                           .arg(limit.count() / 1000.0));
+            };
             for (;;) {
+                // The watchdog ends an office that takes too long to start.
+                if (office_.hasEnded() && killed_)
+                    throw tooLate();
                 if (office_.hasEnded())
                     throw PlatformError(QStringLiteral("The office ended while starting"));
                 try {
@@ -162,8 +170,7 @@ public:
                     // not listening yet
                 }
                 if (std::chrono::steady_clock::now() > deadline)
-                    throw PlatformError(QStringLiteral("The office did not start within %1 s")
-                                            .arg(limit.count() / 1000.0));
+                    throw tooLate();
                 std::this_thread::sleep_for(50ms);
             }
         });
@@ -204,18 +211,19 @@ public:
         } done{*this};
         auto fail = [&](const QString& message) {
             if (killed_)
-                return PlatformError(QStringLiteral("%1: the office did not answer within %2 s and "
-                                                    "was ended")
-                                         .arg(member)
-                                         .arg(limit.count() / 1000.0));
-            return PlatformError(member + QStringLiteral(": ") + message);
+                return std::make_exception_ptr(AutomationError(
+                    AutomationError::Cause::NoAnswer,
+                    QStringLiteral("%1: the office did not answer within %2 s and was ended")
+                        .arg(member)
+                        .arg(limit.count() / 1000.0)));
+            return std::make_exception_ptr(PlatformError(member + QStringLiteral(": ") + message));
         };
         try {
             return f();
         } catch (const css::reflection::InvocationTargetException& e) {
-            throw fail(messageOf(e));
+            std::rethrow_exception(fail(messageOf(e)));
         } catch (const css::uno::Exception& e) {
-            throw fail(messageOf(e));
+            std::rethrow_exception(fail(messageOf(e)));
         }
     }
 
@@ -472,7 +480,7 @@ private:
 } // namespace
 
 extern "C" Q_DECL_EXPORT AutomationObject*
-kokoelmoUnoServiceManager(const UnoOfficeOptions* options, QString* error) {
+kokoelmoUnoServiceManager(const UnoOfficeOptions* options, QString* error, bool* noAnswer) {
     // The bridge writes to the office's pipe without asking to be spared SIGPIPE: an
     // office that has died would otherwise take this program with it.
     struct sigaction current;
@@ -482,6 +490,9 @@ kokoelmoUnoServiceManager(const UnoOfficeOptions* options, QString* error) {
         auto session = std::make_shared<Session>(*options);
         session->connect();
         return new UnoObject(session, Any(session->manager()), true);
+    } catch (const AutomationError& e) {
+        *error = e.text();
+        *noAnswer = e.cause() == AutomationError::Cause::NoAnswer;
     } catch (const std::exception& e) {
         *error = QString::fromStdString(e.what());
     } catch (const css::uno::Exception& e) {

@@ -65,6 +65,13 @@ void expectArgs(const QString& object, const QString& member, const automation::
     }
 }
 
+// A scripted failure: an error of the application, or one that did not answer in time.
+std::exception_ptr scriptedFailure(bool noAnswer, const QString& message) {
+    if (noAnswer)
+        return std::make_exception_ptr(AutomationError(AutomationError::Cause::NoAnswer, message));
+    return std::make_exception_ptr(PlatformError(message));
+}
+
 // A node of a double: logs each call, fails the scripted member, then answers.
 template <class Double, class NodeType = Node>
 std::shared_ptr<NodeType> node(Double& d, const QString& object, Handler handler,
@@ -75,7 +82,8 @@ std::shared_ptr<NodeType> node(Double& d, const QString& object, Handler handler
         if (d.onCall)
             d.onCall(call);
         if (member == d.failingMember)
-            throw PlatformError(QStringLiteral("Scripted failure of ") + call);
+            std::rethrow_exception(
+                scriptedFailure(d.noAnswer, QStringLiteral("Scripted failure of ") + call));
     };
     Handler calls = [before, handler](const QString& member, const automation::Args& args) {
         before(member);
@@ -390,7 +398,8 @@ automation::Factory ExcelDouble::factory() {
     return [this]() -> AutomationObjectPtr {
         ++created;
         if (failCreate)
-            throw PlatformError(QStringLiteral("Excel cannot be started"));
+            std::rethrow_exception(
+                scriptedFailure(noAnswer, QStringLiteral("Excel cannot be started")));
         return excelApplication(*this);
     };
 }
@@ -428,7 +437,7 @@ automation::Factory OfficeDouble::factory() {
     return [this]() -> AutomationObjectPtr {
         ++created;
         if (failCreate)
-            throw PlatformError(QStringLiteral("No office"));
+            std::rethrow_exception(scriptedFailure(noAnswer, QStringLiteral("No office")));
         return officeManager(*this);
     };
 }

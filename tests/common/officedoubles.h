@@ -33,6 +33,8 @@ struct ExcelDouble {
     bool failCreate = false;
     QString failingMember;
     std::optional<std::pair<int, int>> failingCell;
+    // The scripted failure is an Excel that did not answer in time and was ended.
+    bool noAnswer = false;
 
     // What happened.
     std::vector<QString> log;
@@ -68,6 +70,8 @@ struct OfficeDouble {
 
     bool failCreate = false;
     QString failingMember; // e.g. "LoadComponentFromURL", "getSheets", "close"
+    // The scripted failure is an office that did not answer in time and was ended.
+    bool noAnswer = false;
     std::optional<std::pair<int, int>> failingCell; // (column, row): its getstring fails
 
     std::vector<QString> log;

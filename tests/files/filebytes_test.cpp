@@ -1,9 +1,19 @@
 #include "common/filebytes.h"
+#include "common/qstringprint.h"
+#include "files/catalogueformat.h"
+#include "files/catalogueio.h"
+#include "files/csvfile.h"
 #include "files/filebytes.h"
+#include "files/worksheetreader.h"
+#include "platform/gridmodel.h"
 #include "platform/handler.h"
 
+#include <QDir>
+#include <QIODevice>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 TEST(FileBytes, ReadsFilesOfEverySizeWhole) {
     QTemporaryDir dir;
@@ -32,8 +42,84 @@ TEST(FileBytes, FileThatCannotBeOpenedRaisesThePlatformMessage) {
         FileBytes missing(dir.filePath("puuttuu.xls"));
         ADD_FAILURE() << "opened";
     } catch (const PlatformError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("Cannot open file \"%1\". No such file or directory")
-                                .arg(dir.filePath("puuttuu.xls")));
+        EXPECT_EQ(e.text(),
+                  QStringLiteral("Tiedostoa \"%1\" ei voinut avata. No such file or directory")
+                      .arg(dir.filePath("puuttuu.xls")));
     }
     EXPECT_THROW(FileBytes{dir.path()}, PlatformError) << "a folder is not a file";
+}
+
+// Every reader and writer that cannot use a file says which file and what it could not
+// do in the program's words, with the system's reason after them.
+TEST(FileErrors, EachFailedStepIsToldInFinnishWithTheSystemsReason) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("puuttuu.xls");
+    const QString missingCsv = dir.filePath("puuttuu.csv");
+    const QString folder = dir.filePath("kansio.xls");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString inMissingFolder = dir.filePath("ei/kirjat.xls");
+    const QString plain = dir.filePath("kirjat.xls");
+    writeBytes(plain, "vanha");
+    GridModel grid;
+    CsvDialect dialect;
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a whole file that is missing", [&] { FileBytes bytes(missing); },
+         QStringLiteral("Tiedostoa \"%1\" ei voinut avata. No such file or directory")
+             .arg(missing)},
+        {"a whole file that is a folder", [&] { FileBytes bytes(folder); },
+         QStringLiteral("Tiedostoa \"%1\" ei voinut avata. file to open is a directory")
+             .arg(folder)},
+        {"a worksheet that is missing", [&] { readWorksheetFile(missing, grid, {}); },
+         QStringLiteral("Tiedostoa \"%1\" ei voinut avata. No such file or directory")
+             .arg(missing)},
+        {"a CSV file that is missing", [&] { readCsvFile(missingCsv, grid, dialect); },
+         QStringLiteral("Tiedostoa \"%1\" ei voinut avata. No such file or directory")
+             .arg(missingCsv)},
+        {"a save into a missing folder",
+         [&] { saveFile(inMissingFolder, [](QIODevice& out) { writeAllOrThrow(out, "x", 1); }); },
+         QStringLiteral("Tiedostoa \"%1\" ei voinut luoda. No such file or directory")
+             .arg(inMissingFolder)},
+        {"a save whose bytes are refused",
+         [&] {
+             saveFile(plain,
+                      [](QIODevice&) { throw PlatformError(QStringLiteral("Levy täynnä")); });
+         },
+         QStringLiteral("Tiedostoon \"%1\" ei voinut kirjoittaa. Levy täynnä").arg(plain)},
+        {"a worksheet read as a spreadsheet",
+         [&] { readSpreadsheetFile(CatalogueFormat::Worksheet, plain, grid, dialect); },
+         QStringLiteral("Tiedosto \"%1\" ei ole taulukkotiedosto.").arg(plain)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        try {
+            k.run();
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.text(), k.expected);
+        }
+    }
+    EXPECT_EQ(fileBytes(plain), "vanha") << "a failed save leaves the file as it was";
+}
+
+TEST(FileErrors, EveryStepHasItsOwnSentenceAndTheReasonFollowsWhenThereIsOne) {
+    const std::pair<FileStep, QString> cases[] = {
+        {FileStep::Open, QStringLiteral("Tiedostoa \"/a/b.xls\" ei voinut avata.")},
+        {FileStep::Create, QStringLiteral("Tiedostoa \"/a/b.xls\" ei voinut luoda.")},
+        {FileStep::Read, QStringLiteral("Tiedostoa \"/a/b.xls\" ei voinut lukea.")},
+        {FileStep::Write, QStringLiteral("Tiedostoon \"/a/b.xls\" ei voinut kirjoittaa.")},
+        {FileStep::Lock, QStringLiteral("Tiedostoa \"/a/b.xls\" ei voinut lukita.")},
+        {FileStep::CreateFolder, QStringLiteral("Kansiota \"/a/b.xls\" ei voinut luoda.")},
+    };
+    for (const auto& [step, sentence] : cases) {
+        SCOPED_TRACE(sentence.toStdString());
+        EXPECT_EQ(fileError(step, QStringLiteral("/a/b.xls")).text(), sentence);
+        EXPECT_EQ(
+            fileError(step, QStringLiteral("/a/b.xls"), QStringLiteral(" Levy täynnä\n")).text(),
+            sentence + QStringLiteral(" Levy täynnä"));
+    }
 }

@@ -77,7 +77,7 @@ TEST(SaveFile, AMissingFolderIsReportedAsCannotCreateByEveryWriter) {
     const QString path = dir.filePath("puuttuu/kirjat.xls");
     for (const Writer& w : writers(grid)) {
         EXPECT_EQ(failureOf(w, path),
-                  QStringLiteral("Cannot create file \"%1\". No such file or directory")
+                  QStringLiteral("Tiedostoa \"%1\" ei voinut luoda. No such file or directory")
                       .arg(QDir::toNativeSeparators(path)))
             << w.name;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("puuttuu"))) << w.name;
@@ -94,7 +94,7 @@ TEST(SaveFile, AFolderInTheWayIsReportedAsCannotCreateByEveryWriterAndStays) {
     writeBytes(folder + "/sisalla.txt", "keep");
     for (const Writer& w : writers(grid)) {
         EXPECT_EQ(failureOf(w, folder),
-                  QStringLiteral("Cannot create file \"%1\". Filename refers to a directory")
+                  QStringLiteral("Tiedostoa \"%1\" ei voinut luoda. Filename refers to a directory")
                       .arg(QDir::toNativeSeparators(folder)))
             << w.name;
         EXPECT_TRUE(QFileInfo(folder).isDir()) << w.name;
@@ -141,8 +141,9 @@ TEST(SaveFile, AWriteRefusedHalfWayIsCannotWriteWithTheReasonAndTheOldFileStays)
         });
         ADD_FAILURE() << "no error";
     } catch (const PlatformError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("Cannot write file \"%1\". No space left on device")
-                                .arg(QDir::toNativeSeparators(path)));
+        EXPECT_EQ(e.text(),
+                  QStringLiteral("Tiedostoon \"%1\" ei voinut kirjoittaa. No space left on device")
+                      .arg(QDir::toNativeSeparators(path)));
     }
     EXPECT_EQ(fileBytes(path), "old bytes");
     EXPECT_EQ(filesIn(dir.path()), QStringList{"haku.num"});

@@ -125,12 +125,12 @@ TEST(WholeFiles, AFailedWriteRaisesCannotCreateFileAndKeepsTheOldFile) {
     QDir(dir.path()).mkdir("blocked");
     QFile(dir.filePath("blocked/inner")).open(QIODevice::WriteOnly);
     EXPECT_EQ(failure(blocked),
-              QStringLiteral("Cannot create file \"%1\". Filename refers to a directory")
+              QStringLiteral("Tiedostoa \"%1\" ei voinut luoda. Filename refers to a directory")
                   .arg(QDir::toNativeSeparators(blocked)));
     EXPECT_TRUE(QFileInfo(blocked).isDir());
     // A file standing where a folder should be.
     const QString inFile = dir.filePath("a.txt/b.txt");
-    EXPECT_EQ(failure(inFile), QStringLiteral("Cannot create file \"%1\". Not a directory")
+    EXPECT_EQ(failure(inFile), QStringLiteral("Tiedostoa \"%1\" ei voinut luoda. Not a directory")
                                    .arg(QDir::toNativeSeparators(inFile)));
     EXPECT_EQ(readFileIfExists(path), QByteArray("old"));
 }

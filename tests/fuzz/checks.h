@@ -9,6 +9,7 @@
 // name, memory within a small multiple of the input, and, for every grid that a file
 // can hold, the same grid back after writing it and reading it again.
 
+#include "files/catalogueformat.h"
 #include "files/textfile.h"
 #include "files/tsvfile.h"
 #include "files/worksheet.h"

@@ -9,19 +9,9 @@
 
 namespace {
 
-TEST(About, TextIsVersionTwoCarriageReturnsAndTheAddress) {
-    EXPECT_EQ(aboutText(), QStringLiteral("Versio 2.2\r\rEmail: kokoelmo@example.org"));
-}
-
 TEST(About, ShowsVersionAnEmptyLineAndTheEmailLine) {
-    const QStringList lines = dialogText(aboutText()).split(u'\n');
+    const QStringList lines = aboutText().split(u'\n');
     EXPECT_EQ(lines, (QStringList{"Versio 2.2", "", "Email: kokoelmo@example.org"}));
-}
-
-TEST(About, DialogTextBreaksAtEveryKindOfLineEnd) {
-    EXPECT_EQ(dialogText("a\r\nb\rc\nd"), "a\nb\nc\nd");
-    EXPECT_EQ(dialogText("Poista sarake? \r\r\"Nimi\""), "Poista sarake? \n\n\"Nimi\"");
-    EXPECT_EQ(dialogText("ei rivinvaihtoa"), "ei rivinvaihtoa");
 }
 
 // The quick guide is looked for beside the program, whatever the current folder is, and

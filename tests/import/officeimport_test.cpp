@@ -304,6 +304,71 @@ TEST_F(OfficeImportRule, AnOfficeFailureAtAnyStepReachesTheCallerWithEverythingL
     }
 }
 
+// Under the message the import has always shown, each way the office fails is told on
+// a line of its own: a missing office, one that did not answer, a workbook it could not
+// read. A timeout is a timeout at whatever step it came.
+TEST_F(OfficeImportRule, EachOfficeFailureIsToldWithItsOwnReason) {
+    const QString shown = officeMissingMessage() + '\n';
+    const QString notFound = shown + "Syy: toimisto-ohjelmaa ei löytynyt tai se ei käynnistynyt.";
+    const QString noAnswer =
+        shown + "Syy: toimisto-ohjelma ei vastannut ajoissa, ja se suljettiin.";
+    const QString unreadable = shown + "Syy: toimisto-ohjelma ei voinut lukea työkirjaa.";
+    struct Case {
+        const char* what;
+        std::function<void(OfficeDouble&)> script;
+        QString message;
+    };
+    const Case cases[] = {
+        {"the office cannot be started", [](OfficeDouble& o) { o.failCreate = true; }, notFound},
+        {"the office does not start in time",
+         [](OfficeDouble& o) {
+             o.failCreate = true;
+             o.noAnswer = true;
+         },
+         noAnswer},
+        {"the workbook does not load",
+         [](OfficeDouble& o) { o.failingMember = "LoadComponentFromURL"; }, unreadable},
+        {"the workbook has no sheet", [](OfficeDouble& o) { o.failingMember = "getByIndex"; },
+         unreadable},
+        {"a cell fails mid-copy", [](OfficeDouble& o) { o.failingCell = std::make_pair(1, 1); },
+         unreadable},
+        {"loading goes unanswered",
+         [](OfficeDouble& o) {
+             o.failingMember = "LoadComponentFromURL";
+             o.noAnswer = true;
+         },
+         noAnswer},
+        {"closing goes unanswered",
+         [](OfficeDouble& o) {
+             o.failingMember = "close";
+             o.noAnswer = true;
+         },
+         noAnswer},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        office = OfficeDouble();
+        fillSheets(2, 2);
+        k.script(office);
+        try {
+            copyViaOffice();
+            ADD_FAILURE() << "the import went through";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(officeFailureMessage(e), k.message);
+        }
+        EXPECT_EQ(office.liveObjects, 0);
+    }
+
+    // Where no backend serves the office at all, as where no plugin is built.
+    BackendScope none{kOffice, automation::Factory()};
+    try {
+        copyViaOffice();
+        ADD_FAILURE() << "the import went through";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(officeFailureMessage(e), notFound);
+    }
+}
+
 // ---- the office writes the sheet at once ------------------------------------------------
 
 class SheetAtOnce : public OfficeImportRule {
@@ -485,7 +550,7 @@ TEST(OfficeFileUrl, EveryReservedCharacterOfThePathIsPercentEncoded) {
 
 TEST(OfficeMissingMessage, TellsWhereTheOfficeSuiteCanBeDownloaded) {
     EXPECT_EQ(officeMissingMessage(),
-              "Ei voinut avata Exceliä tai Openoffice:a, onko asennettu koneelle?\r\r"
+              "Ei voinut avata Exceliä tai Openoffice:a, onko asennettu koneelle?\n\n"
               "OpenOfficen voi ladata ilmaiseksi osoitteesta: https://fi.libreoffice.org/lataa/");
 }
 

@@ -261,6 +261,18 @@ protected:
         copyThroughOffice(grid, path, [this](int percent) { told.push_back(percent); });
     }
 
+    // The last line of the message a failed import shows: its reason.
+    QString failureOf(const QString& path) {
+        try {
+            import(path);
+        } catch (const std::exception& e) {
+            const QString message = officeFailureMessage(e);
+            EXPECT_TRUE(message.startsWith(officeMissingMessage() + '\n')) << e.what();
+            return message.section('\n', -1);
+        }
+        return QStringLiteral("imported");
+    }
+
     QStringList row(int r) const {
         QStringList texts;
         for (int c = 0; c < grid.cols(); ++c)
@@ -403,7 +415,8 @@ TEST_F(RealOfficeTest, WithoutTheOfficeTheImportFailsWithinASecondLeavingTheGrid
         c.setUp();
         QElapsedTimer timer;
         timer.start();
-        EXPECT_THROW(import(path), PlatformError);
+        EXPECT_EQ(failureOf(path), QStringLiteral("Syy: toimisto-ohjelmaa ei löytynyt tai se ei "
+                                                  "käynnistynyt."));
         EXPECT_LT(timer.elapsed(), 1000);
         EXPECT_EQ(grid.rows(), 15);
         EXPECT_EQ(grid.cols(), 11);
@@ -414,10 +427,31 @@ TEST_F(RealOfficeTest, WithoutTheOfficeTheImportFailsWithinASecondLeavingTheGrid
     }
 }
 
-TEST_F(RealOfficeTest, AnOfficeThatDoesNotStartInTimeIsEnded) {
+TEST_F(RealOfficeTest, AnOfficeThatDoesNotStartInTimeIsEndedAndToldAsNotAnswering) {
     automation::setOfficeTimeouts(1ms, 300s);
-    EXPECT_THROW(automation::createObject(QStringLiteral("com.sun.star.ServiceManager")),
-                 PlatformError);
+    try {
+        automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
+        ADD_FAILURE() << "the office started";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.cause(), AutomationError::Cause::NoAnswer) << e.what();
+    }
+    QString path = folder.filePath(QStringLiteral("kokoelma.xls"));
+    ASSERT_TRUE(QFile::copy(dataFile(QStringLiteral("lo_biff8.xls")), path));
+    EXPECT_EQ(failureOf(path),
+              QStringLiteral("Syy: toimisto-ohjelma ei vastannut ajoissa, ja se suljettiin."));
+}
+
+// A workbook the office cannot read is told as that, not as a missing office: a workbook
+// cut off half way, its zip directory lost.
+TEST_F(RealOfficeTest, ADamagedWorkbookIsToldAsUnreadable) {
+    QFile whole(dataFile(QStringLiteral("sheets/lo_sheet.ods")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QString path = folder.filePath(QStringLiteral("rikki.xls"));
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(whole.read(whole.size() / 2));
+    damaged.close();
+    EXPECT_EQ(failureOf(path), QStringLiteral("Syy: toimisto-ohjelma ei voinut lukea työkirjaa."));
 }
 
 TEST_F(RealOfficeTest, AnOfficeThatDiesMakesTheNextCallFail) {
@@ -457,7 +491,12 @@ TEST_F(RealOfficeTest, AnOfficeThatStopsAnsweringIsEndedAndTheCallFails) {
             << stopped.join(' ').toStdString();
         QElapsedTimer timer;
         timer.start();
-        EXPECT_THROW(automation::call(desktop, QStringLiteral("getComponents")), PlatformError);
+        try {
+            automation::call(desktop, QStringLiteral("getComponents"));
+            ADD_FAILURE() << "a stopped office answered";
+        } catch (const AutomationError& e) {
+            EXPECT_EQ(e.cause(), AutomationError::Cause::NoAnswer) << e.what();
+        }
         EXPECT_GE(timer.elapsed(), 1500);
         EXPECT_LT(timer.elapsed(), 10000);
     }

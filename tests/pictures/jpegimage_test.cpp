@@ -70,7 +70,9 @@ template <class F> QString errorText(F&& f) {
 }
 
 QString jpegError(int code) {
-    return QStringLiteral("JPEG error #%1").arg(code);
+    return QStringLiteral("Kuvaa ei voinut lukea: tiedosto on vaurioitunut tai se ei ole "
+                          "JPEG-kuva (JPEG-virhe %1).")
+        .arg(code);
 }
 
 } // namespace
@@ -191,7 +193,8 @@ TEST_F(JpegDecoding, PictureCutOffInsideItsDataStillShowsWhatWasRead) {
 TEST_F(JpegDecoding, MissingFileNamesTheFile) {
     const QString missing = path("poissa.jpg");
     const QString text = errorText([&] { decodeJpeg(missing); });
-    EXPECT_TRUE(text.startsWith("Cannot open file \"" + missing + "\".")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("Tiedostoa \"" + missing + "\" ei voinut avata."))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("No such file")) << text.toStdString();
     EXPECT_EQ(errorText([&] { jpegSize(missing); }), text);
 }

@@ -201,8 +201,8 @@ TEST_F(FailedSave, FullDiskShowsTheErrorAndKeepsTheOldFileAndTheChanges) {
     ASSERT_LT(oldBytes.size(), 128 * 1024);
 
     changedCatalogueFrom(path, 1000); // about 550 KB: more than the disk has left
-    dialogs.expectError(ExpectedText::matching(QRegularExpression(
-        QStringLiteral("^Cannot write file \".*kokoelma\\.xls\"\\. .*No space left on device"))));
+    dialogs.expectError(ExpectedText::matching(QRegularExpression(QStringLiteral(
+        "^Tiedostoon \".*kokoelma\\.xls\" ei voinut kirjoittaa\\. .*No space left on device"))));
     save();
 
     EXPECT_EQ(fileBytes(path), oldBytes);
@@ -242,7 +242,7 @@ TEST_F(FailedSave, ReadOnlyFolderShowsTheErrorAndKeepsTheOldFileAndTheChanges) {
 
     changedCatalogueFrom(path, 100);
     dialogs.expectError(ExpectedText::matching(
-        QRegularExpression(QStringLiteral("^Cannot create file \".*kokoelma\\.xls\"\\. "))));
+        QRegularExpression(QStringLiteral("^Tiedostoa \".*kokoelma\\.xls\" ei voinut luoda\\. "))));
     save();
 
     EXPECT_EQ(fileBytes(path), oldBytes);

@@ -1,3 +1,4 @@
+#include "files/catalogueformat.h"
 #include "platform/gridmodel.h"
 #include "settings/appfolder.h"
 #include "settings/filelist.h"

@@ -285,7 +285,7 @@ std::vector<QString> writeFailures() {
 }
 
 QString cannotCreate(const QString& path, const char* why) {
-    return QStringLiteral("Cannot create file \"%1\". %2")
+    return QStringLiteral("Tiedostoa \"%1\" ei voinut luoda. %2")
         .arg(QDir::toNativeSeparators(path), QString::fromUtf8(why));
 }
 

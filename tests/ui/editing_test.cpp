@@ -160,13 +160,13 @@ TEST_F(Editing, DeleteColumnAsksThenNarrowsTheWindow) {
     cells().setCell(4, 0, "Maa");
     window->resize(1200, window->height());
     moveTo(3, 1);
-    dialogs.expectMessage("Poista sarake? \r\r\"Hinta\"", MsgType::Confirmation,
+    dialogs.expectMessage("Poista sarake? \n\n\"Hinta\"", MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::Cancel);
     window->ui().deleteColumnAction->trigger();
     EXPECT_EQ(grid().colCount(), 11) << "Peruuta keeps the column";
     EXPECT_FALSE(window->Modified());
 
-    dialogs.expectMessage("Poista sarake? \r\r\"Hinta\"", MsgType::Confirmation,
+    dialogs.expectMessage("Poista sarake? \n\n\"Hinta\"", MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::OK);
     window->ui().deleteColumnAction->trigger();
     EXPECT_EQ(grid().colCount(), 10);
@@ -176,7 +176,7 @@ TEST_F(Editing, DeleteColumnAsksThenNarrowsTheWindow) {
 
     // The minimum width still holds.
     window->resize(710, window->height());
-    dialogs.expectMessage(QString("Poista sarake? \r\r\"Maa\""), MsgType::Confirmation,
+    dialogs.expectMessage(QString("Poista sarake? \n\n\"Maa\""), MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::OK);
     window->ui().deleteColumnAction->trigger();
     EXPECT_EQ(window->frameGeometry().width(), 700);
@@ -186,7 +186,7 @@ TEST_F(Editing, DeleteColumnKeepsTheLastDataColumn) {
     grid().setColCount(2);
     grid().setCol(1);
     window->resize(900, window->height());
-    dialogs.expectMessage("Poista sarake? \r\r\"\"", MsgType::Confirmation,
+    dialogs.expectMessage("Poista sarake? \n\n\"\"", MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::OK);
     window->ui().deleteColumnAction->trigger();
     EXPECT_EQ(grid().colCount(), 2);
@@ -195,7 +195,7 @@ TEST_F(Editing, DeleteColumnKeepsTheLastDataColumn) {
 
 TEST_F(Editing, DeleteLastColumnMovesTheCursorToTheNewLastColumn) {
     moveTo(10, 3);
-    dialogs.expectMessage("Poista sarake? \r\r\"\"", MsgType::Confirmation,
+    dialogs.expectMessage("Poista sarake? \n\n\"\"", MsgType::Confirmation,
                           MsgButton::OK | MsgButton::Cancel, MsgButton::OK);
     window->ui().deleteColumnAction->trigger();
     EXPECT_EQ(grid().col(), 9);

@@ -126,7 +126,7 @@ TEST_F(FileCommands, SizePanelAcceptsOnlyItsRanges) {
         window->ui().uusi->le1->setText(c.rows);
         window->ui().uusi->le2->setText(c.cols);
         if (!c.accepted)
-            dialogs.expectInformation("rivejä (5-16380)\rSarakkeita (5-254)");
+            dialogs.expectInformation("rivejä (5-16380)\nSarakkeita (5-254)");
         window->ui().uusi->XiButton4->click();
         EXPECT_EQ(window->ui().uusi->isVisible(), !c.accepted) << c.rows << " x " << c.cols;
         if (c.accepted) {

@@ -113,7 +113,7 @@ TEST_F(Help, MissingQuickGuideIsReported) {
 }
 
 TEST_F(Help, AboutShowsTheVersionInAMessageOfNoTypeWithOk) {
-    dialogs.expectMessage("Versio 2.2\r\rEmail: kokoelmo@example.org", MsgType::None, MsgButton::OK,
+    dialogs.expectMessage("Versio 2.2\n\nEmail: kokoelmo@example.org", MsgType::None, MsgButton::OK,
                           MsgButton::OK);
     window->ui().aboutAction->trigger();
     EXPECT_TRUE(shell.opened.empty());

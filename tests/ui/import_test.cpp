@@ -269,10 +269,13 @@ TEST_F(OfficeImport, WhenTheOfficeFailsTheUserIsToldToInstallIt) {
         const char* what;
         bool failCreate;
         std::optional<std::pair<int, int>> failingCell;
+        const char* reason;
     };
     const Case cases[] = {
-        {"no office", true, std::nullopt},
-        {"a cell fails mid-copy", false, std::make_pair(1, 1)},
+        {"no office", true, std::nullopt,
+         "Syy: toimisto-ohjelmaa ei löytynyt tai se ei käynnistynyt."},
+        {"a cell fails mid-copy", false, std::make_pair(1, 1),
+         "Syy: toimisto-ohjelma ei voinut lukea työkirjaa."},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -281,7 +284,7 @@ TEST_F(OfficeImport, WhenTheOfficeFailsTheUserIsToldToInstallIt) {
         office.failCreate = k.failCreate;
         office.failingCell = k.failingCell;
         choose(workbook);
-        dialogs.expectInformation(officeMissingMessage());
+        dialogs.expectInformation(officeMissingMessage() + '\n' + QString::fromUtf8(k.reason));
         run();
         EXPECT_TRUE(dialogs.allConsumed());
         EXPECT_FALSE(window->Modified());

@@ -108,7 +108,8 @@ TEST_F(PicturePanelTest, ADamagedPictureIsReportedAndThePreviousStays) {
     bad.close();
     selectRow(2, "hyva?rikki");
     QRect box = window->ui().picturePanel->JPGImage1->geometry();
-    dialogs.expectError(ExpectedText::matching(QRegularExpression("^JPEG error #\\d+$")));
+    dialogs.expectError(ExpectedText::matching(
+        QRegularExpression("^Kuvaa ei voinut lukea: .*\\(JPEG-virhe \\d+\\)\\.$")));
     window->ui().picturePanel->Button2->click();
     EXPECT_EQ(window->ui().picturePanel->JPGImage1->pictureSize(), QSize(800, 400));
     EXPECT_EQ(window->ui().picturePanel->JPGImage1->geometry(), box);

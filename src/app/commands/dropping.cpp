@@ -5,6 +5,7 @@
 #include "app/trahat.h"
 #include "files/catalogueformat.h"
 #include "pictures/picturenames.h"
+#include "platform/droppedfiles.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,15 +20,7 @@ namespace {
 // The local files a drag carries; none when it carries anything else (a web address, a
 // text), which the window then does not take.
 QStringList localFiles(const QMimeData* mime) {
-    QStringList files;
-    if (!mime || !mime->hasUrls())
-        return files;
-    for (const QUrl& url : mime->urls()) {
-        if (!url.isLocalFile())
-            return {};
-        files << url.toLocalFile();
-    }
-    return files;
+    return droppedFiles(mime, OtherAddresses::RefuseTheDrag);
 }
 
 // Pictures alone belong on a row of the grid, which takes them there; dropped anywhere
@@ -53,13 +46,12 @@ void TRahat::dropEvent(QDropEvent* event) {
     if (!takenByTheWindow(files))
         return;
     event->acceptProposedAction();
-    const QPoint pos = event->position().toPoint();
     // The drag ends first: a question asked inside the drop would keep the file manager
     // waiting for its answer.
-    QTimer::singleShot(0, this, [this, files, pos] { command([&] { openDropped(files, pos); }); });
+    QTimer::singleShot(0, this, [this, files] { command([&] { openDropped(files); }); });
 }
 
-void TRahat::openDropped(const QStringList& files, QPoint) {
+void TRahat::openDropped(const QStringList& files) {
     if (files.size() == 1 && isCatalogueName(files.first())) {
         openPath(QFileInfo(files.first()).absoluteFilePath());
         return;

@@ -71,7 +71,7 @@ void TRahat::poistasarake() {
     int k = look.SelectedCol;
     if (k == 0)
         return;
-    QString question = QStringLiteral("Poista sarake? \r\r\"") + st->model()->text(k, 0) + '"';
+    QString question = QStringLiteral("Poista sarake? \n\n\"") + st->model()->text(k, 0) + '"';
     if (dialogs_.message(question, MsgType::Confirmation, MsgButton::OK | MsgButton::Cancel) !=
         MsgButton::OK)
         return;
@@ -97,11 +97,6 @@ void TRahat::tarkis(Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModif
     if (dialogs_.input(QStringLiteral("Sarakkeen otsikko"), QStringLiteral("Sarake %1:").arg(c),
                        title))
         doc_->editCell(c, 0, toCp1252(title), QStringLiteral("Muuta otsikko"));
-}
-
-int TRahat::AutoSizeCol(int c) const {
-    TextWidths measure(st->font());
-    return measure.widestInColumn(*st->model(), c) + 5;
 }
 
 void TRahat::tasoita() {

@@ -2,6 +2,7 @@
 // save-changes prompt, the open road and the writing they share with other commands are
 // in app/openandsave.cpp.
 
+#include "app/editing.h"
 #include "app/panels/newpanel.h"
 #include "app/trahat.h"
 #include "catalogue/history.h"
@@ -48,7 +49,10 @@ void TRahat::uusitie() {
 void TRahat::XiButton4Click() {
     const std::optional<NewCatalogueSize> size = uusi->checkedSize();
     if (!size) {
-        dialogs_.information(QStringLiteral("rivejä (5-16380)\rSarakkeita (5-254)"));
+        dialogs_.information(QStringLiteral("rivejä (%1-%2)\nSarakkeita (%1-%3)")
+                                 .arg(kLeastNewSize)
+                                 .arg(kMostNewRows)
+                                 .arg(kMostNewCols));
         return;
     }
     st->setColCount(size->cols + 1);

@@ -62,8 +62,8 @@ void TRahat::avaaexcel() {
     OfficeCopied copied{};
     try {
         copied = copyThroughOffice(*st->model(), path, moveBar);
-    } catch (const std::exception&) {
-        dialogs_.information(officeMissingMessage());
+    } catch (const std::exception& e) {
+        dialogs_.information(officeFailureMessage(e));
         progress->hide();
         return;
     }

@@ -6,6 +6,7 @@
 #include "app/panels/picturepanel.h"
 #include "app/trahat.h"
 #include "pictures/picturecopy.h"
+#include "pictures/picturedrop.h"
 #include "pictures/picturenames.h"
 #include "pictures/tnayta.h"
 #include "platform/convert.h"
@@ -16,74 +17,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
-
-namespace {
-
-// The files of a drag from a file manager (text/uri-list): local files only.
-QStringList droppedFiles(const QMimeData* mime) {
-    QStringList files;
-    if (!mime || !mime->hasUrls())
-        return files;
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
-    return files;
-}
-
-// A row takes a drag that brings pictures; any other drag of files (a catalogue to open)
-// is the window's.
-bool bringsPictures(const QStringList& files) {
-    return std::any_of(files.begin(), files.end(), isPictureFileName);
-}
-
-// Takes drags of files over the grid's data rows (its viewport), and hands a drop to the
-// window's command once the drop is over, so that no message box opens inside the drag.
-class PictureDropTarget : public QObject {
-public:
-    PictureDropTarget(StringGrid* grid, std::function<void(int, QStringList)> drop)
-        : QObject(grid->viewport())
-        , grid_(grid)
-        , drop_(std::move(drop)) {
-        grid->viewport()->setAcceptDrops(true);
-        grid->viewport()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
-            return false;
-        auto* drag = static_cast<QDropEvent*>(event);
-        const QStringList files = droppedFiles(drag->mimeData());
-        const int r = rowAt(drag->position().toPoint());
-        if (files.isEmpty() || !bringsPictures(files) || r < 1) {
-            drag->ignore();
-            return false;
-        }
-        drag->setDropAction(Qt::CopyAction);
-        drag->accept();
-        if (type == QEvent::Drop)
-            QMetaObject::invokeMethod(
-                this, [this, r, files] { drop_(r, files); }, Qt::QueuedConnection);
-        return true;
-    }
-
-private:
-    // The grid row under a point of the viewport; 0 is the title row, -1 none.
-    int rowAt(QPoint viewportPos) const {
-        int c = 0;
-        int r = 0;
-        const QPoint pos = grid_->viewport()->mapTo(grid_, viewportPos);
-        if (!grid_->mouseToCell(pos, c, r) || r >= grid_->rowCount())
-            return -1;
-        return r;
-    }
-
-    StringGrid* grid_;
-    std::function<void(int, QStringList)> drop_;
-};
-
-} // namespace
 
 void TRahat::connectPictures() {
     connect(picturePanel->Button2, &QToolButton::clicked, this,
@@ -98,11 +31,11 @@ void TRahat::connectPictures() {
 }
 
 void TRahat::seuraavakuva() {
-    picturePanel->vaihdakuva(+1);
+    picturePanel->stepPictures(+1);
 }
 
 void TRahat::edellinenkuva() {
-    picturePanel->vaihdakuva(-1);
+    picturePanel->stepPictures(-1);
 }
 
 void TRahat::kuva() {

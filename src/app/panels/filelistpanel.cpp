@@ -1,9 +1,9 @@
 #include "app/panels/filelistpanel.h"
 
-#include "app/formparts.h"
 #include "files/catalogueformat.h"
 #include "files/textfile.h"
 #include "platform/eventhook.h"
+#include "platform/formparts.h"
 #include "platform/gridmodel.h"
 #include "platform/xiwidgets.h"
 #include "settings/filelist.h"

@@ -1,7 +1,9 @@
 #include "app/panels/newpanel.h"
 
-#include "app/formparts.h"
+#include "app/editing.h"
+
 #include "platform/convert.h"
+#include "platform/formparts.h"
 
 #include <QLineEdit>
 
@@ -21,7 +23,8 @@ NewPanel::NewPanel(QWidget* parent)
 std::optional<NewCatalogueSize> NewPanel::checkedSize() const {
     const std::optional<int> cols = strToInt(le2->text());
     const std::optional<int> rows = strToInt(le1->text());
-    if (!cols || !rows || *cols < 5 || *cols > 254 || *rows < 5 || *rows > 16380)
+    if (!cols || !rows || *cols < kLeastNewSize || *cols > kMostNewCols || *rows < kLeastNewSize ||
+        *rows > kMostNewRows)
         return std::nullopt;
     return NewCatalogueSize{*rows, *cols};
 }

@@ -1,10 +1,10 @@
 #include "app/panels/picturepanel.h"
 
-#include "app/formparts.h"
 #include "pictures/picturebox.h"
 #include "pictures/picturenames.h"
 #include "pictures/pictureview.h"
 #include "pictures/thumbnails.h"
+#include "platform/formparts.h"
 #include "platform/xiwidgets.h"
 
 #include <QLabel>
@@ -80,7 +80,7 @@ void PicturePanel::showPicture(const QString& path) {
     // A fresh thumbnail of the desktop's stands in for decoding when it is large enough.
     JPGImage1->setPicture(loadPictureForBox(path, kPictureBox));
     JPGImage1->show();
-    SetJPGBoxBounds();
+    fitPictureBox();
 }
 
 void PicturePanel::showRow(const QString& folder, std::string_view names) {
@@ -106,7 +106,7 @@ void PicturePanel::showRow(const QString& folder, std::string_view names) {
     showPicture(currentPicture_);
 }
 
-void PicturePanel::vaihdakuva(int step) {
+void PicturePanel::stepPictures(int step) {
     if (pictureFiles_.isEmpty())
         return;
     pictureIndex_ = stepPictureIndex(pictureIndex_, step, static_cast<int>(pictureFiles_.size()));
@@ -135,7 +135,7 @@ void PicturePanel::showPictureAt(int index) {
     showPicture(path);
 }
 
-void PicturePanel::SetJPGBoxBounds() {
+void PicturePanel::fitPictureBox() {
     if (!JPGImage1->hasPicture())
         return;
     JPGImage1->setGeometry(pictureBoxBounds(JPGImage1->pictureSize()));

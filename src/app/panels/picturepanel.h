@@ -39,12 +39,12 @@ public:
     void showRow(const QString& folder, std::string_view names);
     // Steps `step` pictures on, round the list; a missing file is skipped silently and
     // the next step goes on from it.
-    void vaihdakuva(int step);
+    void stepPictures(int step);
     // Shows the picture at index of the row's list (the first of those just added to
     // it); a missing file is skipped silently.
     void showPictureAt(int index);
     // Fits JPGImage1 into its box by the picture's size.
-    void SetJPGBoxBounds();
+    void fitPictureBox();
 
 signals:
     void viewRequested();

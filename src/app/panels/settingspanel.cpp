@@ -1,7 +1,7 @@
 #include "app/panels/settingspanel.h"
 
-#include "app/formparts.h"
 #include "platform/convert.h"
+#include "platform/formparts.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,11 +1,13 @@
 #pragma once
-// The pieces the main window and its panels are laid out with: labels, edit fields and
-// gradient buttons at fixed positions, in fonts given in pixels as the layout was drawn.
+// The pieces the program's windows and panels are laid out with: labels, edit fields and
+// gradient buttons at fixed positions, in fonts given in pixels as the layout was drawn,
+// and the place of a window on the screen.
 
 #include "platform/xiwidgets.h"
 
 #include <QFont>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QLabel;
@@ -13,6 +15,10 @@ class QLineEdit;
 class QWidget;
 
 QFont pixelFont(int pixels);
+
+// Moves a top-level window so that its outer size, frame included, stands in the middle
+// of the primary screen (each half rounded towards zero).
+void centreOnScreen(QWidget& window, QSize outer);
 
 // A label in a font `pixels` high. When `room` is given, the label must end before the
 // control beside it: with a font wider than the one the layout was drawn for, its font is

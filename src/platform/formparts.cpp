@@ -1,12 +1,20 @@
-#include "app/formparts.h"
+#include "platform/formparts.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 
 QFont pixelFont(int pixels) {
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(pixels);
     return f;
+}
+
+void centreOnScreen(QWidget& window, QSize outer) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    window.move(screen.x() + (screen.width() - outer.width()) / 2,
+                screen.y() + (screen.height() - outer.height()) / 2);
 }
 
 QLabel* addLabel(const QString& text, QWidget* parent, int x, int y, int pixels, int room) {
