@@ -190,6 +190,7 @@ private:
                                                        fieldTitle(grid_, band.columns[i])));
         const double oneLine = plainMetrics.height() + 2 * pad_;
         quick_ = std::make_unique<QuickWidths>(plain, page_.device);
+        lines_ = std::make_unique<GlyphLines>(plain, page_.device);
         const double ruleHeight = oneLine * 0.6;
         band.rowHeights.reserve(input_.rows.size());
         for (int r : input_.rows) {
@@ -241,10 +242,17 @@ private:
             const QRectF cell(x, y, band.widths[i], h);
             const QRectF inside = cell.adjusted(pad_, pad_, -pad_, -pad_);
             const QString text = cellText(band.columns[i], r);
-            drawWrapped(painter, inside, font, metrics, text,
-                        quick_->surelyFits(text, inside.width()));
             x += band.widths[i];
+            if (text.isEmpty())
+                continue;
+            // A cell of one line that fits joins the row's run of glyphs.
+            const bool fits = quick_->surelyFits(text, inside.width());
+            if (fits && metrics.height() <= inside.height() + 0.5 &&
+                lines_->add(text, QPointF(inside.left(), inside.top() + metrics.ascent())))
+                continue;
+            drawWrapped(painter, inside, font, metrics, text, fits);
         }
+        lines_->draw(painter);
     }
 
     // The cells' lines, drawn once for the page rather than a frame for each cell.
@@ -269,6 +277,7 @@ private:
     PageFrame frame_;
     ColumnSums sums_;
     std::unique_ptr<QuickWidths> quick_; // for the cells' font
+    std::unique_ptr<GlyphLines> lines_;  // the same
     double pad_ = 0;
     std::vector<Band> bands_;
     int pageCount_ = 0;

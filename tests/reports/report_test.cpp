@@ -205,6 +205,26 @@ TEST_F(ReportTest, LongTextWrapsInsideItsCellAndPushesTheNextRowDown) {
     EXPECT_GT(lineOf("toka"), lineOf("loppu"));
 }
 
+TEST_F(ReportTest, CellsTheFontJoinsOrCannotDrawAloneKeepTheirShapedText) {
+    shape(grid, 3, 6);
+    grid.setCell(1, 0, "Nimi");
+    grid.setCell(2, 0, "Hinta");
+    const char* names[] = {"Markka 1964", "fiilis", "Åsa Öberg", "AVATAR", "office"};
+    for (int r = 1; r <= 5; ++r)
+        grid.setText(1, r, QString::fromUtf8(names[r - 1]));
+    grid.setText(2, 1, QStringLiteral("5 €"));
+    grid.setText(2, 2, QStringLiteral("½ × 3"));
+    saveReportPdf(pdf(), inputFor({1, 2}), ReportOptions{});
+    const QString text = pdftools::pageTexts(pdf()).join('\n');
+    // The shaper's ligatures stay: their single glyphs read as the ligature characters.
+    // (poppler reads the narrow spaces around "€" and "×" as none.)
+    for (const char* expected :
+         {"Markka 1964", "\uFB01ilis", "Åsa Öberg", "AVATAR", "o\uFB03ce", "5€", "½×3"})
+        EXPECT_EQ(pdftools::occurrences(text, QString::fromUtf8(expected)), 1)
+            << expected << "\n"
+            << text.toStdString();
+}
+
 struct PageSetup {
     const char* name;
     QPageSize::PageSizeId paper;
