@@ -64,10 +64,12 @@ private:
 // Lines of text that fit their cells, gathered and then drawn as one run of glyphs:
 // each glyph taken from the font's character map and placed by its kerned advance,
 // without shaping the text. For a table of thousands of short cells, shaping and the
-// PDF engine's work for each separate text are most of the cost; the glyphs and their
-// places are the ones shaping gives (within 1/64 pixel). A text with a character
-// beyond Latin-1, or one the font has no glyph for, is refused: it needs shaping and
-// font fallback, and is drawn as text.
+// PDF engine's work for each separate text are most of the cost. The glyphs are the
+// ones shaping gives; each is placed at the device pixel nearest to where shaping puts
+// it (1/600 inch in a PDF), as whole numbers are shorter for the PDF engine to write
+// and compress. A text with a character beyond Latin-1, one the font has no glyph for,
+// or two neighbours the font joins (a ligature such as "fi") is refused: it needs
+// shaping and font fallback, and is drawn as text.
 class GlyphLines {
 public:
     GlyphLines(const QFont& font, QPaintDevice* device);
