@@ -132,6 +132,11 @@ GlyphLines::GlyphLines(const QFont& font, QPaintDevice* device)
         if (glyph.size() == 1 && raw_.supportsCharacter(ch))
             glyphOf_[c] = glyph[0];
     }
+    // A character the shaper draws with another glyph than its own, even alone, is
+    // left to the shaper.
+    for (int c = 0; c < 256; ++c)
+        if (glyphOf_[c] != 0 && !shapedAlike(QString(QChar(c))))
+            glyphOf_[c] = 0;
 }
 
 bool GlyphLines::joins(const QString& text) {
