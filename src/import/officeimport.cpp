@@ -310,11 +310,10 @@ OfficeCopied copyThroughOfficeOrThrow(GridModel& grid, const QString& path,
         else
             copyCellByCell(cells, sheet, lastCol, lastRow, reached, progress);
         // Hundredths of a millimetre; 26 of them are close to a pixel at 96 dots per inch.
+        // The sheet's columns are taken once: every call is a round trip to the office.
+        const AutomationValue columns = call(sheet, QStringLiteral("getColumns"));
         for (int j = 0; j <= lastCol; ++j) {
-            AutomationValue column =
-                call(call(call(sheet, QStringLiteral("getCellByPosition"), {j, 0}),
-                          QStringLiteral("getColumns")),
-                     QStringLiteral("getByIndex"), {0});
+            AutomationValue column = call(columns, QStringLiteral("getByIndex"), {j});
             grid.setColWidth(j + 1,
                              roundHalfEven(toReal(call(column, QStringLiteral("Width"))) / 26));
         }

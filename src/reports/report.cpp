@@ -190,6 +190,9 @@ private:
                                                        fieldTitle(grid_, band.columns[i])));
         const double oneLine = plainMetrics.height() + 2 * pad_;
         quick_ = std::make_unique<QuickWidths>(plain, page_.device);
+        lines_ = std::make_unique<GlyphLines>(plain, page_.device);
+        boldQuick_ = std::make_unique<QuickWidths>(bold, page_.device);
+        boldLines_ = std::make_unique<GlyphLines>(bold, page_.device);
         const double ruleHeight = oneLine * 0.6;
         band.rowHeights.reserve(input_.rows.size());
         for (int r : input_.rows) {
@@ -211,6 +214,7 @@ private:
 
     void paintHeader(QPainter& painter, const Band& band, double y) {
         const QFont bold = reportFont(8, true);
+        const QFontMetricsF metrics(bold, painter.device());
         double x = page_.area.left();
         painter.setPen(QPen(QColor(128, 128, 128), page_.mm(0.15)));
         for (size_t i = 0; i < band.columns.size(); ++i) {
@@ -219,10 +223,18 @@ private:
             painter.setPen(QPen(QColor(128, 128, 128), page_.mm(0.15)));
             painter.drawRect(cell);
             painter.setPen(Qt::black);
-            drawWrapped(painter, cell.adjusted(pad_, pad_, -pad_, -pad_), bold,
-                        fieldTitle(grid_, band.columns[i]));
+            const QRectF inside = cell.adjusted(pad_, pad_, -pad_, -pad_);
+            const QString title = fieldTitle(grid_, band.columns[i]);
             x += band.widths[i];
+            // A title inside its cell is drawn with the others once the cells are filled.
+            if (!title.isEmpty() && boldQuick_->surelyFits(title, inside.width()) &&
+                metrics.height() <= inside.height() + 0.5 &&
+                boldLines_->add(title, QPointF(inside.left(), inside.top() + metrics.ascent())))
+                continue;
+            drawWrapped(painter, inside, bold, title);
         }
+        painter.setPen(Qt::black);
+        boldLines_->draw(painter);
     }
 
     void paintRow(QPainter& painter, const Band& band, int r, double y, double h, const QFont& font,
@@ -241,10 +253,17 @@ private:
             const QRectF cell(x, y, band.widths[i], h);
             const QRectF inside = cell.adjusted(pad_, pad_, -pad_, -pad_);
             const QString text = cellText(band.columns[i], r);
-            drawWrapped(painter, inside, font, metrics, text,
-                        quick_->surelyFits(text, inside.width()));
             x += band.widths[i];
+            if (text.isEmpty())
+                continue;
+            // A cell of one line that fits joins the row's run of glyphs.
+            const bool fits = quick_->surelyFits(text, inside.width());
+            if (fits && metrics.height() <= inside.height() + 0.5 &&
+                lines_->add(text, QPointF(inside.left(), inside.top() + metrics.ascent())))
+                continue;
+            drawWrapped(painter, inside, font, metrics, text, fits);
         }
+        lines_->draw(painter);
     }
 
     // The cells' lines, drawn once for the page rather than a frame for each cell.
@@ -268,7 +287,10 @@ private:
     PageGeometry page_;
     PageFrame frame_;
     ColumnSums sums_;
-    std::unique_ptr<QuickWidths> quick_; // for the cells' font
+    std::unique_ptr<QuickWidths> quick_;     // for the cells' font
+    std::unique_ptr<GlyphLines> lines_;      // the same
+    std::unique_ptr<QuickWidths> boldQuick_; // for the header row's
+    std::unique_ptr<GlyphLines> boldLines_;  // the same
     double pad_ = 0;
     std::vector<Band> bands_;
     int pageCount_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/convert.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
@@ -116,6 +117,106 @@ bool QuickWidths::surelyFits(const QString& text, double width) const {
         sum += advances_[u];
     }
     return sum * 1.05 + slack_ <= width;
+}
+
+GlyphLines::GlyphLines(const QFont& font, QPaintDevice* device)
+    : font_(font)
+    , device_(device)
+    , raw_(QRawFont::fromFont(QFont(font, device))) {
+    for (int c = 0; c < 256; ++c) {
+        const QChar ch(c);
+        if (!ch.isPrint())
+            continue;
+        // Only characters the font itself has: fallback fonts are the shaper's work.
+        const QList<quint32> glyph = raw_.glyphIndexesForString(QString(ch));
+        if (glyph.size() == 1 && raw_.supportsCharacter(ch))
+            glyphOf_[c] = glyph[0];
+    }
+    // A character the shaper draws with another glyph than its own, even alone, is
+    // left to the shaper.
+    for (int c = 0; c < 256; ++c)
+        if (glyphOf_[c] != 0 && !shapedAlike(QString(QChar(c))))
+            glyphOf_[c] = 0;
+}
+
+bool GlyphLines::joins(const QString& text) {
+    bool unknown = false;
+    for (qsizetype i = 1; i < text.size() && !unknown; ++i)
+        unknown = !known_[text[i - 1].unicode()].test(text[i].unicode());
+    if (!unknown)
+        return anyJoined(text);
+    // A text the shaper leaves glyph by glyph clears all its pairs at once; otherwise
+    // its new pairs are shaped one by one.
+    const bool alike = shapedAlike(text);
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char16_t first = text[i - 1].unicode();
+        const char16_t second = text[i].unicode();
+        if (known_[first].test(second))
+            continue;
+        known_[first].set(second);
+        const QChar pair[] = {QChar(first), QChar(second)};
+        if (!alike && !shapedAlike(QString(pair, 2)))
+            joined_[first].set(second);
+    }
+    return anyJoined(text);
+}
+
+bool GlyphLines::anyJoined(const QString& text) const {
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (joined_[text[i - 1].unicode()].test(text[i].unicode()))
+            return true;
+    return false;
+}
+
+bool GlyphLines::shapedAlike(const QString& text) const {
+    QTextLayout layout(text, font_, device_);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setNumColumns(int(text.size()));
+    layout.endLayout();
+    QList<quint32> own;
+    for (QChar ch : text)
+        own.append(glyphOf_[ch.unicode()]);
+    QList<quint32> shaped;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        shaped += run.glyphIndexes();
+    return shaped == own;
+}
+
+bool GlyphLines::add(const QString& text, QPointF baseline) {
+    textGlyphs_.resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 256 || glyphOf_[u] == 0)
+            return false;
+        textGlyphs_[i] = glyphOf_[u];
+    }
+    if (joins(text))
+        return false;
+    const QList<QPointF> advances =
+        raw_.advancesForGlyphIndexes(textGlyphs_, QRawFont::KernedAdvances);
+    for (qsizetype i = 0; i < textGlyphs_.size(); ++i) {
+        glyphs_.append(textGlyphs_[i]);
+        positions_.append(QPointF(std::round(baseline.x()), baseline.y()));
+        baseline.rx() += advances[i].x();
+    }
+    return true;
+}
+
+QGlyphRun GlyphLines::pending() const {
+    QGlyphRun run;
+    run.setRawFont(raw_);
+    run.setGlyphIndexes(glyphs_);
+    run.setPositions(positions_);
+    return run;
+}
+
+void GlyphLines::draw(QPainter& painter) {
+    if (glyphs_.isEmpty())
+        return;
+    painter.drawGlyphRun(QPointF(0, 0), pending());
+    glyphs_.clear();
+    positions_.clear();
 }
 
 PageFrame::PageFrame(const PageGeometry& page, const ReportInput& input,

@@ -6,9 +6,15 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
+#include <bitset>
 #include <string_view>
+#include <vector>
 
 class QPaintDevice;
 class PictureFinder;
@@ -53,6 +59,45 @@ public:
 private:
     double advances_[256] = {};
     double slack_ = 0;
+};
+
+// Lines of text that fit their cells, gathered and then drawn as one run of glyphs:
+// each glyph taken from the font's character map and placed by its kerned advance,
+// without shaping the text. For a table of thousands of short cells, shaping and the
+// PDF engine's work for each separate text are most of the cost. The glyphs are the
+// ones shaping gives; each is placed at the device pixel nearest to where shaping puts
+// it (1/600 inch in a PDF), as whole numbers are shorter for the PDF engine to write
+// and compress. A text with a character beyond Latin-1, one the font has no glyph for,
+// or two neighbours the font joins (a ligature such as "fi") is refused: it needs
+// shaping and font fallback, and is drawn as text.
+class GlyphLines {
+public:
+    GlyphLines(const QFont& font, QPaintDevice* device);
+    // Adds text with its baseline starting at `baseline`; false when the text has to
+    // be drawn as text, and then nothing is added.
+    bool add(const QString& text, QPointF baseline);
+    // What was added, as one run of glyphs placed in the painter's coordinates.
+    QGlyphRun pending() const;
+    // Draws what was added, with the painter's pen, and forgets it.
+    void draw(QPainter& painter);
+
+private:
+    // Whether the shaper turns two neighbours of the text (all in Latin-1) into something
+    // else than their glyphs side by side: one of the font's ligatures such as "fi".
+    // Each pair is shaped once, the first time a text has it.
+    bool joins(const QString& text);
+    bool anyJoined(const QString& text) const;
+    bool shapedAlike(const QString& text) const;
+
+    QFont font_;
+    QPaintDevice* device_;
+    QRawFont raw_;
+    quint32 glyphOf_[256] = {}; // 0: none
+    std::vector<std::bitset<256>> known_ = std::vector<std::bitset<256>>(256);
+    std::vector<std::bitset<256>> joined_ = std::vector<std::bitset<256>>(256);
+    QList<quint32> glyphs_;
+    QList<QPointF> positions_;
+    QList<quint32> textGlyphs_; // one text's glyphs, kept to save allocations
 };
 
 // The title, the filter note and the footer of the pages that have them.

@@ -96,10 +96,19 @@ bool copyProfile(const QString& from, const QString& to) {
     return true;
 }
 
+// Where an office's profile is made: beside the profile kept for the next start, so
+// that the kept one is moved into place and back rather than copied in and removed
+// afterwards (half a second of a short import); in the temporary folder when there is no
+// private cache folder.
+QString profileFolderPattern() {
+    const QString cache = profileCacheFolder();
+    return (cache.isEmpty() ? QDir::tempPath() : cache) + QStringLiteral("/kokoelmo-office-XXXXXX");
+}
+
 } // namespace
 
 OfficeProcess::OfficeProcess(const QString& programFolder)
-    : profile_(QDir::tempPath() + QStringLiteral("/kokoelmo-office-XXXXXX")) {
+    : profile_(profileFolderPattern()) {
     QString soffice = programFolder + QStringLiteral("/soffice");
     if (!QFileInfo(soffice).isExecutable())
         throw PlatformError(QStringLiteral("No office program at %1").arg(soffice));
@@ -196,6 +205,12 @@ void OfficeProcess::seedProfile(const QString& programFolder) {
 bool OfficeProcess::profileFromTemplate() {
     if (template_.isEmpty() || !isPrivateFolder(template_))
         return false;
+    // Taken whole when it can be: an import running meanwhile then finds none and sets
+    // up its own. The profile folder is still empty, and a folder renamed onto it
+    // replaces it.
+    if (::rename(QFile::encodeName(template_).constData(),
+                 QFile::encodeName(profile_.path()).constData()) == 0)
+        return true;
     if (copyProfile(template_, profile_.path()))
         return true;
     // Half a copy is no profile: start from nothing.
@@ -205,11 +220,18 @@ bool OfficeProcess::profileFromTemplate() {
 }
 
 // After an office has ended by itself, its profile is complete: kept for the next start,
-// unless one is kept already. It is copied beside its place and renamed into it, so that
-// a profile kept is always whole.
+// unless one is kept already. It is renamed into its place, or, from another file
+// system, copied beside its place and renamed into it, so that a profile kept is always
+// whole.
 void OfficeProcess::keepProfileAsTemplate() {
     if (template_.isEmpty() || QFileInfo::exists(template_))
         return;
+    // Beside its place (see profileFolderPattern) it is renamed into it as it is.
+    if (::rename(QFile::encodeName(profile_.path()).constData(),
+                 QFile::encodeName(template_).constData()) == 0) {
+        profile_.setAutoRemove(false);
+        return;
+    }
     QTemporaryDir copy(template_ + QStringLiteral("-XXXXXX"));
     if (!copy.isValid() || !copyProfile(profile_.path(), copy.path()))
         return;

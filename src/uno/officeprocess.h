@@ -1,10 +1,10 @@
 #pragma once
 // A private office process for the objects of one import. It is never the user's own
-// office: it has its own profile in a fresh temporary folder (a copy of the profile the
-// previous office completed, where one is kept), listens on a pipe with a
-// random name, and runs in its own process group, so that ending it ends everything it
-// started (soffice is a script that starts oosplash, which starts soffice.bin) and
-// touches nothing else.
+// office: it has its own profile in a fresh folder (the profile the previous office
+// completed, where one is kept, moved there while the office runs), listens on a pipe
+// with a random name, and runs in its own process group, so that ending it ends
+// everything it started (soffice is a script that starts oosplash, which starts
+// soffice.bin) and touches nothing else.
 
 #include <QString>
 #include <QTemporaryDir>

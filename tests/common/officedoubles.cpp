@@ -219,31 +219,26 @@ AutomationObjectPtr officeCell(OfficeDouble& o, int col, int row) {
                 auto it = o.shown.find({col, row});
                 return AutomationValue(it == o.shown.end() ? QString() : it->second);
             }
-            if (m == "getColumns") {
-                EXPECT_EQ(row, 0) << "column widths are taken from row 0";
-                auto column = [&o, col] {
-                    return node(o, QStringLiteral("Column"),
-                                [&o, col](const QString& cm, const automation::Args& ca) {
-                                    if (cm != "Width")
-                                        unknown(QStringLiteral("Column"), cm);
-                                    expectArgs(QStringLiteral("Column"), cm, ca, {});
-                                    auto it = o.widths.find(col);
-                                    return AutomationValue(it == o.widths.end() ? o.defaultWidth
-                                                                                : it->second);
-                                });
-                };
-                return AutomationValue(
-                    node(o, QStringLiteral("Columns"),
-                         [column](const QString& cm, const automation::Args& ca) {
-                             if (cm != "getByIndex")
-                                 unknown(QStringLiteral("Columns"), cm);
-                             expectArgs(QStringLiteral("Columns"), cm, ca, {Kind::Int});
-                             EXPECT_EQ(ca[0].integer(), 0);
-                             return AutomationValue(column());
-                         }));
-            }
             unknown(QStringLiteral("Cell"), m);
         });
+}
+
+// The sheet's columns, each with its width.
+AutomationObjectPtr officeColumns(OfficeDouble& o) {
+    return node(o, QStringLiteral("Columns"), [&o](const QString& m, const automation::Args& a) {
+        if (m != "getByIndex")
+            unknown(QStringLiteral("Columns"), m);
+        expectArgs(QStringLiteral("Columns"), m, a, {Kind::Int});
+        const int col = a[0].integer();
+        return AutomationValue(node(
+            o, QStringLiteral("Column"), [&o, col](const QString& cm, const automation::Args& ca) {
+                if (cm != "Width")
+                    unknown(QStringLiteral("Column"), cm);
+                expectArgs(QStringLiteral("Column"), cm, ca, {});
+                auto it = o.widths.find(col);
+                return AutomationValue(it == o.widths.end() ? o.defaultWidth : it->second);
+            }));
+    });
 }
 
 AutomationObjectPtr officeSheet(OfficeDouble& o) {
@@ -285,6 +280,10 @@ AutomationObjectPtr officeSheet(OfficeDouble& o) {
                     if (m == "getCellByPosition") {
                         expectArgs(QStringLiteral("Sheet"), m, a, {Kind::Int, Kind::Int});
                         return AutomationValue(officeCell(o, a[0].integer(), a[1].integer()));
+                    }
+                    if (m == "getColumns") {
+                        expectArgs(QStringLiteral("Sheet"), m, a, {});
+                        return AutomationValue(officeColumns(o));
                     }
                     unknown(QStringLiteral("Sheet"), m);
                 });

@@ -562,7 +562,7 @@ TEST_F(RealOfficeTest, TheSheetWrittenAtOnceGivesTheSameGridAsCellByCell) {
     }
 }
 
-// The profile an office completes is kept in the cache folder and copied for the next
+// The profile an office completes is kept in the cache folder and taken by the next
 // office, which so starts without setting up a profile of its own; a kept profile that
 // others could have changed is not used.
 TEST_F(RealOfficeTest, TheProfileAnOfficeCompletedStartsTheNextOnlyWhereItIsPrivate) {
@@ -570,13 +570,16 @@ TEST_F(RealOfficeTest, TheProfileAnOfficeCompletedStartsTheNextOnlyWhereItIsPriv
     auto startAndEnd = [&] {
         AutomationValue manager =
             automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
-        // The profile of this office: the one kokoelmo-office-* folder here.
-        const QStringList profiles =
-            QDir(folder.path()).entryList({QStringLiteral("kokoelmo-office-*")}, QDir::Dirs);
-        EXPECT_EQ(profiles.size(), 1);
-        return profiles.isEmpty() ? false
-                                  : QFileInfo::exists(folder.filePath(
-                                        profiles.front() + QStringLiteral("/user/merkki.txt")));
+        // The profile of this office: the one kokoelmo-office-* folder, made beside the
+        // kept profiles, or in the temporary folder where the cache folder is not private.
+        QStringList profiles;
+        for (const QString& place : {ours, folder.path()})
+            for (const QString& name :
+                 QDir(place).entryList({QStringLiteral("kokoelmo-office-*")}, QDir::Dirs))
+                profiles << place + '/' + name;
+        EXPECT_EQ(profiles.size(), 1) << profiles.join(' ').toStdString();
+        return !profiles.isEmpty() &&
+               QFileInfo::exists(profiles.front() + QStringLiteral("/user/merkki.txt"));
     };
     EXPECT_FALSE(startAndEnd());
     const QStringList kept = QDir(ours).entryList({QStringLiteral("office-profile-*")}, QDir::Dirs);
@@ -594,7 +597,11 @@ TEST_F(RealOfficeTest, TheProfileAnOfficeCompletedStartsTheNextOnlyWhereItIsPriv
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
 
-    EXPECT_TRUE(startAndEnd()) << "the next office starts from a copy of the kept profile";
+    EXPECT_TRUE(startAndEnd()) << "the next office starts from the kept profile";
+    EXPECT_TRUE(QFileInfo::exists(profile + QStringLiteral("/user/merkki.txt")))
+        << "the kept profile is kept again once the office has ended";
+    EXPECT_EQ(QDir(ours).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{kept.front()})
+        << "nothing else is left in the cache folder";
 
     QFile::setPermissions(profile, ownerOnly | QFileDevice::WriteOther | QFileDevice::ExeOther |
                                        QFileDevice::ReadOther);

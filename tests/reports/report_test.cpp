@@ -3,6 +3,7 @@
 // resolution, labels where the grid puts them, and nothing left when a report stops.
 
 #include "common/grids.h"
+#include "common/smalldisk.h"
 #include "pictures/testjpeg.h"
 #include "platform/handler.h"
 #include "reports/pdftools.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,6 +203,26 @@ TEST_F(ReportTest, LongTextWrapsInsideItsCellAndPushesTheNextRowDown) {
     EXPECT_EQ(lineOf("alku"), lineOf("eka"));
     EXPECT_GT(lineOf("loppu"), lineOf("alku"));
     EXPECT_GT(lineOf("toka"), lineOf("loppu"));
+}
+
+TEST_F(ReportTest, CellsTheFontJoinsOrCannotDrawAloneKeepTheirShapedText) {
+    shape(grid, 3, 6);
+    grid.setCell(1, 0, "Nimi");
+    grid.setCell(2, 0, "Hinta");
+    const char* names[] = {"Markka 1964", "fiilis", "Åsa Öberg", "AVATAR", "office"};
+    for (int r = 1; r <= 5; ++r)
+        grid.setText(1, r, QString::fromUtf8(names[r - 1]));
+    grid.setText(2, 1, QStringLiteral("5 €"));
+    grid.setText(2, 2, QStringLiteral("½ × 3"));
+    saveReportPdf(pdf(), inputFor({1, 2}), ReportOptions{});
+    const QString text = pdftools::pageTexts(pdf()).join('\n');
+    // The shaper's ligatures stay: their single glyphs read as the ligature characters.
+    // (poppler reads the narrow spaces around "€" and "×" as none.)
+    for (const char* expected :
+         {"Markka 1964", "\uFB01ilis", "Åsa Öberg", "AVATAR", "o\uFB03ce", "5€", "½×3"})
+        EXPECT_EQ(pdftools::occurrences(text, QString::fromUtf8(expected)), 1)
+            << expected << "\n"
+            << text.toStdString();
 }
 
 struct PageSetup {
@@ -441,6 +464,45 @@ TEST_F(ReportTest, AnUnwritablePlaceRaisesAnErrorAndLeavesNothing) {
         GTEST_SKIP() << "running as a user who writes anywhere";
     EXPECT_THROW(saveReportPdf(locked, inputFor({1}), ReportOptions{}), PlatformError);
     EXPECT_TRUE(QDir(dir.filePath("lukittu")).isEmpty());
+}
+
+TEST_F(ReportTest, AFullDiskRaisesAnErrorAndLeavesNothingButTheEarlierFile) {
+    const smalldisk::Run run =
+        smalldisk::runWithSmallDisk(dir.path(), 64, QStringLiteral("ReportOnFullDisk.*"));
+    if (run.outcome == smalldisk::Outcome::NotAllowed)
+        GTEST_SKIP() << "this machine does not allow a private mount namespace: " << run.output;
+    EXPECT_EQ(run.outcome, smalldisk::Outcome::Passed) << run.output;
+}
+
+// Run only by the test above, with its folder a disk of 64 KiB.
+TEST(ReportOnFullDisk, TheWriteFailsWithTheSystemsReasonAndNoPartialFileStays) {
+    const QString folder = smalldisk::folder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by ReportTest.AFullDiskRaisesAnErrorAndLeavesNothingButTheEarlierFile";
+    GridModel grid;
+    // Some 60 pages: far more than the disk holds.
+    fillCatalogue(grid, 1500, 4);
+    ReportInput input;
+    input.grid = &grid;
+    input.columns = {1, 2, 3, 4};
+    input.rows = rowsWithText(grid);
+    const QString path = folder + QStringLiteral("/luettelo.pdf");
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        ASSERT_EQ(earlier.write("earlier"), 7);
+    }
+    try {
+        saveReportPdf(path, input, ReportOptions{});
+        FAIL() << "a PDF larger than the disk was written";
+    } catch (const PlatformError& e) {
+        EXPECT_TRUE(e.text().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << e.text().toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"luettelo.pdf"});
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), "earlier");
 }
 
 TEST(ReportRows, TheEmptyRowsAtTheEndAreLeftOutAndTheLastColumnIsNotAField) {

@@ -4,6 +4,7 @@
 #include "app/panels/filterbar.h"
 #include "app/panels/printdialog.h"
 #include "common/mainwindow.h"
+#include "common/smalldisk.h"
 #include "reports/pdftools.h"
 #include "reports/printchoices.h"
 
@@ -199,6 +200,36 @@ TEST_F(PrintTest, APdfThatCannotBeWrittenIsToldInFinnishAndLeavesNothing) {
     QApplication::processEvents();
     expectDialogOpened();
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(PrintTest, AFullDiskIsToldInFinnishAndLeavesNothing) {
+    const smalldisk::Run run =
+        smalldisk::runWithSmallDisk(out.path(), 64, QStringLiteral("PrintOnFullDisk.*"));
+    if (run.outcome == smalldisk::Outcome::NotAllowed)
+        GTEST_SKIP() << "this machine does not allow a private mount namespace: " << run.output;
+    EXPECT_EQ(run.outcome, smalldisk::Outcome::Passed) << run.output;
+}
+
+// Run only by the test above, with its folder a disk of 64 KiB.
+class PrintOnFullDisk : public PrintTest {};
+
+TEST_F(PrintOnFullDisk, TheMessageSaysTheDiskMayBeFullAndNoFileStays) {
+    const QString folder = smalldisk::folder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by PrintTest.AFullDiskIsToldInFinnishAndLeavesNothing";
+    GridModel& g = cells();
+    g.setRows(3001);
+    for (int r = 13; r <= 3000; ++r)
+        g.setCell(1, r, "Rivi" + std::to_string(r));
+    const QString pdf = folder + QStringLiteral("/kolikot.pdf");
+    dialogs.expectSave(pdf);
+    dialogs.expectMessage(ExpectedText::containing("levy on täynnä"), MsgType::Error, MsgButton::OK,
+                          MsgButton::OK);
+    whenDialogOpens([](PrintDialog& d) { d.pdfButton->click(); });
+    window->printAction->trigger();
+    QApplication::processEvents();
+    expectDialogOpened();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 TEST_F(PrintTest, ALongReportShowsItsProgressAndPeruutaLeavesNoFile) {
