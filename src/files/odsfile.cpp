@@ -6,7 +6,6 @@
 #include "platform/gridmodel.h"
 
 #include <QBuffer>
-#include <QMap>
 #include <QXmlStreamWriter>
 #include <zip.h>
 
@@ -429,98 +428,125 @@ void writeSettings(Entries& zip) {
     entry.close();
 }
 
-// A cell's text as ODF paragraphs: a line break starts a paragraph, and the spaces and
-// tabs that XML would fold are written as text:s and text:tab. The control characters
-// that XML 1.0 cannot hold are left out.
-void writeParagraphs(QXmlStreamWriter& x, const QString& text) {
-    const auto lines = QStringView(text).split(u'\n');
-    for (QStringView line : lines) {
-        x.writeStartElement(kText, QStringLiteral("p"));
-        QString plain;
-        auto flush = [&] {
-            if (!plain.isEmpty())
-                x.writeCharacters(plain);
-            plain.clear();
-        };
-        for (qsizetype i = 0; i < line.size();) {
-            const QChar ch = line[i];
-            const bool folded = ch == u' ' && (i == 0 || line[i - 1] == u' ' ||
-                                               line[i - 1] == u'\t' || i + 1 == line.size());
-            if (ch == u'\t') {
-                flush();
-                x.writeEmptyElement(kText, QStringLiteral("tab"));
-                ++i;
-            } else if (folded) {
-                qsizetype n = 0;
-                while (i + n < line.size() && line[i + n] == u' ')
-                    ++n;
-                flush();
-                x.writeEmptyElement(kText, QStringLiteral("s"));
-                if (n > 1)
-                    x.writeAttribute(kText, QStringLiteral("c"), QString::number(n));
-                i += n;
-            } else {
-                // XML 1.0 cannot hold the other control characters in any form.
-                if (ch.unicode() >= 0x20 || ch == u'\r')
-                    plain += ch;
-                ++i;
-            }
+// Text as XML character data or an attribute value: the markup characters as entities,
+// and a CR as a reference (a reader turns a CR it reads as such into a line end).
+void appendEscaped(std::string& out, std::string_view utf8) {
+    for (const char ch : utf8) {
+        switch (ch) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        default:
+            out += ch;
         }
-        flush();
-        x.writeEndElement();
     }
 }
 
+// A cell's Windows-1252 text as ODF paragraphs: a line break starts a paragraph, and the
+// spaces and tabs that XML would fold are written as text:s and text:tab. The control
+// characters that XML 1.0 cannot hold are left out.
+void appendParagraphs(std::string& out, std::string_view text, std::string& utf8) {
+    for (size_t start = 0;;) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        out += "<text:p>";
+        // A space that XML would fold: one at either end of the line, or after a space or
+        // a tab.
+        auto folded = [&](size_t j) {
+            return line[j] == ' ' &&
+                   (j == 0 || line[j - 1] == ' ' || line[j - 1] == '\t' || j + 1 == line.size());
+        };
+        auto plain = [&](size_t j) {
+            return line[j] != '\t' && !folded(j) &&
+                   (static_cast<unsigned char>(line[j]) >= 0x20 || line[j] == '\r');
+        };
+        for (size_t i = 0; i < line.size();) {
+            if (line[i] == '\t') {
+                out += "<text:tab/>";
+                ++i;
+            } else if (folded(i)) {
+                size_t n = 0;
+                while (i + n < line.size() && line[i + n] == ' ')
+                    ++n;
+                out += n > 1 ? "<text:s text:c=\"" + std::to_string(n) + "\"/>" : "<text:s/>";
+                i += n;
+            } else if (!plain(i)) {
+                ++i; // a control character XML 1.0 cannot hold
+            } else {
+                size_t n = 1;
+                while (i + n < line.size() && plain(i + n))
+                    ++n;
+                utf8.clear();
+                appendCp1252AsUtf8(line.substr(i, n), utf8);
+                appendEscaped(out, utf8);
+                i += n;
+            }
+        }
+        out += "</text:p>";
+        if (end == text.size())
+            return;
+        start = end + 1;
+    }
+}
+
+// content.xml, written straight into bytes: the largest catalogue's is some 150 MB of
+// the same few tags, which an XML writer object takes seconds over.
 void writeContent(Entries& zip, const GridModel& grid) {
-    Entry entry(zip, QStringLiteral("content.xml"));
-    QXmlStreamWriter& x = entry.xml();
-    x.writeStartDocument();
-    x.writeNamespace(kOffice, QStringLiteral("office"));
-    x.writeNamespace(kStyle, QStringLiteral("style"));
-    x.writeNamespace(kText, QStringLiteral("text"));
-    x.writeNamespace(kTable, QStringLiteral("table"));
-    x.writeNamespace(kFo, QStringLiteral("fo"));
-    x.writeStartElement(kOffice, QStringLiteral("document-content"));
-    x.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
+    std::string x;
+    x.reserve(size_t(1) << 20);
+    x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content xmlns:office=\"";
+    x += kOfficeNs;
+    x += "\" xmlns:style=\"";
+    x += kStyleNs;
+    x += "\" xmlns:text=\"";
+    x += kTextNs;
+    x += "\" xmlns:table=\"";
+    x += kTableNs;
+    x += "\" xmlns:fo=\"";
+    x += kFoNs;
+    x += "\" office:version=\"1.2\">";
 
     // One column style per width.
-    QMap<int, QString> styleOfWidth;
+    std::map<int, std::string> styleOfWidth;
     for (int c = 1; c < grid.cols(); ++c)
         if (!styleOfWidth.contains(grid.colWidth(c)))
-            styleOfWidth.insert(grid.colWidth(c),
-                                QStringLiteral("co%1").arg(styleOfWidth.size() + 1));
-    x.writeStartElement(kOffice, QStringLiteral("automatic-styles"));
-    for (auto it = styleOfWidth.cbegin(); it != styleOfWidth.cend(); ++it) {
-        x.writeStartElement(kStyle, QStringLiteral("style"));
-        x.writeAttribute(kStyle, QStringLiteral("name"), it.value());
-        x.writeAttribute(kStyle, QStringLiteral("family"), QStringLiteral("table-column"));
-        x.writeEmptyElement(kStyle, QStringLiteral("table-column-properties"));
-        x.writeAttribute(kStyle, QStringLiteral("column-width"), inches(it.key()));
-        x.writeEndElement();
+            styleOfWidth.emplace(grid.colWidth(c), "co" + std::to_string(styleOfWidth.size() + 1));
+    x += "<office:automatic-styles>";
+    for (const auto& [width, style] : styleOfWidth) {
+        x += "<style:style style:name=\"" + style +
+             "\" style:family=\"table-column\"><style:table-column-properties "
+             "style:column-width=\"" +
+             inches(width).toStdString() + "\"/></style:style>";
     }
-    x.writeEndElement();
-
-    x.writeStartElement(kOffice, QStringLiteral("body"));
-    x.writeStartElement(kOffice, QStringLiteral("spreadsheet"));
-    x.writeStartElement(kTable, QStringLiteral("table"));
-    x.writeAttribute(kTable, QStringLiteral("name"), kSheetName);
-    for (int c = 1; c < grid.cols(); ++c) {
-        x.writeEmptyElement(kTable, QStringLiteral("table-column"));
-        x.writeAttribute(kTable, QStringLiteral("style-name"),
-                         styleOfWidth.value(grid.colWidth(c)));
-    }
+    x += "</office:automatic-styles><office:body><office:spreadsheet><table:table "
+         "table:name=\"";
+    appendEscaped(x, kSheetName.toStdString());
+    x += "\">";
+    for (int c = 1; c < grid.cols(); ++c)
+        x += "<table:table-column table:style-name=\"" + styleOfWidth[grid.colWidth(c)] + "\"/>";
     int emptyRows = 0;
     auto flushEmptyRows = [&] {
         if (emptyRows == 0)
             return;
-        x.writeStartElement(kTable, QStringLiteral("table-row"));
+        x += "<table:table-row";
         if (emptyRows > 1)
-            x.writeAttribute(kTable, QStringLiteral("number-rows-repeated"),
-                             QString::number(emptyRows));
-        x.writeEmptyElement(kTable, QStringLiteral("table-cell"));
-        x.writeEndElement();
+            x += " table:number-rows-repeated=\"" + std::to_string(emptyRows) + "\"";
+        x += "><table:table-cell/></table:table-row>";
         emptyRows = 0;
     };
+    std::string utf8;
     for (int r = 0; r < grid.rows(); ++r) {
         bool any = false;
         grid.forEachCell(r, [&](int c, std::string_view) { any = any || c >= 1; });
@@ -529,27 +555,26 @@ void writeContent(Entries& zip, const GridModel& grid) {
             continue;
         }
         flushEmptyRows();
-        x.writeStartElement(kTable, QStringLiteral("table-row"));
+        x += "<table:table-row>";
         int next = 1; // the next column to be written
         grid.forEachCell(r, [&](int c, std::string_view bytes) {
             if (c < 1)
                 return;
             if (c > next) {
-                x.writeEmptyElement(kTable, QStringLiteral("table-cell"));
+                x += "<table:table-cell";
                 if (c - next > 1)
-                    x.writeAttribute(kTable, QStringLiteral("number-columns-repeated"),
-                                     QString::number(c - next));
+                    x += " table:number-columns-repeated=\"" + std::to_string(c - next) + "\"";
+                x += "/>";
             }
-            x.writeStartElement(kTable, QStringLiteral("table-cell"));
-            x.writeAttribute(kOffice, QStringLiteral("value-type"), QStringLiteral("string"));
-            writeParagraphs(x, fromCp1252(bytes));
-            x.writeEndElement();
+            x += "<table:table-cell office:value-type=\"string\">";
+            appendParagraphs(x, bytes, utf8);
+            x += "</table:table-cell>";
             next = c + 1;
         });
-        x.writeEndElement();
+        x += "</table:table-row>";
     }
-    x.writeEndDocument();
-    entry.close();
+    x += "</table:table></office:spreadsheet></office:body></office:document-content>\n";
+    zip.emplace_back(QStringLiteral("content.xml"), QByteArray(x.data(), qsizetype(x.size())));
 }
 
 } // namespace
@@ -588,8 +613,11 @@ void writeZip(const Entries& entries, QIODevice& out) {
             zip_discard(archive);
             throw PlatformError(QStringLiteral("Cannot add %1 to the file").arg(name));
         }
+        // The fastest level: a catalogue's XML repeats the same few tags for every cell,
+        // which sends the default level's match search down long chains (seconds for the
+        // largest catalogue) for a file only a few per cent smaller.
         zip_set_file_compression(archive, zip_uint64_t(index),
-                                 i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+                                 i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, i == 0 ? 0 : 1);
     }
     if (zip_close(archive) != 0) {
         QString why = QString::fromUtf8(zip_strerror(archive));

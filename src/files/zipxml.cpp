@@ -67,6 +67,8 @@ PackageXml::PackageXml(ZipPackage& package, const QString& name)
     XML_SetCharacterDataHandler(parser_, &PackageXml::onText);
     XML_SetStartDoctypeDeclHandler(parser_, &PackageXml::onDoctype);
     pool_.reserve(size_t(4) * kChunk);
+    events_.reserve(kChunk / 4);
+    attrs_.reserve(kChunk / 4);
 }
 
 PackageXml::~PackageXml() {
@@ -88,9 +90,14 @@ PackageXml::Piece PackageXml::keep(const char* data, size_t size) {
 }
 
 std::pair<uint32_t, PackageXml::Piece> PackageXml::splitName(const char* name) {
-    const char* separator = std::strchr(name, kNsSeparator);
+    // One pass for both the separator and the end: every element and attribute comes here.
+    const char* separator = nullptr;
+    const char* end = name;
+    for (; *end != '\0'; ++end)
+        if (*end == kNsSeparator)
+            separator = end;
     if (separator == nullptr)
-        return {0, keep(name, std::strlen(name))};
+        return {0, keep(name, size_t(end - name))};
     const std::string_view ns(name, size_t(separator - name));
     // Every name of an element names its namespace: one number per namespace keeps a
     // long namespace from being copied for each element.
@@ -111,8 +118,7 @@ std::pair<uint32_t, PackageXml::Piece> PackageXml::splitName(const char* name) {
         }
         lastNs_ = uint32_t(i);
     }
-    const char* local = separator + 1;
-    return {lastNs_, keep(local, std::strlen(local))};
+    return {lastNs_, keep(separator + 1, size_t(end - separator - 1))};
 }
 
 void PackageXml::onStart(void* data, const char* name, const char** attrs) {
