@@ -66,9 +66,6 @@ PackageXml::PackageXml(ZipPackage& package, const QString& name)
     XML_SetElementHandler(parser_, &PackageXml::onStart, &PackageXml::onEnd);
     XML_SetCharacterDataHandler(parser_, &PackageXml::onText);
     XML_SetStartDoctypeDeclHandler(parser_, &PackageXml::onDoctype);
-    pool_.reserve(size_t(4) * kChunk);
-    events_.reserve(kChunk / 4);
-    attrs_.reserve(kChunk / 4);
 }
 
 PackageXml::~PackageXml() {

@@ -229,6 +229,20 @@ TEST(SpreadsheetRoundTrip, OdsStartsWithItsStoredMimetype) {
     EXPECT_EQ(bytes.mid(38, 46), QByteArray("application/vnd.oasis.opendocument.spreadsheet"));
 }
 
+TEST(SpreadsheetRoundTrip, OdsKeepsCarriageReturnsAndLeavesOutControlsXmlCannotHold) {
+    GridModel grid;
+    shape(grid, 3, 2);
+    grid.setCell(1, 0, "a\rb\r");
+    grid.setCell(2, 0, "x\x01y\x1F");
+    grid.setCell(3, 1, " \t ");
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    writeOds(grid, 10, buffer);
+    GridModel back;
+    readOds(std::string_view(buffer.data().constData(), size_t(buffer.data().size())), back);
+    EXPECT_EQ(cellsOf(back), (Cells{{{1, 0}, "a\rb\r"}, {{2, 0}, "xy"}, {{3, 1}, " \t "}}));
+}
+
 // ---- limits ----------------------------------------------------------------------------
 
 TEST(SpreadsheetLimits, RowsColumnsAndLongTextsPastTheCatalogueAreCutWithAMessage) {
