@@ -316,11 +316,18 @@ namespace {
 
 const QString kSheetName = QStringLiteral("Luettelo");
 
-// One entry of the package: its XML, written into memory. The zip takes the bytes once
-// every entry is written.
+// The entries of the package, written into memory, each as pieces of bytes: the zip
+// takes them as they are once every entry is written, with no copy made whole.
+struct Pieces {
+    QString name;
+    std::vector<std::string> pieces;
+};
+using Entries = std::vector<Pieces>;
+
+// One small entry, written by an XML writer.
 class Entry {
 public:
-    explicit Entry(std::vector<std::pair<QString, QByteArray>>& entries, const QString& name)
+    explicit Entry(Entries& entries, const QString& name)
         : entries_(entries)
         , name_(name) {
         buffer_.open(QIODevice::WriteOnly);
@@ -328,18 +335,16 @@ public:
     }
     void close() {
         buffer_.close();
-        entries_.emplace_back(name_, buffer_.data());
+        entries_.push_back({name_, {buffer_.data().toStdString()}});
     }
     QXmlStreamWriter& xml() { return xml_; }
 
 private:
-    std::vector<std::pair<QString, QByteArray>>& entries_;
+    Entries& entries_;
     QString name_;
     QBuffer buffer_;
     QXmlStreamWriter xml_;
 };
-
-using Entries = std::vector<std::pair<QString, QByteArray>>;
 
 QString inches(int pixels) {
     return QString::number(pixels / 96.0, 'f', 4) + QStringLiteral("in");
@@ -504,8 +509,17 @@ void appendParagraphs(std::string& out, std::string_view text, std::string& utf8
 // content.xml, written straight into bytes: the largest catalogue's is some 150 MB of
 // the same few tags, which an XML writer object takes seconds over.
 void writeContent(Entries& zip, const GridModel& grid) {
+    // Pieces of about a megabyte: the largest catalogue's content never stands in memory
+    // twice, as one growing buffer would while it moves.
+    constexpr size_t kPieceBytes = size_t(1) << 20;
+    Pieces& content = zip.emplace_back(Pieces{QStringLiteral("content.xml"), {}});
     std::string x;
-    x.reserve(size_t(1) << 20);
+    auto startPiece = [&] {
+        content.pieces.push_back(std::move(x));
+        x = std::string();
+        x.reserve(kPieceBytes + (kPieceBytes >> 2));
+    };
+    x.reserve(kPieceBytes + (kPieceBytes >> 2));
     x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content xmlns:office=\"";
     x += kOfficeNs;
     x += "\" xmlns:style=\"";
@@ -572,9 +586,11 @@ void writeContent(Entries& zip, const GridModel& grid) {
             next = c + 1;
         });
         x += "</table:table-row>";
+        if (x.size() >= kPieceBytes)
+            startPiece();
     }
     x += "</table:table></office:spreadsheet></office:body></office:document-content>\n";
-    zip.emplace_back(QStringLiteral("content.xml"), QByteArray(x.data(), qsizetype(x.size())));
+    startPiece();
 }
 
 } // namespace
@@ -601,9 +617,13 @@ void writeZip(const Entries& entries, QIODevice& out) {
     if (archive == nullptr)
         zipFailed(&error);
     for (size_t i = 0; i < entries.size(); ++i) {
-        const auto& [name, data] = entries[i];
+        const auto& [name, pieces] = entries[i];
+        std::vector<zip_buffer_fragment_t> fragments;
+        for (const std::string& piece : pieces)
+            fragments.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())),
+                                 zip_uint64_t(piece.size())});
         zip_source_t* source =
-            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+            zip_source_buffer_fragment(archive, fragments.data(), fragments.size(), 0);
         const zip_int64_t index =
             source == nullptr
                 ? -1
@@ -637,8 +657,8 @@ void writeZip(const Entries& entries, QIODevice& out) {
 void writeOds(const GridModel& grid, int fontSize, QIODevice& out) {
     Entries entries;
     // The first entry, stored, so that the type shows at a fixed place in the file.
-    entries.emplace_back(QStringLiteral("mimetype"),
-                         QByteArray("application/vnd.oasis.opendocument.spreadsheet"));
+    entries.push_back(
+        {QStringLiteral("mimetype"), {"application/vnd.oasis.opendocument.spreadsheet"}});
     writeManifest(entries);
     writeStyles(entries, fontSize);
     writeContent(entries, grid);
