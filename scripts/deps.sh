@@ -6,7 +6,7 @@ kind=${1:-build}
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
        libjpeg-dev libexif-dev zlib1g-dev libgtest-dev libbenchmark-dev fonts-dejavu-core
-       libxlsxwriter-dev libzip-dev)
+       libxlsxwriter-dev libzip-dev libexpat1-dev)
 run=(xvfb x11-utils xauth imagemagick qt6-translations-l10n libreoffice-calc-nogui libreoffice-dev)
 # The fuzz targets are built with clang and its libFuzzer and sanitizer runtimes; the
 # desktop entry and the AppStream data are checked with the desktop's own validators;

@@ -75,7 +75,8 @@ if(KOKOELMO_FUZZ)
     ${src}/pictures/thumbnails.h ${src}/pictures/thumbnails.cpp)
   target_include_directories(kokoelmo_fuzzlib PUBLIC ${src})
   target_link_libraries(kokoelmo_fuzzlib PUBLIC Qt6::Core Qt6::Gui JPEG::JPEG PkgConfig::EXIF ZLIB::ZLIB
-                                               PkgConfig::XLSXWRITER PkgConfig::LIBZIP)
+                                               PkgConfig::XLSXWRITER PkgConfig::LIBZIP
+                                               PkgConfig::EXPAT)
   target_compile_options(kokoelmo_fuzzlib PUBLIC ${fuzz_flags})
   target_link_options(kokoelmo_fuzzlib PUBLIC -fsanitize=address,undefined)
   # The limits of every run: no single allocation over 64 MiB (256 MiB for pictures,

@@ -6,29 +6,40 @@
 #include "platform/gridmodel.h"
 
 #include <QBuffer>
-#include <QHash>
-#include <QMap>
-#include <QRegularExpression>
 #include <QXmlStreamWriter>
 #include <zip.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
 
-const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
-const QString kStyle = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
-const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
-const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
-const QString kFo = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
+constexpr std::string_view kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+constexpr std::string_view kStyleNs = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
+constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+constexpr std::string_view kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+constexpr std::string_view kFoNs = "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0";
+
+QString qtext(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+const QString kOffice = qtext(kOfficeNs);
+const QString kStyle = qtext(kStyleNs);
+const QString kText = qtext(kTextNs);
+const QString kTable = qtext(kTableNs);
+const QString kFo = qtext(kFoNs);
 const QString kConfig = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:config:1.0");
 const QString kManifest = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
 
-// A repeat count as stated, at least 1 (a count that is no number is 1).
-int64_t repeatOf(const QXmlStreamAttributes& attrs, const QString& name) {
-    bool ok = false;
-    const int64_t n = attrs.value(kTable, name).toLongLong(&ok);
-    return ok && n >= 1 ? n : 1;
+// A repeat count of the element the reader stands on, as stated, at least 1 (a count
+// that is no number is 1).
+int64_t repeatOf(const PackageXml& xml, std::string_view name) {
+    const auto n = sheet::integerOf(xml.attributeOr(kTableNs, name));
+    return n && *n >= 1 ? *n : 1;
 }
 
 // ---- reading -------------------------------------------------------------------------
@@ -42,33 +53,35 @@ std::optional<int> readFontSize(ZipPackage& zip) {
     std::optional<int> fromDefaultStyle;
     std::optional<int> fromNamedDefault;
     enum { Other, DefaultStyle, NamedDefault } where = Other;
-    int depth = 0;
     int whereDepth = 0;
-    for (auto t = xml.next(); t != QXmlStreamReader::EndDocument; t = xml.next()) {
-        if (t == QXmlStreamReader::EndElement) {
-            if (depth-- == whereDepth)
+    for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next()) {
+        if (t == PackageXml::EndElement) {
+            if (xml.depth() < whereDepth)
                 where = Other;
             continue;
         }
-        if (t != QXmlStreamReader::StartElement)
+        if (t != PackageXml::StartElement)
             continue;
-        ++depth;
-        const auto name = xml.xml().name();
-        const auto attrs = xml.xml().attributes();
-        const bool cellFamily = attrs.value(kStyle, QLatin1String("family")) == u"table-cell";
-        if (name == u"default-style" && cellFamily) {
+        const auto name = xml.name();
+        const bool cellFamily = xml.attributeOr(kStyleNs, "family") == "table-cell";
+        if (name == "default-style" && cellFamily) {
             where = DefaultStyle;
-            whereDepth = depth;
-        } else if (name == u"style" && cellFamily &&
-                   attrs.value(kStyle, QLatin1String("name")) == u"Default") {
+            whereDepth = xml.depth();
+        } else if (name == "style" && cellFamily &&
+                   xml.attributeOr(kStyleNs, "name") == "Default") {
             where = NamedDefault;
-            whereDepth = depth;
-        } else if (name == u"text-properties" && where != Other) {
-            const auto size = sheet::fontPoints(attrs.value(kFo, QLatin1String("font-size")));
+            whereDepth = xml.depth();
+        } else if (name == "text-properties" && where != Other) {
+            const auto size = sheet::fontPoints(qtext(xml.attributeOr(kFoNs, "font-size")));
             (where == DefaultStyle ? fromDefaultStyle : fromNamedDefault) = size;
         }
     }
     return fromNamedDefault ? fromNamedDefault : fromDefaultStyle;
+}
+
+// The characters of UTF-8 text (its bytes that start one).
+int64_t charactersOf(std::string_view utf8) {
+    return std::count_if(utf8.begin(), utf8.end(), [](char b) { return (b & 0xC0) != 0x80; });
 }
 
 class ContentReader {
@@ -78,201 +91,199 @@ public:
         , builder_(builder) {}
 
     void run() {
-        for (auto t = xml_.next(); t != QXmlStreamReader::EndDocument; t = xml_.next()) {
-            if (t != QXmlStreamReader::StartElement)
+        for (auto t = xml_.next(); t != PackageXml::EndDocument; t = xml_.next()) {
+            if (t != PackageXml::StartElement)
                 continue;
-            const auto name = xml_.xml().name();
-            if (name == u"style" &&
-                xml_.xml().attributes().value(kStyle, QLatin1String("family")) == u"table-column")
+            const auto name = xml_.name();
+            if (name == "style" && xml_.attributeOr(kStyleNs, "family") == "table-column")
                 columnStyle();
-            else if (name == u"table" && xml_.xml().namespaceUri() == kTable)
+            else if (name == "table" && xml_.namespaceUri() == kTableNs)
                 return table(); // the first table only
         }
     }
 
 private:
     void columnStyle() {
-        const QString name =
-            xml_.xml().attributes().value(kStyle, QLatin1String("name")).toString();
-        int depth = 1;
-        while (depth > 0) {
+        const std::string name(xml_.attributeOr(kStyleNs, "name"));
+        const int outside = xml_.depth() - 1;
+        while (xml_.depth() > outside) {
             const auto t = xml_.next();
-            if (t == QXmlStreamReader::EndDocument)
+            if (t == PackageXml::EndDocument)
                 return;
-            if (t == QXmlStreamReader::EndElement) {
-                --depth;
-            } else if (t == QXmlStreamReader::StartElement) {
-                ++depth;
-                const auto attrs = xml_.xml().attributes();
-                if (xml_.xml().name() == u"table-column-properties")
-                    if (auto px =
-                            sheet::lengthPixels(attrs.value(kStyle, QLatin1String("column-width"))))
-                        widths_.insert(name, *px);
-            }
+            if (t == PackageXml::StartElement && xml_.name() == "table-column-properties")
+                if (auto px =
+                        sheet::lengthPixels(qtext(xml_.attributeOr(kStyleNs, "column-width"))))
+                    widths_.insert_or_assign(name, *px);
         }
     }
 
     void table() {
-        int depth = 1;
-        while (depth > 0) {
+        const int outside = xml_.depth() - 1;
+        for (;;) {
             const auto t = xml_.next();
-            if (t == QXmlStreamReader::EndDocument)
+            if (t == PackageXml::EndDocument ||
+                (t == PackageXml::EndElement && xml_.depth() == outside))
                 return;
-            if (t == QXmlStreamReader::EndElement) {
-                --depth;
+            if (t != PackageXml::StartElement)
                 continue;
-            }
-            if (t != QXmlStreamReader::StartElement)
-                continue;
-            const auto name = xml_.xml().name();
-            const auto attrs = xml_.xml().attributes();
-            if (name == u"table-column") {
-                const int64_t n = repeatOf(attrs, QStringLiteral("number-columns-repeated"));
-                const QString style = attrs.value(kTable, QLatin1String("style-name")).toString();
-                if (widths_.contains(style))
+            const auto name = xml_.name();
+            if (name == "table-column") {
+                const int64_t n = repeatOf(xml_, "number-columns-repeated");
+                const auto width = widths_.find(xml_.attributeOr(kTableNs, "style-name"));
+                if (width != widths_.end())
                     for (int64_t c = column_; c < column_ + n && c < sheet::kMaxDataCols; ++c)
-                        builder_.setWidth(c, widths_.value(style));
+                        builder_.setWidth(c, width->second);
                 column_ += std::min<int64_t>(n, int64_t(1) << 40);
-                xml_.elementText(); // a column has no content that matters
-            } else if (name == u"table-row") {
-                row(repeatOf(attrs, QStringLiteral("number-rows-repeated")));
-            } else {
-                // table:table-header-rows, table:table-rows, table:table-row-group and the
-                // like hold rows: step into them.
-                ++depth;
+                xml_.skipElement(); // a column has no content that matters
+            } else if (name == "table-row") {
+                row(repeatOf(xml_, "number-rows-repeated"));
             }
+            // table:table-header-rows, table:table-rows, table:table-row-group and the
+            // like hold rows: the loop steps into them.
         }
     }
 
     struct Cell {
         int64_t col;
         int64_t count;
-        QString text;
+        std::string text;
     };
 
+    // Reads the row the reader stands on to its end.
     void row(int64_t repeat) {
-        std::vector<Cell> cells;
+        cells_.clear();
         int64_t col = 0;
-        int depth = 1;
-        while (depth > 0) {
-            const auto t = xml_.next();
-            if (t == QXmlStreamReader::EndDocument)
-                break;
-            if (t == QXmlStreamReader::EndElement) {
-                --depth;
-                continue;
-            }
-            if (t != QXmlStreamReader::StartElement)
-                continue;
-            const auto name = xml_.xml().name();
-            if (name == u"table-cell" || name == u"covered-table-cell") {
-                const int64_t n =
-                    repeatOf(xml_.xml().attributes(), QStringLiteral("number-columns-repeated"));
-                QString text = cellText();
-                if (!text.isEmpty())
-                    cells.push_back({col, n, std::move(text)});
-                col += std::min<int64_t>(n, int64_t(1) << 40);
-            } else {
-                xml_.elementText();
-            }
-        }
-        if (!cells.empty()) {
+        xml_.forEachChild([&] {
+            const auto name = xml_.name();
+            if (name != "table-cell" && name != "covered-table-cell")
+                return;
+            const int64_t n = repeatOf(xml_, "number-columns-repeated");
+            std::string text = cellText();
+            if (!text.empty())
+                cells_.push_back({col, n, std::move(text)});
+            col += std::min<int64_t>(n, int64_t(1) << 40);
+        });
+        if (!cells_.empty()) {
             // Rows past the limits are counted, not stored: a run of 2^31 rows costs
             // only the rows the catalogue holds.
             const int64_t stored =
                 std::min<int64_t>(repeat, std::max<int64_t>(sheet::kMaxRows - row_, 0));
             for (int64_t r = row_; r < row_ + stored; ++r)
-                for (const Cell& cell : cells)
+                for (const Cell& cell : cells_)
                     builder_.addRepeated(r, 1, cell.col, cell.count, cell.text);
-            const Cell& last = cells.back();
+            const Cell& last = cells_.back();
             builder_.countCell(row_ + repeat - 1, last.col + last.count - 1);
         }
         row_ += std::min<int64_t>(repeat, int64_t(1) << 40);
     }
 
-    // The value of the cell the reader stands on, as catalogue text; reads to its end.
-    QString cellText() {
-        const auto attrs = xml_.xml().attributes();
-        const QString type = attrs.hasAttribute(kOffice, QLatin1String("value-type"))
-                                 ? attrs.value(kOffice, QLatin1String("value-type")).toString()
-                                 : QString();
-        QString value;
-        if (type == u"float" || type == u"percentage" || type == u"currency") {
-            bool ok = false;
-            const double number = attrs.value(kOffice, QLatin1String("value")).toDouble(&ok);
-            if (ok)
-                value = QString::fromStdString(sheet::numberText(number));
-        } else if (type == u"date") {
-            value = attrs.value(kOffice, QLatin1String("date-value")).toString();
-        } else if (type == u"time") {
-            value = timeText(attrs.value(kOffice, QLatin1String("time-value")));
-        } else if (type == u"boolean") {
-            const auto b = attrs.value(kOffice, QLatin1String("boolean-value"));
-            value = QString::fromLatin1(b == u"true" || b == u"1" ? sheet::kTrue : sheet::kFalse);
-        } else if (attrs.hasAttribute(kOffice, QLatin1String("string-value"))) {
-            value = attrs.value(kOffice, QLatin1String("string-value")).toString();
+    // The value of the cell the reader stands on, as UTF-8 text; reads to its end.
+    std::string cellText() {
+        // The attributes' views end with the next token.
+        const std::string type(xml_.attributeOr(kOfficeNs, "value-type"));
+        std::string value;
+        if (type == "float" || type == "percentage" || type == "currency") {
+            if (const auto number = sheet::numberOf(xml_.attributeOr(kOfficeNs, "value")))
+                value = sheet::numberText(*number);
+        } else if (type == "date") {
+            value = xml_.attributeOr(kOfficeNs, "date-value");
+        } else if (type == "time") {
+            value = timeText(xml_.attributeOr(kOfficeNs, "time-value"));
+        } else if (type == "boolean") {
+            const auto b = xml_.attributeOr(kOfficeNs, "boolean-value");
+            value = b == "true" || b == "1" ? sheet::kTrue : "EP\xC3\x84TOSI"; // UTF-8
+        } else {
+            value = xml_.attributeOr(kOfficeNs, "string-value");
         }
-        const QString paragraphs = paragraphsText();
-        return value.isEmpty() && (type.isEmpty() || type == u"string") ? paragraphs : value;
+        std::string paragraphs = paragraphsText();
+        return value.empty() && (type.empty() || type == "string") ? paragraphs : value;
     }
 
     // "PT13H45M00S" as "13:45:00"; another text as it is.
-    static QString timeText(QStringView iso) {
-        static const QRegularExpression pattern(
-            QStringLiteral("^PT(\\d+)H(\\d+)M(\\d+)(?:[.,]\\d+)?S$"));
-        const auto match = pattern.match(iso);
-        if (!match.hasMatch())
-            return iso.toString();
-        return QStringLiteral("%1:%2:%3")
-            .arg(match.capturedView(1).toInt(), 2, 10, QLatin1Char('0'))
-            .arg(match.capturedView(2).toInt(), 2, 10, QLatin1Char('0'))
-            .arg(match.capturedView(3).toInt(), 2, 10, QLatin1Char('0'));
+    static std::string timeText(std::string_view iso) {
+        size_t at = 0;
+        // Digits from `at` on as a number (0 past int's range), nothing without a digit.
+        auto digits = [&]() -> std::optional<int> {
+            const size_t start = at;
+            while (at < iso.size() && iso[at] >= '0' && iso[at] <= '9')
+                ++at;
+            if (at == start)
+                return std::nullopt;
+            int n = 0;
+            const auto [end, error] = std::from_chars(iso.data() + start, iso.data() + at, n);
+            return error == std::errc() ? n : 0;
+        };
+        auto literal = [&](char ch) { return at < iso.size() && iso[at++] == ch; };
+        if (!iso.starts_with("PT"))
+            return std::string(iso);
+        at = 2;
+        const auto hours = digits();
+        if (!hours || !literal('H'))
+            return std::string(iso);
+        const auto minutes = digits();
+        if (!minutes || !literal('M'))
+            return std::string(iso);
+        const auto seconds = digits();
+        if (!seconds)
+            return std::string(iso);
+        if (at < iso.size() && (iso[at] == '.' || iso[at] == ',')) {
+            ++at;
+            if (!digits())
+                return std::string(iso);
+        }
+        if (!literal('S') || at != iso.size())
+            return std::string(iso);
+        char text[48];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", *hours, *minutes, *seconds);
+        return text;
     }
 
     // The cell's paragraphs joined by line breaks; notes (office:annotation) left out.
-    QString paragraphsText() {
-        QString text;
-        int depth = 1;
+    std::string paragraphsText() {
+        std::string text;
+        int64_t characters = 0; // of text, for the bound of the spaces asked for
+        const int cellDepth = xml_.depth();
         int paragraphs = 0;
         int skipDepth = 0; // inside an annotation: its depth
-        while (depth > 0) {
+        while (xml_.depth() >= cellDepth) {
             const auto t = xml_.next();
-            if (t == QXmlStreamReader::EndDocument)
+            const int depth = xml_.depth() - cellDepth + 1; // the cell's own is 1
+            if (t == PackageXml::EndDocument)
                 break;
-            if (t == QXmlStreamReader::EndElement) {
-                if (skipDepth == depth)
+            if (t == PackageXml::EndElement) {
+                if (skipDepth == depth + 1)
                     skipDepth = 0;
-                --depth;
                 continue;
             }
-            if (t == QXmlStreamReader::Characters && skipDepth == 0 && depth >= 2) {
-                text += xml_.xml().text();
+            if (t == PackageXml::Characters && skipDepth == 0 && depth >= 2) {
+                text += xml_.text();
+                characters += charactersOf(xml_.text());
                 continue;
             }
-            if (t != QXmlStreamReader::StartElement)
+            if (t != PackageXml::StartElement || skipDepth != 0)
                 continue;
-            ++depth;
-            if (skipDepth != 0)
-                continue;
-            const auto name = xml_.xml().name();
-            if (name == u"annotation") {
+            const auto name = xml_.name();
+            if (name == "annotation") {
                 skipDepth = depth;
-            } else if (name == u"p" && depth == 2) {
-                if (paragraphs++ > 0)
-                    text += u'\n';
-            } else if (name == u"s") {
-                bool ok = false;
-                const int64_t n =
-                    xml_.xml().attributes().value(kText, QLatin1String("c")).toLongLong(&ok);
+            } else if (name == "p" && depth == 2) {
+                if (paragraphs++ > 0) {
+                    text += '\n';
+                    ++characters;
+                }
+            } else if (name == "s") {
+                const auto n = sheet::integerOf(xml_.attributeOr(kTextNs, "c"));
                 // As many spaces as asked, as far as a cell holds them.
-                const int64_t room = sheet::kMaxTextBytes + 1 - text.size();
-                text += QString(
-                    qsizetype(std::clamp<int64_t>(ok ? n : 1, 0, std::max<int64_t>(room, 0))),
-                    u' ');
-            } else if (name == u"tab") {
-                text += u'\t';
-            } else if (name == u"line-break") {
-                text += u'\n';
+                const int64_t room = sheet::kMaxTextBytes + 1 - characters;
+                const int64_t spaces =
+                    std::clamp<int64_t>(n.value_or(1), 0, std::max<int64_t>(room, 0));
+                text.append(size_t(spaces), ' ');
+                characters += spaces;
+            } else if (name == "tab") {
+                text += '\t';
+                ++characters;
+            } else if (name == "line-break") {
+                text += '\n';
+                ++characters;
             }
         }
         return text;
@@ -280,7 +291,8 @@ private:
 
     PackageXml& xml_;
     SheetBuilder& builder_;
-    QHash<QString, int> widths_;
+    std::map<std::string, int, std::less<>> widths_;
+    std::vector<Cell> cells_;
     int64_t column_ = 0;
     int64_t row_ = 0;
 };
@@ -304,11 +316,18 @@ namespace {
 
 const QString kSheetName = QStringLiteral("Luettelo");
 
-// One entry of the package: its XML, written into memory. The zip takes the bytes once
-// every entry is written.
+// The entries of the package, written into memory, each as pieces of bytes: the zip
+// takes them as they are once every entry is written, with no copy made whole.
+struct Pieces {
+    QString name;
+    std::vector<std::string> pieces;
+};
+using Entries = std::vector<Pieces>;
+
+// One small entry, written by an XML writer.
 class Entry {
 public:
-    explicit Entry(std::vector<std::pair<QString, QByteArray>>& entries, const QString& name)
+    explicit Entry(Entries& entries, const QString& name)
         : entries_(entries)
         , name_(name) {
         buffer_.open(QIODevice::WriteOnly);
@@ -316,18 +335,16 @@ public:
     }
     void close() {
         buffer_.close();
-        entries_.emplace_back(name_, buffer_.data());
+        entries_.push_back({name_, {buffer_.data().toStdString()}});
     }
     QXmlStreamWriter& xml() { return xml_; }
 
 private:
-    std::vector<std::pair<QString, QByteArray>>& entries_;
+    Entries& entries_;
     QString name_;
     QBuffer buffer_;
     QXmlStreamWriter xml_;
 };
-
-using Entries = std::vector<std::pair<QString, QByteArray>>;
 
 QString inches(int pixels) {
     return QString::number(pixels / 96.0, 'f', 4) + QStringLiteral("in");
@@ -416,98 +433,134 @@ void writeSettings(Entries& zip) {
     entry.close();
 }
 
-// A cell's text as ODF paragraphs: a line break starts a paragraph, and the spaces and
-// tabs that XML would fold are written as text:s and text:tab. The control characters
-// that XML 1.0 cannot hold are left out.
-void writeParagraphs(QXmlStreamWriter& x, const QString& text) {
-    const auto lines = QStringView(text).split(u'\n');
-    for (QStringView line : lines) {
-        x.writeStartElement(kText, QStringLiteral("p"));
-        QString plain;
-        auto flush = [&] {
-            if (!plain.isEmpty())
-                x.writeCharacters(plain);
-            plain.clear();
-        };
-        for (qsizetype i = 0; i < line.size();) {
-            const QChar ch = line[i];
-            const bool folded = ch == u' ' && (i == 0 || line[i - 1] == u' ' ||
-                                               line[i - 1] == u'\t' || i + 1 == line.size());
-            if (ch == u'\t') {
-                flush();
-                x.writeEmptyElement(kText, QStringLiteral("tab"));
-                ++i;
-            } else if (folded) {
-                qsizetype n = 0;
-                while (i + n < line.size() && line[i + n] == u' ')
-                    ++n;
-                flush();
-                x.writeEmptyElement(kText, QStringLiteral("s"));
-                if (n > 1)
-                    x.writeAttribute(kText, QStringLiteral("c"), QString::number(n));
-                i += n;
-            } else {
-                // XML 1.0 cannot hold the other control characters in any form.
-                if (ch.unicode() >= 0x20 || ch == u'\r')
-                    plain += ch;
-                ++i;
-            }
+// Text as XML character data or an attribute value: the markup characters as entities,
+// and a CR as a reference (a reader turns a CR it reads as such into a line end).
+void appendEscaped(std::string& out, std::string_view utf8) {
+    for (const char ch : utf8) {
+        switch (ch) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        default:
+            out += ch;
         }
-        flush();
-        x.writeEndElement();
     }
 }
 
+// A cell's Windows-1252 text as ODF paragraphs: a line break starts a paragraph, and the
+// spaces and tabs that XML would fold are written as text:s and text:tab. The control
+// characters that XML 1.0 cannot hold are left out.
+void appendParagraphs(std::string& out, std::string_view text, std::string& utf8) {
+    for (size_t start = 0;;) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        out += "<text:p>";
+        // A space that XML would fold: one at either end of the line, or after a space or
+        // a tab.
+        auto folded = [&](size_t j) {
+            return line[j] == ' ' &&
+                   (j == 0 || line[j - 1] == ' ' || line[j - 1] == '\t' || j + 1 == line.size());
+        };
+        auto plain = [&](size_t j) {
+            return line[j] != '\t' && !folded(j) &&
+                   (static_cast<unsigned char>(line[j]) >= 0x20 || line[j] == '\r');
+        };
+        for (size_t i = 0; i < line.size();) {
+            if (line[i] == '\t') {
+                out += "<text:tab/>";
+                ++i;
+            } else if (folded(i)) {
+                size_t n = 0;
+                while (i + n < line.size() && line[i + n] == ' ')
+                    ++n;
+                out += n > 1 ? "<text:s text:c=\"" + std::to_string(n) + "\"/>" : "<text:s/>";
+                i += n;
+            } else if (!plain(i)) {
+                ++i; // a control character XML 1.0 cannot hold
+            } else {
+                size_t n = 1;
+                while (i + n < line.size() && plain(i + n))
+                    ++n;
+                utf8.clear();
+                appendCp1252AsUtf8(line.substr(i, n), utf8);
+                appendEscaped(out, utf8);
+                i += n;
+            }
+        }
+        out += "</text:p>";
+        if (end == text.size())
+            return;
+        start = end + 1;
+    }
+}
+
+// content.xml, written straight into bytes: the largest catalogue's is some 150 MB of
+// the same few tags, which an XML writer object takes seconds over.
 void writeContent(Entries& zip, const GridModel& grid) {
-    Entry entry(zip, QStringLiteral("content.xml"));
-    QXmlStreamWriter& x = entry.xml();
-    x.writeStartDocument();
-    x.writeNamespace(kOffice, QStringLiteral("office"));
-    x.writeNamespace(kStyle, QStringLiteral("style"));
-    x.writeNamespace(kText, QStringLiteral("text"));
-    x.writeNamespace(kTable, QStringLiteral("table"));
-    x.writeNamespace(kFo, QStringLiteral("fo"));
-    x.writeStartElement(kOffice, QStringLiteral("document-content"));
-    x.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
+    // Pieces of about a megabyte: the largest catalogue's content never stands in memory
+    // twice, as one growing buffer would while it moves.
+    constexpr size_t kPieceBytes = size_t(1) << 20;
+    Pieces& content = zip.emplace_back(Pieces{QStringLiteral("content.xml"), {}});
+    std::string x;
+    auto startPiece = [&] {
+        content.pieces.push_back(std::move(x));
+        x = std::string();
+        x.reserve(kPieceBytes + (kPieceBytes >> 2));
+    };
+    x.reserve(kPieceBytes + (kPieceBytes >> 2));
+    x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content xmlns:office=\"";
+    x += kOfficeNs;
+    x += "\" xmlns:style=\"";
+    x += kStyleNs;
+    x += "\" xmlns:text=\"";
+    x += kTextNs;
+    x += "\" xmlns:table=\"";
+    x += kTableNs;
+    x += "\" xmlns:fo=\"";
+    x += kFoNs;
+    x += "\" office:version=\"1.2\">";
 
     // One column style per width.
-    QMap<int, QString> styleOfWidth;
+    std::map<int, std::string> styleOfWidth;
     for (int c = 1; c < grid.cols(); ++c)
         if (!styleOfWidth.contains(grid.colWidth(c)))
-            styleOfWidth.insert(grid.colWidth(c),
-                                QStringLiteral("co%1").arg(styleOfWidth.size() + 1));
-    x.writeStartElement(kOffice, QStringLiteral("automatic-styles"));
-    for (auto it = styleOfWidth.cbegin(); it != styleOfWidth.cend(); ++it) {
-        x.writeStartElement(kStyle, QStringLiteral("style"));
-        x.writeAttribute(kStyle, QStringLiteral("name"), it.value());
-        x.writeAttribute(kStyle, QStringLiteral("family"), QStringLiteral("table-column"));
-        x.writeEmptyElement(kStyle, QStringLiteral("table-column-properties"));
-        x.writeAttribute(kStyle, QStringLiteral("column-width"), inches(it.key()));
-        x.writeEndElement();
+            styleOfWidth.emplace(grid.colWidth(c), "co" + std::to_string(styleOfWidth.size() + 1));
+    x += "<office:automatic-styles>";
+    for (const auto& [width, style] : styleOfWidth) {
+        x += "<style:style style:name=\"" + style +
+             "\" style:family=\"table-column\"><style:table-column-properties "
+             "style:column-width=\"" +
+             inches(width).toStdString() + "\"/></style:style>";
     }
-    x.writeEndElement();
-
-    x.writeStartElement(kOffice, QStringLiteral("body"));
-    x.writeStartElement(kOffice, QStringLiteral("spreadsheet"));
-    x.writeStartElement(kTable, QStringLiteral("table"));
-    x.writeAttribute(kTable, QStringLiteral("name"), kSheetName);
-    for (int c = 1; c < grid.cols(); ++c) {
-        x.writeEmptyElement(kTable, QStringLiteral("table-column"));
-        x.writeAttribute(kTable, QStringLiteral("style-name"),
-                         styleOfWidth.value(grid.colWidth(c)));
-    }
+    x += "</office:automatic-styles><office:body><office:spreadsheet><table:table "
+         "table:name=\"";
+    appendEscaped(x, kSheetName.toStdString());
+    x += "\">";
+    for (int c = 1; c < grid.cols(); ++c)
+        x += "<table:table-column table:style-name=\"" + styleOfWidth[grid.colWidth(c)] + "\"/>";
     int emptyRows = 0;
     auto flushEmptyRows = [&] {
         if (emptyRows == 0)
             return;
-        x.writeStartElement(kTable, QStringLiteral("table-row"));
+        x += "<table:table-row";
         if (emptyRows > 1)
-            x.writeAttribute(kTable, QStringLiteral("number-rows-repeated"),
-                             QString::number(emptyRows));
-        x.writeEmptyElement(kTable, QStringLiteral("table-cell"));
-        x.writeEndElement();
+            x += " table:number-rows-repeated=\"" + std::to_string(emptyRows) + "\"";
+        x += "><table:table-cell/></table:table-row>";
         emptyRows = 0;
     };
+    std::string utf8;
     for (int r = 0; r < grid.rows(); ++r) {
         bool any = false;
         grid.forEachCell(r, [&](int c, std::string_view) { any = any || c >= 1; });
@@ -516,27 +569,28 @@ void writeContent(Entries& zip, const GridModel& grid) {
             continue;
         }
         flushEmptyRows();
-        x.writeStartElement(kTable, QStringLiteral("table-row"));
+        x += "<table:table-row>";
         int next = 1; // the next column to be written
         grid.forEachCell(r, [&](int c, std::string_view bytes) {
             if (c < 1)
                 return;
             if (c > next) {
-                x.writeEmptyElement(kTable, QStringLiteral("table-cell"));
+                x += "<table:table-cell";
                 if (c - next > 1)
-                    x.writeAttribute(kTable, QStringLiteral("number-columns-repeated"),
-                                     QString::number(c - next));
+                    x += " table:number-columns-repeated=\"" + std::to_string(c - next) + "\"";
+                x += "/>";
             }
-            x.writeStartElement(kTable, QStringLiteral("table-cell"));
-            x.writeAttribute(kOffice, QStringLiteral("value-type"), QStringLiteral("string"));
-            writeParagraphs(x, fromCp1252(bytes));
-            x.writeEndElement();
+            x += "<table:table-cell office:value-type=\"string\">";
+            appendParagraphs(x, bytes, utf8);
+            x += "</table:table-cell>";
             next = c + 1;
         });
-        x.writeEndElement();
+        x += "</table:table-row>";
+        if (x.size() >= kPieceBytes)
+            startPiece();
     }
-    x.writeEndDocument();
-    entry.close();
+    x += "</table:table></office:spreadsheet></office:body></office:document-content>\n";
+    startPiece();
 }
 
 } // namespace
@@ -563,9 +617,13 @@ void writeZip(const Entries& entries, QIODevice& out) {
     if (archive == nullptr)
         zipFailed(&error);
     for (size_t i = 0; i < entries.size(); ++i) {
-        const auto& [name, data] = entries[i];
+        const auto& [name, pieces] = entries[i];
+        std::vector<zip_buffer_fragment_t> fragments;
+        for (const std::string& piece : pieces)
+            fragments.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())),
+                                 zip_uint64_t(piece.size())});
         zip_source_t* source =
-            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+            zip_source_buffer_fragment(archive, fragments.data(), fragments.size(), 0);
         const zip_int64_t index =
             source == nullptr
                 ? -1
@@ -576,8 +634,11 @@ void writeZip(const Entries& entries, QIODevice& out) {
             throw PlatformError(
                 QStringLiteral("Tiedoston osaa %1 ei voinut kirjoittaa.").arg(name));
         }
+        // The fastest level: a catalogue's XML repeats the same few tags for every cell,
+        // which sends the default level's match search down long chains (seconds for the
+        // largest catalogue) for a file only a few per cent smaller.
         zip_set_file_compression(archive, zip_uint64_t(index),
-                                 i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+                                 i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, i == 0 ? 0 : 1);
     }
     if (zip_close(archive) != 0) {
         QString why = QString::fromUtf8(zip_strerror(archive));
@@ -597,8 +658,8 @@ void writeZip(const Entries& entries, QIODevice& out) {
 void writeOds(const GridModel& grid, int fontSize, QIODevice& out) {
     Entries entries;
     // The first entry, stored, so that the type shows at a fixed place in the file.
-    entries.emplace_back(QStringLiteral("mimetype"),
-                         QByteArray("application/vnd.oasis.opendocument.spreadsheet"));
+    entries.push_back(
+        {QStringLiteral("mimetype"), {"application/vnd.oasis.opendocument.spreadsheet"}});
     writeManifest(entries);
     writeStyles(entries, fontSize);
     writeContent(entries, grid);

@@ -65,6 +65,39 @@ std::optional<std::pair<double, QStringView>> splitLength(QStringView length) {
 
 } // namespace
 
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    return text;
+}
+
+} // namespace
+
+std::optional<int64_t> integerOf(std::string_view text) {
+    text = trimmed(text);
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> numberOf(std::string_view text) {
+    text = trimmed(text);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 std::optional<int> lengthPixels(QStringView length) {
     const auto split = splitLength(length);
     if (!split)
@@ -186,6 +219,20 @@ void SheetBuilder::addText(int64_t row, int64_t col, QStringView text) {
     put(row, static_cast<int>(col) + 1, std::move(bytes), replaced);
 }
 
+std::pair<std::string, bool> SheetBuilder::catalogueBytesOfUtf8(std::string_view utf8) {
+    std::string bytes;
+    bytes.reserve(utf8.size());
+    const bool replaced = appendUtf8AsCp1252(utf8, bytes);
+    return {std::move(bytes), replaced};
+}
+
+void SheetBuilder::addUtf8(int64_t row, int64_t col, std::string_view utf8) {
+    if (utf8.empty() || !admit(row, col))
+        return;
+    auto [bytes, replaced] = catalogueBytesOfUtf8(utf8);
+    put(row, static_cast<int>(col) + 1, std::move(bytes), replaced);
+}
+
 void SheetBuilder::addBytes(int64_t row, int64_t col, std::string_view bytes, bool replaced) {
     if (bytes.empty() || !admit(row, col))
         return;
@@ -193,8 +240,8 @@ void SheetBuilder::addBytes(int64_t row, int64_t col, std::string_view bytes, bo
 }
 
 void SheetBuilder::addRepeated(int64_t row, int64_t rows, int64_t col, int64_t count,
-                               QStringView text) {
-    if (text.isEmpty() || rows <= 0 || count <= 0)
+                               std::string_view utf8) {
+    if (utf8.empty() || rows <= 0 || count <= 0)
         return;
     // The file's extent counts the whole run; only the part inside the limits is stored.
     admit(row + rows - 1, col + count - 1);
@@ -202,7 +249,7 @@ void SheetBuilder::addRepeated(int64_t row, int64_t rows, int64_t col, int64_t c
     const int64_t colEnd = std::min<int64_t>(col + count, sheet::kMaxDataCols);
     if (row >= rowEnd || col >= colEnd)
         return;
-    auto [bytes, replaced] = catalogueBytes(text);
+    auto [bytes, replaced] = catalogueBytesOfUtf8(utf8);
     for (int64_t r = row; r < rowEnd; ++r)
         for (int64_t c = col; c < colEnd; ++c)
             put(r, static_cast<int>(c) + 1, bytes, replaced);

@@ -46,6 +46,11 @@ std::optional<int> lengthPixels(QStringView length);
 // The point size of an ODF font size ("10pt", "12px"); nothing for relative sizes.
 std::optional<int> fontPoints(QStringView size);
 
+// A whole number or a number as spreadsheet XML writes it (blanks around allowed);
+// nothing for another text.
+std::optional<int64_t> integerOf(std::string_view text);
+std::optional<double> numberOf(std::string_view text);
+
 // The texts of booleans, as the Finnish spreadsheet shows them.
 inline constexpr char kTrue[] = "TOSI";
 inline constexpr char kFalse[] = "EP\xC4TOSI"; // "EPÄTOSI" in Windows-1252
@@ -76,11 +81,14 @@ public:
     void addText(int64_t row, int64_t col, QStringView text);
     // replaced: the bytes came from a text in which a character became "?".
     void addBytes(int64_t row, int64_t col, std::string_view bytes, bool replaced = false);
-    // The same cell text in `count` columns from `col` on, and in `rows` rows from
+    // The same from UTF-8 text.
+    void addUtf8(int64_t row, int64_t col, std::string_view utf8);
+    // The same UTF-8 cell text in `count` columns from `col` on, and in `rows` rows from
     // `row` on: the repeated runs of .ods. What falls past the limits is counted only.
-    void addRepeated(int64_t row, int64_t rows, int64_t col, int64_t count, QStringView text);
+    void addRepeated(int64_t row, int64_t rows, int64_t col, int64_t count, std::string_view utf8);
     // The Windows-1252 bytes of a text, and whether a character had to become "?".
     static std::pair<std::string, bool> catalogueBytes(QStringView text);
+    static std::pair<std::string, bool> catalogueBytesOfUtf8(std::string_view utf8);
     // A cell past what is stored, counted for the file's extent only.
     void countCell(int64_t row, int64_t col) { admit(row, col); }
     // A column's width in pixels, for sheet columns inside the limits.

@@ -6,17 +6,17 @@
 #include "platform/gridmodel.h"
 
 #include <QFile>
-#include <QHash>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
+#include <cctype>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
-const QString kMainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
-const QString kRelNs =
-    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+constexpr std::string_view kRelNs =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // ---- the parts around the sheet ------------------------------------------------------
 
@@ -28,8 +28,8 @@ struct Parts {
     bool libreOffice = false; // written by LibreOffice (docProps/app.xml)
 };
 
-bool truthy(QStringView value) {
-    return value == u"1" || value == u"true";
+bool truthy(std::string_view value) {
+    return value == "1" || value == "true";
 }
 
 // A relation's target as a name in the package: relative to xl/, or absolute.
@@ -47,44 +47,49 @@ QString partName(const QString& target) {
     return name;
 }
 
+QString qtext(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
 Parts readParts(ZipPackage& zip) {
     Parts parts;
-    QString firstSheetId;
+    std::string firstSheetId;
+    bool sheetSeen = false;
     {
         PackageXml xml(zip, QStringLiteral("xl/workbook.xml"));
-        for (auto t = xml.next(); t != QXmlStreamReader::EndDocument; t = xml.next()) {
-            if (t != QXmlStreamReader::StartElement)
+        for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next()) {
+            if (t != PackageXml::StartElement)
                 continue;
-            const auto name = xml.xml().name();
-            const auto attrs = xml.xml().attributes();
-            if (name == u"workbookPr")
-                parts.date1904 = truthy(attrs.value(QLatin1String("date1904")));
-            else if (name == u"sheet" && firstSheetId.isEmpty())
-                firstSheetId = attrs.value(kRelNs, QLatin1String("id")).toString();
+            const auto name = xml.name();
+            if (name == "workbookPr") {
+                parts.date1904 = truthy(xml.attributeOr({}, "date1904"));
+            } else if (name == "sheet" && !sheetSeen) {
+                firstSheetId = xml.attributeOr(kRelNs, "id");
+                sheetSeen = !firstSheetId.empty();
+            }
         }
     }
     const QString app = QStringLiteral("docProps/app.xml");
     if (zip.contains(app)) {
         PackageXml xml(zip, app);
-        for (auto t = xml.next(); t != QXmlStreamReader::EndDocument; t = xml.next())
-            if (t == QXmlStreamReader::StartElement && xml.xml().name() == u"Application")
-                parts.libreOffice = xml.elementText().startsWith(QLatin1String("LibreOffice"));
+        for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next())
+            if (t == PackageXml::StartElement && xml.name() == "Application")
+                parts.libreOffice = xml.elementText().starts_with("LibreOffice");
     }
     const QString rels = QStringLiteral("xl/_rels/workbook.xml.rels");
     if (!zip.contains(rels))
         return parts;
     PackageXml xml(zip, rels);
-    for (auto t = xml.next(); t != QXmlStreamReader::EndDocument; t = xml.next()) {
-        if (t != QXmlStreamReader::StartElement || xml.xml().name() != u"Relationship")
+    for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next()) {
+        if (t != PackageXml::StartElement || xml.name() != "Relationship")
             continue;
-        const auto attrs = xml.xml().attributes();
-        const QString type = attrs.value(QLatin1String("Type")).toString();
-        const QString target = partName(attrs.value(QLatin1String("Target")).toString());
-        if (attrs.value(QLatin1String("Id")) == firstSheetId)
+        const std::string_view type = xml.attributeOr({}, "Type");
+        const QString target = partName(qtext(xml.attributeOr({}, "Target")));
+        if (xml.attributeOr({}, "Id") == firstSheetId)
             parts.sheet = target;
-        else if (type.endsWith(QLatin1String("/sharedStrings")))
+        else if (type.ends_with("/sharedStrings"))
             parts.sharedStrings = target;
-        else if (type.endsWith(QLatin1String("/styles")))
+        else if (type.ends_with("/styles"))
             parts.styles = target;
     }
     return parts;
@@ -101,13 +106,13 @@ struct CellStyle {
 struct Styles {
     std::vector<CellStyle> cellXfs;
     std::vector<std::optional<int>> fontSizes;
-    QString defaultFontName; // of font 0, the default style's
+    std::string defaultFontName; // of font 0, the default style's
     double defaultFontPoints = 11;
 
-    CellStyle style(int s) const {
+    CellStyle style(int64_t s) const {
         return s >= 0 && size_t(s) < cellXfs.size() ? cellXfs[size_t(s)] : CellStyle{};
     }
-    std::optional<int> fontSize(int s) const {
+    std::optional<int> fontSize(int64_t s) const {
         const int font = style(s).font;
         if (font >= 0 && size_t(font) < fontSizes.size())
             return fontSizes[size_t(font)];
@@ -118,36 +123,36 @@ struct Styles {
 // Whether a number format code shows a date and whether it shows a time: its d, m, y
 // (date) and h, s (time) outside quoted text, escapes and [colour] brackets. "m" alone
 // is a month beside a date and minutes beside a time, so it decides nothing.
-std::pair<bool, bool> formatShows(QStringView code) {
+std::pair<bool, bool> formatShows(std::string_view code) {
     bool date = false;
     bool time = false;
     bool quoted = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar ch = code[i];
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char ch = code[i];
         if (quoted) {
-            quoted = ch != u'"';
+            quoted = ch != '"';
             continue;
         }
-        if (ch == u'"') {
+        if (ch == '"') {
             quoted = true;
-        } else if (ch == u'\\' || ch == u'_' || ch == u'*') {
+        } else if (ch == '\\' || ch == '_' || ch == '*') {
             ++i;
-        } else if (ch == u'[') {
-            const qsizetype end = code.indexOf(u']', i);
-            if (end < 0)
+        } else if (ch == '[') {
+            const size_t end = code.find(']', i);
+            if (end == std::string_view::npos)
                 break;
             // [h], [mm], [ss]: elapsed time.
-            const QStringView inside = code.mid(i + 1, end - i - 1);
-            if (!inside.isEmpty() && QStringLiteral("hHmMsS").contains(inside[0]))
+            if (end > i + 1 &&
+                std::string_view("hHmMsS").find(code[i + 1]) != std::string_view::npos)
                 time = true;
             i = end;
-        } else if (ch == u';') {
+        } else if (ch == ';') {
             break; // the first section decides
         } else {
-            const QChar lower = ch.toLower();
-            if (lower == u'd' || lower == u'y')
+            const char lower = char(std::tolower(static_cast<unsigned char>(ch)));
+            if (lower == 'd' || lower == 'y')
                 date = true;
-            else if (lower == u'h' || lower == u's')
+            else if (lower == 'h' || lower == 's')
                 time = true;
         }
     }
@@ -155,7 +160,7 @@ std::pair<bool, bool> formatShows(QStringView code) {
 }
 
 // The built-in formats that show dates or times (ECMA-376 18.8.30).
-std::pair<bool, bool> builtinShows(int id) {
+std::pair<bool, bool> builtinShows(int64_t id) {
     if ((id >= 14 && id <= 17) || id == 22)
         return {true, id == 22};
     if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
@@ -167,46 +172,51 @@ std::pair<bool, bool> builtinShows(int id) {
     return {false, false};
 }
 
+// An attribute as a whole number; 0 where it is missing or no number.
+int64_t integerAttr(const PackageXml& xml, std::string_view name) {
+    return sheet::integerOf(xml.attributeOr({}, name)).value_or(0);
+}
+
 Styles readStyles(ZipPackage& zip, const QString& part) {
     Styles styles;
     if (!zip.contains(part))
         return styles;
-    QHash<int, std::pair<bool, bool>> formats;
+    std::unordered_map<int64_t, std::pair<bool, bool>> formats;
     PackageXml xml(zip, part);
     enum { None, Fonts, CellXfs } section = None;
-    for (auto t = xml.next(); t != QXmlStreamReader::EndDocument; t = xml.next()) {
-        const auto name = xml.xml().name();
-        if (t == QXmlStreamReader::EndElement) {
-            if (name == u"fonts" || name == u"cellXfs")
+    for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next()) {
+        const auto name = xml.name();
+        if (t == PackageXml::EndElement) {
+            if (name == "fonts" || name == "cellXfs")
                 section = None;
             continue;
         }
-        if (t != QXmlStreamReader::StartElement)
+        if (t != PackageXml::StartElement)
             continue;
-        const auto attrs = xml.xml().attributes();
-        if (name == u"numFmt") {
-            const int id = attrs.value(QLatin1String("numFmtId")).toInt();
-            formats.insert(id, formatShows(attrs.value(QLatin1String("formatCode"))));
-        } else if (name == u"fonts") {
+        if (name == "numFmt") {
+            formats[integerAttr(xml, "numFmtId")] = formatShows(xml.attributeOr({}, "formatCode"));
+        } else if (name == "fonts") {
             section = Fonts;
-        } else if (name == u"cellXfs") {
+        } else if (name == "cellXfs") {
             section = CellXfs;
-        } else if (section == Fonts && name == u"font") {
+        } else if (section == Fonts && name == "font") {
             styles.fontSizes.emplace_back();
-        } else if (section == Fonts && name == u"sz" && !styles.fontSizes.empty()) {
-            bool ok = false;
-            const double points = attrs.value(QLatin1String("val")).toDouble(&ok);
-            if (ok && points >= 1 && points <= 1000) {
-                styles.fontSizes.back() = roundHalfEven(points);
+        } else if (section == Fonts && name == "sz" && !styles.fontSizes.empty()) {
+            const auto points = sheet::numberOf(xml.attributeOr({}, "val"));
+            if (points && *points >= 1 && *points <= 1000) {
+                styles.fontSizes.back() = roundHalfEven(*points);
                 if (styles.fontSizes.size() == 1)
-                    styles.defaultFontPoints = points;
+                    styles.defaultFontPoints = *points;
             }
-        } else if (section == Fonts && name == u"name" && styles.fontSizes.size() == 1) {
-            styles.defaultFontName = attrs.value(QLatin1String("val")).toString();
-        } else if (section == CellXfs && name == u"xf") {
-            const int id = attrs.value(QLatin1String("numFmtId")).toInt();
-            const auto [date, time] = formats.contains(id) ? formats.value(id) : builtinShows(id);
-            styles.cellXfs.push_back({date, time, attrs.value(QLatin1String("fontId")).toInt()});
+        } else if (section == Fonts && name == "name" && styles.fontSizes.size() == 1) {
+            styles.defaultFontName = xml.attributeOr({}, "val");
+        } else if (section == CellXfs && name == "xf") {
+            const int64_t id = integerAttr(xml, "numFmtId");
+            const auto found = formats.find(id);
+            const auto [date, time] = found != formats.end() ? found->second : builtinShows(id);
+            const int64_t font = integerAttr(xml, "fontId");
+            styles.cellXfs.push_back(
+                {date, time, font >= 0 && font <= INT32_MAX ? static_cast<int>(font) : 0});
         }
     }
     return styles;
@@ -220,44 +230,40 @@ double digitPixels(const Styles& styles, bool libreOffice) {
     if (!libreOffice)
         return 7;
     // The width of a digit in ems of the fonts LibreOffice uses by default.
-    static const std::pair<const char*, double> digits[] = {
+    static const std::pair<std::string_view, double> digits[] = {
         {"DejaVu Sans", 0.6362}, {"Liberation Sans", 0.5562}, {"Arial", 0.5562},
         {"Carlito", 0.5068},     {"Calibri", 0.5068},         {"Liberation Serif", 0.5},
     };
     for (const auto& [font, ems] : digits)
-        if (styles.defaultFontName == QLatin1String(font))
+        if (styles.defaultFontName == font)
             return ems * styles.defaultFontPoints * 96.0 / 72.0;
     return 7;
 }
 
 // ---- texts ---------------------------------------------------------------------------
 
-// The text runs of a string item (<si>, <is>) joined; the phonetic runs (<rPh>) are a
-// reading aid, not the text. The reader stands on the item's start.
-QString itemText(PackageXml& xml) {
-    QString text;
-    int depth = 1;
+// Appends the text runs of a string item (<si>, <is>) to out; the phonetic runs (<rPh>)
+// are a reading aid, not the text. The reader stands on the item's start.
+void appendItemText(PackageXml& xml, std::string& out) {
+    const int outside = xml.depth() - 1;
     int phonetic = 0;
     bool inText = false;
-    while (depth > 0) {
+    while (xml.depth() > outside) {
         const auto t = xml.next();
-        if (t == QXmlStreamReader::StartElement) {
-            ++depth;
-            if (xml.xml().name() == u"rPh")
+        if (t == PackageXml::StartElement) {
+            if (xml.name() == "rPh")
                 ++phonetic;
-            inText = xml.xml().name() == u"t";
-        } else if (t == QXmlStreamReader::EndElement) {
-            --depth;
-            if (xml.xml().name() == u"rPh")
+            inText = xml.name() == "t";
+        } else if (t == PackageXml::EndElement) {
+            if (xml.name() == "rPh")
                 --phonetic;
             inText = false;
-        } else if (t == QXmlStreamReader::Characters && inText && phonetic == 0) {
-            text += xml.xml().text();
-        } else if (t == QXmlStreamReader::EndDocument) {
+        } else if (t == PackageXml::Characters && inText && phonetic == 0) {
+            out += xml.text();
+        } else if (t == PackageXml::EndDocument) {
             break;
         }
     }
-    return text;
 }
 
 struct SharedText {
@@ -270,9 +276,12 @@ std::vector<SharedText> readSharedStrings(ZipPackage& zip, const QString& part) 
     if (!zip.contains(part))
         return strings;
     PackageXml xml(zip, part);
-    for (auto t = xml.next(); t != QXmlStreamReader::EndDocument; t = xml.next()) {
-        if (t == QXmlStreamReader::StartElement && xml.xml().name() == u"si") {
-            auto [bytes, replaced] = SheetBuilder::catalogueBytes(itemText(xml));
+    std::string text;
+    for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next()) {
+        if (t == PackageXml::StartElement && xml.name() == "si") {
+            text.clear();
+            appendItemText(xml, text);
+            auto [bytes, replaced] = SheetBuilder::catalogueBytesOfUtf8(text);
             strings.push_back({std::move(bytes), replaced});
         }
     }
@@ -280,21 +289,21 @@ std::vector<SharedText> readSharedStrings(ZipPackage& zip, const QString& part) 
 }
 
 // A cell reference ("BC12") as a column and a row from 0; nothing for another text.
-std::optional<std::pair<int64_t, int64_t>> parseRef(QStringView ref) {
+std::optional<std::pair<int64_t, int64_t>> parseRef(std::string_view ref) {
     int64_t col = 0;
     int64_t row = 0;
-    qsizetype i = 0;
-    for (; i < ref.size() && ref[i].isLetter(); ++i) {
-        const int letter = ref[i].toUpper().unicode() - 'A';
-        if (letter < 0 || letter > 25 || col > (int64_t(1) << 40))
+    size_t i = 0;
+    for (; i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])); ++i) {
+        const int letter = std::toupper(static_cast<unsigned char>(ref[i])) - 'A';
+        if (col > (int64_t(1) << 40))
             return std::nullopt;
         col = col * 26 + letter + 1;
     }
-    const qsizetype letters = i;
-    for (; i < ref.size() && ref[i].isDigit(); ++i) {
+    const size_t letters = i;
+    for (; i < ref.size() && ref[i] >= '0' && ref[i] <= '9'; ++i) {
         if (row > (int64_t(1) << 40))
             return std::nullopt;
-        row = row * 10 + (ref[i].unicode() - '0');
+        row = row * 10 + (ref[i] - '0');
     }
     if (letters == 0 || i == letters || i != ref.size() || row == 0)
         return std::nullopt;
@@ -315,15 +324,15 @@ public:
         , digitPixels_(digitPixels) {}
 
     std::optional<int> run() {
-        for (auto t = xml_.next(); t != QXmlStreamReader::EndDocument; t = xml_.next()) {
-            if (t != QXmlStreamReader::StartElement)
+        for (auto t = xml_.next(); t != PackageXml::EndDocument; t = xml_.next()) {
+            if (t != PackageXml::StartElement)
                 continue;
-            const auto name = xml_.xml().name();
-            if (name == u"row")
-                startRow();
-            else if (name == u"c")
+            const auto name = xml_.name();
+            if (name == "c")
                 cell();
-            else if (name == u"col")
+            else if (name == "row")
+                startRow();
+            else if (name == "col")
                 column();
         }
         return fontSize_;
@@ -331,102 +340,91 @@ public:
 
 private:
     void startRow() {
-        bool ok = false;
-        const int64_t r = xml_.xml().attributes().value(QLatin1String("r")).toLongLong(&ok);
-        row_ = ok && r >= 1 ? r - 1 : row_ + 1;
+        const auto r = sheet::integerOf(xml_.attributeOr({}, "r"));
+        row_ = r && *r >= 1 ? *r - 1 : row_ + 1;
         nextCol_ = 0;
     }
 
     void column() {
-        const auto attrs = xml_.xml().attributes();
-        bool okMin = false;
-        bool okMax = false;
-        bool okWidth = false;
-        const int64_t min = attrs.value(QLatin1String("min")).toLongLong(&okMin);
-        const int64_t max = attrs.value(QLatin1String("max")).toLongLong(&okMax);
-        const double width = attrs.value(QLatin1String("width")).toDouble(&okWidth);
-        if (!okMin || !okMax || !okWidth || min < 1 || width < 0 || width > 10000)
+        const auto min = sheet::integerOf(xml_.attributeOr({}, "min"));
+        const auto max = sheet::integerOf(xml_.attributeOr({}, "max"));
+        const auto width = sheet::numberOf(xml_.attributeOr({}, "width"));
+        if (!min || !max || !width || *min < 1 || !(*width >= 0) || *width > 10000)
             return;
         // The width is in digits of the default font, its padding included.
-        const int pixels = static_cast<int>(std::lround(width * digitPixels_));
-        for (int64_t c = min - 1; c < max && c < sheet::kMaxDataCols; ++c)
+        const int pixels = static_cast<int>(std::lround(*width * digitPixels_));
+        for (int64_t c = *min - 1; c < *max && c < sheet::kMaxDataCols; ++c)
             builder_.setWidth(c, pixels);
     }
 
     void cell() {
-        const auto attrs = xml_.xml().attributes();
         int64_t col = nextCol_;
         int64_t row = std::max<int64_t>(row_, 0);
-        if (attrs.hasAttribute(QLatin1String("r")))
-            if (auto ref = parseRef(attrs.value(QLatin1String("r")))) {
+        if (const auto r = xml_.attribute({}, "r"))
+            if (auto ref = parseRef(*r)) {
                 col = ref->first;
                 row = ref->second;
             }
         nextCol_ = col + 1;
-        const QString type = attrs.value(QLatin1String("t")).toString();
-        const int style = attrs.value(QLatin1String("s")).toInt();
+        // The attributes' views end with the next token: the type is short, kept here.
+        const std::string type(xml_.attributeOr({}, "t"));
+        const int64_t style = integerAttr(xml_, "s");
 
-        QString value;
-        QString inlineText;
+        value_.clear();
+        inline_.clear();
         bool hasInline = false;
-        int depth = 1;
-        while (depth > 0) {
-            const auto t = xml_.next();
-            if (t == QXmlStreamReader::EndDocument)
-                return;
-            if (t == QXmlStreamReader::EndElement) {
-                --depth;
-            } else if (t == QXmlStreamReader::StartElement) {
-                const auto name = xml_.xml().name();
-                if (name == u"v") {
-                    value = xml_.elementText();
-                } else if (name == u"is") {
-                    inlineText = itemText(xml_);
-                    hasInline = true;
-                } else {
-                    // <f> and anything else: its text is no value.
-                    xml_.elementText();
-                }
+        // <f> and anything else: its text is no value.
+        xml_.forEachChild([&] {
+            const auto name = xml_.name();
+            if (name == "v") {
+                xml_.appendElementText(value_);
+            } else if (name == "is") {
+                appendItemText(xml_, inline_);
+                hasInline = true;
             }
-        }
-        if (hasInline || type == u"inlineStr") {
-            add(row, col, style, inlineText);
-        } else if (type == u"s") {
-            bool ok = false;
-            const qulonglong i = value.toULongLong(&ok);
-            if (ok && i < strings_.size()) {
+        });
+        if (hasInline || type == "inlineStr") {
+            add(row, col, style, inline_);
+        } else if (type == "s") {
+            const auto i = sheet::integerOf(value_);
+            if (i && *i >= 0 && uint64_t(*i) < strings_.size()) {
                 noteFont(style);
-                builder_.addBytes(row, col, strings_[i].bytes, strings_[i].replaced);
+                const SharedText& text = strings_[size_t(*i)];
+                builder_.addBytes(row, col, text.bytes, text.replaced);
             }
-        } else if (type == u"b") {
-            add(row, col, style, QString::fromLatin1(truthy(value) ? sheet::kTrue : sheet::kFalse));
-        } else if (type == u"str" || type == u"e" || type == u"d") {
-            add(row, col, style, value);
-        } else if (!value.isEmpty()) {
-            bool ok = false;
-            const double number = value.toDouble(&ok);
-            if (!ok) {
-                add(row, col, style, value);
+        } else if (type == "b") {
+            add(row, col, style, truthy(value_) ? sheet::kTrue : sheet::kFalse);
+        } else if (type == "str" || type == "e" || type == "d") {
+            add(row, col, style, value_);
+        } else if (!value_.empty()) {
+            const auto number = sheet::numberOf(value_);
+            if (!number) {
+                add(row, col, style, value_);
                 return;
             }
             const CellStyle cellStyle = styles_.style(style);
             const std::string text =
                 cellStyle.date || cellStyle.time
-                    ? sheet::serialDateText(number, date1904_, cellStyle.date, cellStyle.time)
-                    : sheet::numberText(number);
+                    ? sheet::serialDateText(*number, date1904_, cellStyle.date, cellStyle.time)
+                    : sheet::numberText(*number);
             noteFont(style);
             builder_.addBytes(row, col, text);
         }
     }
 
-    void add(int64_t row, int64_t col, int style, const QString& text) {
-        if (text.isEmpty())
+    // A UTF-8 text (the Windows-1252 booleans are ASCII but for "Ä", added as bytes).
+    void add(int64_t row, int64_t col, int64_t style, std::string_view text) {
+        if (text.empty())
             return;
         noteFont(style);
-        builder_.addText(row, col, text);
+        builder_.addUtf8(row, col, text);
+    }
+    void add(int64_t row, int64_t col, int64_t style, const char* cp1252) {
+        noteFont(style);
+        builder_.addBytes(row, col, cp1252);
     }
 
-    void noteFont(int style) {
+    void noteFont(int64_t style) {
         if (!fontSeen_) {
             fontSeen_ = true;
             fontSize_ = styles_.fontSize(style);
@@ -443,6 +441,8 @@ private:
     int64_t nextCol_ = 0;
     bool fontSeen_ = false;
     std::optional<int> fontSize_;
+    std::string value_; // kept from cell to cell: their room is reused
+    std::string inline_;
 };
 
 } // namespace

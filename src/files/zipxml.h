@@ -7,26 +7,36 @@
 //   - past kRatioFloor bytes, an entry may inflate to at most kMaxRatio times its
 //     compressed size (a zip bomb compresses a thousandfold);
 //   - XML is read as a stream, a chunk at a time, never built whole in memory; a
-//     document type declaration is refused, and with it every entity it could declare.
+//     document type declaration is refused, and with it every entity it could declare;
+//     elements nest at most kMaxDepth deep.
 // Each refusal throws PackageError with a Finnish sentence for the user.
+//
+// The XML is parsed by expat (a sheet of millions of cells is read several times faster
+// than through QXmlStreamReader): each chunk's events are kept in a small buffer of
+// this reader's own and handed out one at a time, so the readers pull tokens as from a
+// stream reader. Texts, names and values are UTF-8.
 
 #include "platform/handler.h"
 
-#include <QByteArray>
 #include <QString>
-#include <QXmlStreamReader>
 #include <cstdint>
-#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct zip;
 struct zip_file;
+struct XML_ParserStruct;
 
 namespace zipxml {
 inline constexpr int64_t kMaxEntryBytes = int64_t(512) << 20;
 inline constexpr int64_t kMaxTotalBytes = int64_t(512) << 20;
 inline constexpr int64_t kRatioFloor = int64_t(4) << 20;
 inline constexpr int64_t kMaxRatio = 400;
+inline constexpr int kMaxDepth = 256;
+// Distinct namespaces in one entry (real files use a few dozen).
+inline constexpr size_t kMaxNamespaces = 256;
 } // namespace zipxml
 
 // A file that is not the package it claims to be, or that breaks a bound above.
@@ -55,28 +65,99 @@ private:
 // One XML entry of a package, read token by token.
 class PackageXml {
 public:
+    enum Token { StartElement, EndElement, Characters, EndDocument };
+
     // Throws PackageError when the entry is missing or cannot be opened.
     PackageXml(ZipPackage& package, const QString& name);
     ~PackageXml();
     PackageXml(const PackageXml&) = delete;
     PackageXml& operator=(const PackageXml&) = delete;
 
-    // The next token; EndDocument at the end. Throws PackageError on malformed XML, a
-    // document type declaration, or a bound broken.
-    QXmlStreamReader::TokenType next();
-    QXmlStreamReader& xml() { return xml_; }
-    // The text of the current element up to its end, child elements' texts included
-    // (bounded as the entry is).
-    QString elementText();
+    // The next token; EndDocument at the end (and from then on). Throws PackageError on
+    // malformed XML, a document type declaration, or a bound broken. The views below stay
+    // valid until the next call.
+    Token next();
+    // Of a start or end element: its local name and its namespace ("" for none).
+    std::string_view name() const;
+    std::string_view namespaceUri() const;
+    // Of a start element: an attribute by namespace ("" for none) and local name.
+    std::optional<std::string_view> attribute(std::string_view ns, std::string_view local) const;
+    std::string_view attributeOr(std::string_view ns, std::string_view local) const {
+        return attribute(ns, local).value_or(std::string_view());
+    }
+    // Of Characters: the text (adjacent runs joined, as far as one chunk of the entry).
+    std::string_view text() const;
+    // The elements open: 1 on the document element's start, 0 after its end.
+    int depth() const { return depth_; }
+
+    // On a start element: reads to its end and appends its text, its children's
+    // included, to out.
+    void appendElementText(std::string& out);
+    std::string elementText();
+    // On a start element: reads to its end.
+    void skipElement();
+    // On a start element: calls f() on the start of each child element; what f leaves
+    // unread of the child is skipped. Returns on the element's end (or the document's).
+    template <typename F> void forEachChild(F&& f) {
+        const int inside = depth_;
+        for (;;) {
+            const Token t = next();
+            if (t == EndDocument || (t == EndElement && depth_ < inside))
+                return;
+            if (t == StartElement && depth_ == inside + 1) {
+                f();
+                skipTo(inside);
+            }
+        }
+    }
 
 private:
+    struct Piece { // bytes of pool_
+        uint32_t at = 0;
+        uint32_t size = 0;
+    };
+    struct Attr {
+        uint32_t ns;
+        Piece local;
+        Piece value;
+    };
+    struct Event {
+        Token token;
+        uint32_t ns = 0;
+        Piece piece; // the local name, or the text
+        uint32_t attrBegin = 0;
+        uint32_t attrEnd = 0;
+    };
+
     bool refill();
+    void skipTo(int depth);
+    [[noreturn]] void refuse(const QString& why);
+    std::string_view view(Piece p) const { return {pool_.data() + p.at, p.size}; }
+    Piece keep(const char* data, size_t size);
+    // A name as expat gives it ("namespace\1local"): its namespace's number and the local name.
+    std::pair<uint32_t, Piece> splitName(const char* name);
+
+    static void onStart(void* self, const char* name, const char** attrs);
+    static void onEnd(void* self, const char* name);
+    static void onText(void* self, const char* text, int size);
+    static void onDoctype(void* self, const char*, const char*, const char*, int);
 
     ZipPackage& package_;
     QString name_;
     zip_file* file_ = nullptr;
-    QXmlStreamReader xml_;
+    XML_ParserStruct* parser_ = nullptr;
     int64_t compressed_ = 0;
     int64_t inflated_ = 0;
-    bool atEnd_ = false;
+    bool atEnd_ = false;    // the entry is read whole
+    bool finished_ = false; // and parsed whole
+    QString refusal_;       // why a handler stopped the parser
+    int depth_ = 0;
+    int parseDepth_ = 0; // the depth the parser has reached, ahead of the events handed out
+    std::vector<Event> events_;
+    std::vector<Attr> attrs_;
+    std::string pool_;
+    size_t at_ = 0; // the next event to hand out
+    const Event* current_ = nullptr;
+    std::vector<std::string> namespaces_{std::string()};
+    uint32_t lastNs_ = 0;
 };

@@ -11,6 +11,16 @@ constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 
                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// The Windows-1252 byte of a character, or "?".
+char cp1252Byte(char32_t u) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return static_cast<char>(u);
+    for (int k = 0; k < 32; ++k)
+        if (kHigh[k] == u)
+            return static_cast<char>(0x80 + k);
+    return '?';
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -102,18 +112,58 @@ std::string toCp1252(const QString& text) {
             out.push_back('?');
             continue;
         }
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.push_back(static_cast<char>(u));
-            continue;
-        }
-        char b = '?';
-        for (int k = 0; k < 32; ++k) {
-            if (kHigh[k] == u) {
-                b = static_cast<char>(0x80 + k);
-                break;
-            }
-        }
-        out.push_back(b);
+        out.push_back(cp1252Byte(u));
     }
     return out;
+}
+
+bool appendUtf8AsCp1252(std::string_view utf8, std::string& out) {
+    bool replaced = false;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    while (p < end) {
+        const auto* ascii = p;
+        while (ascii < end && *ascii < 0x80)
+            ++ascii;
+        out.append(reinterpret_cast<const char*>(p), size_t(ascii - p));
+        p = ascii;
+        if (p == end)
+            break;
+        // One multi-byte sequence: its length from the lead byte, then its continuations.
+        const unsigned char lead = *p;
+        const int length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                          : 0;
+        char32_t u = length == 4 ? lead & 0x07 : length == 3 ? lead & 0x0F : lead & 0x1F;
+        int i = 1;
+        for (; length > 0 && i < length && p + i < end && (p[i] & 0xC0) == 0x80; ++i)
+            u = (u << 6) | (p[i] & 0x3F);
+        const bool valid = length > 0 && i == length &&
+                           !(length == 3 && (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))) &&
+                           !(length == 4 && (u < 0x10000 || u > 0x10FFFF));
+        const char b = valid ? cp1252Byte(u) : '?';
+        replaced = replaced || b == '?';
+        out.push_back(b);
+        p += valid ? length : 1;
+    }
+    return replaced;
+}
+
+void appendCp1252AsUtf8(std::string_view bytes, std::string& out) {
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out.push_back(ch);
+            continue;
+        }
+        const char16_t u = b < 0xA0 ? kHigh[b - 0x80] : char16_t(b);
+        if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        }
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
 }

@@ -33,6 +33,12 @@ int roundHalfEven(double value);
 // becomes "?".
 QString fromCp1252(std::string_view bytes);
 std::string toCp1252(const QString& text);
+// The same from UTF-8, appended to out (no QString on the way: the spreadsheet readers
+// convert every cell). A byte that is no part of valid UTF-8 becomes "?" too. Returns
+// whether any character became "?".
+bool appendUtf8AsCp1252(std::string_view utf8, std::string& out);
+// Windows-1252 bytes as UTF-8, appended to out.
+void appendCp1252AsUtf8(std::string_view bytes, std::string& out);
 
 // A colour value as the program stores it: red in the low byte, green in the middle
 // byte, blue in the high byte (value = red + 256 x green + 65536 x blue).

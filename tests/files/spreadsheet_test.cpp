@@ -229,6 +229,20 @@ TEST(SpreadsheetRoundTrip, OdsStartsWithItsStoredMimetype) {
     EXPECT_EQ(bytes.mid(38, 46), QByteArray("application/vnd.oasis.opendocument.spreadsheet"));
 }
 
+TEST(SpreadsheetRoundTrip, OdsKeepsCarriageReturnsAndLeavesOutControlsXmlCannotHold) {
+    GridModel grid;
+    shape(grid, 3, 2);
+    grid.setCell(1, 0, "a\rb\r");
+    grid.setCell(2, 0, "x\x01y\x1F");
+    grid.setCell(3, 1, " \t ");
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    writeOds(grid, 10, buffer);
+    GridModel back;
+    readOds(std::string_view(buffer.data().constData(), size_t(buffer.data().size())), back);
+    EXPECT_EQ(cellsOf(back), (Cells{{{1, 0}, "a\rb\r"}, {{2, 0}, "xy"}, {{3, 1}, " \t "}}));
+}
+
 // ---- limits ----------------------------------------------------------------------------
 
 TEST(SpreadsheetLimits, RowsColumnsAndLongTextsPastTheCatalogueAreCutWithAMessage) {
@@ -480,6 +494,10 @@ TEST(SpreadsheetHostile, DamagedAndHostilePackagesAreRefusedWithAMessage) {
         {"malformed XML", zipOf({{"content.xml", "<a><b></a>"}}), false},
         {"XML cut short", zipOf({{"content.xml", content("").left(60)}}), false},
         {"entities (billion laughs)", laughs, false},
+        {"elements nested 300 deep",
+         zipOf({{"content.xml",
+                 content(QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300))}}),
+         false},
         {"inflating a thousandfold", bomb, false},
     };
     for (const RefusedCase& c : cases) {
@@ -495,6 +513,55 @@ TEST(SpreadsheetHostile, DamagedAndHostilePackagesAreRefusedWithAMessage) {
             EXPECT_FALSE(e.text().isEmpty());
         }
     }
+}
+
+// ---- texts and names ---------------------------------------------------------------------
+
+TEST(SpreadsheetText, Utf8BecomesWindows1252WithAQuestionMarkForEachCharacterItLacks) {
+    struct Case {
+        const char* utf8;
+        std::string cp1252;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"", "", false},
+        {"plain ASCII", "plain ASCII", false},
+        {"\xC3\xA4\xC3\xB6 \xC3\x85", "\xE4\xF6 \xC5", false},         // Latin-1 range
+        {"\xE2\x82\xAC \xE2\x80\x9C\xC5\xA0", "\x80 \x93\x8A", false}, // the code page's own
+        {"\xC2\x81\xC2\x9D", "\x81\x9D", false}, // undefined bytes map to themselves
+        {"\xC2\x80", "?", true},                 // a C1 control the code page lacks
+        {"a\xE6\xBC\xA2"
+         "b",
+         "a?b", true},                   // three bytes, one character
+        {"\xF0\x9F\x98\x80", "?", true}, // four bytes, one character
+        {"\xFF\xC3", "??", true},        // no UTF-8: a "?" per byte
+        {"\xC0\x80", "??", true},        // an overlong NUL
+        {"\xED\xA0\x80", "???", true},   // a surrogate written out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::string out = "x";
+        EXPECT_EQ(appendUtf8AsCp1252(c.utf8, out), c.replaced);
+        EXPECT_EQ(out, "x" + c.cp1252);
+    }
+}
+
+TEST(SpreadsheetText, ElementsAreKnownByTheirNamespaceNotTheirPrefix) {
+    // Other prefixes for the same namespaces, a default namespace, and a table of a
+    // foreign namespace before the real one.
+    const std::string ods = zipOf(
+        {{"content.xml", "<?xml version=\"1.0\"?><o:document-content "
+                         "xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                         "xmlns:x=\"urn:example:other\"><o:body><o:spectrum><x:table><x:table-row>"
+                         "<x:table-cell><p>vieras</p></x:table-cell></x:table-row></x:table>"
+                         "<table xmlns=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                         "xmlns:tx=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><table-row>"
+                         "<table-cell o:value-type=\"float\" o:value=\"2.50\"/><table-cell>"
+                         "<tx:p>a<tx:s tx:c=\"2\"/>b</tx:p></table-cell></table-row></table>"
+                         "</o:spectrum></o:body></o:document-content>"}});
+    GridModel grid;
+    readOds(ods, grid);
+    EXPECT_EQ(cellsOf(grid), (Cells{{{1, 0}, "2.5"}, {{2, 0}, "a  b"}}));
 }
 
 } // namespace

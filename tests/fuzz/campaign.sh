@@ -14,6 +14,10 @@
 # within the limit (in one of three tries), it goes to LOG_FOLDER/unreproduced/ and the
 # target goes on.
 #
+# TIMEOUT (seconds, default 1, the CI's) may be raised on a machine shared with other
+# work, where a starved process stalls past 1 s many times an hour; the input is still
+# run alone within 1 s before it counts as slow.
+#
 # ASan keeps a smaller quarantine and shorter allocation stacks than its defaults: over
 # millions of inputs they cost more memory and time than they find faults.
 set -uo pipefail
@@ -25,6 +29,7 @@ targets=("$@")
 corpus="$(cd "$(dirname "$0")/.." && pwd)/fuzz-corpus"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=10:quarantine_size_mb=64}
 runs=${RUNS:-10000000}
+timeout=${TIMEOUT:-1}
 chunk=${CHUNK:-1000000}
 mkdir -p "$logs"
 
@@ -46,7 +51,7 @@ for t in "${targets[@]}"; do
     round=$((round + 1))
     n=$((runs - done_runs < chunk ? runs - done_runs : chunk))
     log="$logs/$t-$round.log"
-    "$build/tests/fuzz_$t" -runs="$n" -malloc_limit_mb="$(malloc_limit "$t")" -max_len=1048576 -timeout=1 \
+    "$build/tests/fuzz_$t" -runs="$n" -malloc_limit_mb="$(malloc_limit "$t")" -max_len=1048576 -timeout="$timeout" \
         -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$logs/$t-" \
         "$logs/new-$t" "$corpus/$t" >"$log" 2>&1
     status=$?
