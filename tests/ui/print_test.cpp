@@ -226,7 +226,7 @@ TEST_F(PrintOnFullDisk, TheMessageSaysTheDiskMayBeFullAndNoFileStays) {
     dialogs.expectMessage(ExpectedText::containing("levy on täynnä"), MsgType::Error, MsgButton::OK,
                           MsgButton::OK);
     whenDialogOpens([](PrintDialog& d) { d.pdfButton->click(); });
-    window->printAction->trigger();
+    window->ui().printAction->trigger();
     QApplication::processEvents();
     expectDialogOpened();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
