@@ -31,30 +31,30 @@ void paintCatalogueCell(QPainter& painter, const GridModel& grid, ColumnSums& su
     };
 
     // Band: the header colour for the fixed row and column, then odd and even rows.
-    QColor fill = colorFromRef(c == 0 || r == 0 ? kHeaderColour
-                               : (r % 2 == 1)   ? look.BackColor2
-                                                : look.BackColor1);
+    QColor fill = colourFromRef(c == 0 || r == 0 ? kHeaderColour
+                                : (r % 2 == 1)   ? look.BackColor2
+                                                 : look.BackColor1);
     penFor(fill);
     write(painter, rect, fill, text);
 
     // Cursor: the selected cell, or its whole row while a search match is shown.
     const bool cursor = r == look.SelectedRow && (c == look.SelectedCol || look.HighlightRow);
     if (cursor) {
-        painter.setPen(colorFromRef(look.CursorColor1));
-        fill = colorFromRef(look.CursorColor2);
+        painter.setPen(colourFromRef(look.CursorColor1));
+        fill = colourFromRef(look.CursorColor2);
         write(painter, rect, fill, text);
     }
 
     // Fixed column: grey, but the selected row keeps its colour as a marker.
     if (c == 0 && r != 0) {
         if (r != look.SelectedRow)
-            fill = colorFromRef(kGrey);
+            fill = colourFromRef(kGrey);
         write(painter, rect, fill, QStringLiteral(" "));
     }
 
     // Separator row: grey across every column but the fixed one, without text.
     if (c != 0 && isSeparatorRow(grid, r)) {
-        fill = colorFromRef(kGrey);
+        fill = colourFromRef(kGrey);
         painter.fillRect(rect, fill);
     }
 

@@ -43,9 +43,9 @@ void appendCp1252AsUtf8(std::string_view bytes, std::string& out);
 // A colour value as the program stores it: red in the low byte, green in the middle
 // byte, blue in the high byte (value = red + 256 x green + 65536 x blue).
 #include <QColor>
-inline QColor colorFromRef(int value) {
+inline QColor colourFromRef(int value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
-inline int colorRef(const QColor& c) {
+inline int colourRef(const QColor& c) {
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }

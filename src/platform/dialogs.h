@@ -61,7 +61,7 @@ public:
     virtual std::optional<QString> openFile(const FileDialogSetup& setup) = 0;
     virtual std::optional<QString> saveFile(const FileDialogSetup& setup) = 0;
     // The colour dialog, opened with `initial`; nothing when cancelled.
-    virtual std::optional<QColor> pickColor(const QColor& initial) = 0;
+    virtual std::optional<QColor> pickColour(const QColor& initial) = 0;
 };
 
 // Which dialog a question is asked in: the program's own, or the platform's untranslated

@@ -32,7 +32,7 @@ constexpr std::array AllButtons{
     MsgButton::NoToAll, MsgButton::YesToAll, MsgButton::Help,
 };
 
-constexpr int TextColor = 11753728; // the Sky scheme's dark colour
+constexpr int TextColour = 11753728; // the Sky scheme's dark colour
 constexpr int InputMaxLength = 255;
 
 QtDialogs::ShowHook& showHook() {
@@ -144,7 +144,7 @@ public:
         auto* label = new WrappedText(text, maxTextWidth(), m_panel);
         label->setObjectName(QStringLiteral("messageText"));
         QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, colorFromRef(TextColor));
+        pal.setColor(QPalette::WindowText, colourFromRef(TextColour));
         label->setPalette(pal);
         return label;
     }
@@ -461,7 +461,7 @@ std::optional<QString> QtDialogs::saveFile(const FileDialogSetup& setup) {
     return fileDialog(setup, true);
 }
 
-std::optional<QColor> QtDialogs::pickColor(const QColor& initial) {
+std::optional<QColor> QtDialogs::pickColour(const QColor& initial) {
     QColorDialog dialog(initial, QApplication::activeWindow());
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (execDialog(dialog) != QDialog::Accepted)

@@ -53,7 +53,7 @@ public:
     // The save dialog asks nothing about overwriting: the program asks for itself.
     std::optional<QString> openFile(const FileDialogSetup& setup) override;
     std::optional<QString> saveFile(const FileDialogSetup& setup) override;
-    std::optional<QColor> pickColor(const QColor& initial) override;
+    std::optional<QColor> pickColour(const QColor& initial) override;
 
 private:
     std::optional<QString> fileDialog(const FileDialogSetup& setup, bool save);

@@ -23,12 +23,12 @@ QColor mix(const QColor& a, const QColor& b, double t) {
 
 // A panel scheme has no border or hot colours of its own. Used on a button it gets a
 // dark border, a deeper gradient under the mouse and a reversed gradient when pressed.
-XiColors panelScheme(int face, int gradient, int light, int dark) {
-    XiColors c;
-    c.face = colorFromRef(face);
-    c.gradient = colorFromRef(gradient);
-    c.light = colorFromRef(light);
-    c.dark = colorFromRef(dark);
+XiColours panelScheme(int face, int gradient, int light, int dark) {
+    XiColours c;
+    c.face = colourFromRef(face);
+    c.gradient = colourFromRef(gradient);
+    c.light = colourFromRef(light);
+    c.dark = colourFromRef(dark);
     c.border = c.dark;
     c.overFace = c.face;
     c.overGradient = mix(c.gradient, c.dark, 0.2);
@@ -39,21 +39,21 @@ XiColors panelScheme(int face, int gradient, int light, int dark) {
     return c;
 }
 
-XiColors buttonScheme(int face, int gradient, int light, int dark, int border, int overFace,
-                      int overGradient, int overBorder, int downFace, int downGradient,
-                      int downBorder, bool flat = false) {
-    XiColors c;
-    c.face = colorFromRef(face);
-    c.gradient = colorFromRef(gradient);
-    c.light = colorFromRef(light);
-    c.dark = colorFromRef(dark);
-    c.border = colorFromRef(border);
-    c.overFace = colorFromRef(overFace);
-    c.overGradient = colorFromRef(overGradient);
-    c.overBorder = colorFromRef(overBorder);
-    c.downFace = colorFromRef(downFace);
-    c.downGradient = colorFromRef(downGradient);
-    c.downBorder = colorFromRef(downBorder);
+XiColours buttonScheme(int face, int gradient, int light, int dark, int border, int overFace,
+                       int overGradient, int overBorder, int downFace, int downGradient,
+                       int downBorder, bool flat = false) {
+    XiColours c;
+    c.face = colourFromRef(face);
+    c.gradient = colourFromRef(gradient);
+    c.light = colourFromRef(light);
+    c.dark = colourFromRef(dark);
+    c.border = colourFromRef(border);
+    c.overFace = colourFromRef(overFace);
+    c.overGradient = colourFromRef(overGradient);
+    c.overBorder = colourFromRef(overBorder);
+    c.downFace = colourFromRef(downFace);
+    c.downGradient = colourFromRef(downGradient);
+    c.downBorder = colourFromRef(downBorder);
     c.flat = flat;
     return c;
 }
@@ -78,7 +78,7 @@ void fillVertical(QPainter& p, const QRect& r, const QColor& top, const QColor& 
 
 } // namespace
 
-XiColors xiColors(XiScheme scheme) {
+XiColours xiColours(XiScheme scheme) {
     switch (scheme) {
     case XiScheme::Desert:
         return panelScheme(White, 10805759, 36821, 27035);
@@ -150,7 +150,7 @@ void TXiPanel::setCaption(const QString& caption) {
 }
 
 void TXiPanel::paintEvent(QPaintEvent*) {
-    const XiColors c = xiColors(m_scheme);
+    const XiColours c = xiColours(m_scheme);
     QPainter p(this);
     fillVertical(p, rect(), c.face, c.gradient);
     drawEdge(p, rect(), c.light, c.dark);
@@ -186,7 +186,7 @@ QSize TXiButton::minimumSizeHint() const {
 }
 
 void TXiButton::paintEvent(QPaintEvent*) {
-    const XiColors c = xiColors(m_scheme);
+    const XiColours c = xiColours(m_scheme);
     const bool down = isEnabled() && isDown();
     const bool hot = isEnabled() && m_hot && !down;
     const QColor face = down ? c.downFace : hot ? c.overFace : c.face;
@@ -269,14 +269,14 @@ void TXiProgressBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect outer = rect();
     const QRect inner = outer.adjusted(1, 1, -1, -1);
-    fillVertical(p, inner, colorFromRef(BackTopColor), colorFromRef(BackBottomColor));
+    fillVertical(p, inner, colourFromRef(BackTopColour), colourFromRef(BackBottomColour));
     const qint64 span = qint64(m_max) - m_min;
     const int barWidth = span > 0 ? int(qint64(inner.width()) * (qint64(m_pos) - m_min) / span) : 0;
     if (barWidth > 0) {
         QRect bar = inner;
         bar.setWidth(barWidth);
-        fillVertical(p, bar, colorFromRef(BarTopColor), colorFromRef(BarBottomColor));
+        fillVertical(p, bar, colourFromRef(BarTopColour), colourFromRef(BarBottomColour));
     }
-    p.setPen(colorFromRef(BorderColor));
+    p.setPen(colourFromRef(BorderColour));
     p.drawRect(outer.adjusted(0, 0, -1, -1));
 }

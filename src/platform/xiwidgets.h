@@ -15,13 +15,13 @@ enum class XiScheme { Desert, Rose, Sky, Silver, NeoRose, NeoSky, NeoSilver, Gra
 // `light` and `dark` draw the 3-D edge. The border and the two hot states belong to
 // the button schemes; the panel schemes get them derived from their own colours, so
 // that a button may use any scheme (the message dialogs use Sky buttons).
-struct XiColors {
+struct XiColours {
     QColor face, gradient, light, dark, border;
     QColor overFace, overGradient, overBorder; // under the mouse
     QColor downFace, downGradient, downBorder; // pressed
     bool flat = false;                         // face only, no gradient (Grass)
 };
-XiColors xiColors(XiScheme scheme);
+XiColours xiColours(XiScheme scheme);
 
 // The palette the light panels and what they hold are drawn for: dark text on light
 // fields, buttons and lists.
@@ -92,11 +92,11 @@ class TXiProgressBar : public QWidget {
 public:
     explicit TXiProgressBar(QWidget* parent = nullptr);
 
-    static constexpr int BorderColor = 22144;
-    static constexpr int BackTopColor = 13036799;
-    static constexpr int BackBottomColor = 16777215;
-    static constexpr int BarTopColor = 10215167;
-    static constexpr int BarBottomColor = 31671;
+    static constexpr int BorderColour = 22144;
+    static constexpr int BackTopColour = 13036799;
+    static constexpr int BackBottomColour = 16777215;
+    static constexpr int BarTopColour = 10215167;
+    static constexpr int BarBottomColour = 31671;
 
     int minimum() const { return m_min; }
     int maximum() const { return m_max; }

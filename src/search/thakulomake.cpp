@@ -59,7 +59,7 @@ Thakulomake::Thakulomake(Dialogs& dialogs, QWidget* parent)
     hakulista->setDefaultRowHeight(20);
     hakulista->setFont(pixelFont(16));
     // Plain painting: none of the catalogue's bands, cursor row, separators or sums.
-    hakulista->setPlainColours(colorFromRef(kCellColour), kFixedColour);
+    hakulista->setPlainColours(colourFromRef(kCellColour), kFixedColour);
     hakulista->setHintText(QString::fromUtf16(kPictureNameHint));
     hakulista->setShowHint(false);
 }

@@ -78,7 +78,7 @@ QString colourText(int value) {
 }
 
 QString colourText(const QColor& colour) {
-    return colourText(colorRef(colour));
+    return colourText(colourRef(colour));
 }
 
 int colourIndex(SettingKey colour) {

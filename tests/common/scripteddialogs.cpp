@@ -11,7 +11,7 @@ std::string quoted(const QString& text) {
     return "\"" + text.toStdString() + "\"";
 }
 
-std::string colorName(const QColor& c) {
+std::string colourName(const QColor& c) {
     return c.name().toStdString();
 }
 
@@ -67,7 +67,7 @@ std::string describe(ScriptedDialogs::Kind kind) {
         return "open dialog";
     case ScriptedDialogs::Kind::SaveFile:
         return "save dialog";
-    case ScriptedDialogs::Kind::Color:
+    case ScriptedDialogs::Kind::Colour:
         return "colour dialog";
     }
     return "dialog";
@@ -208,11 +208,11 @@ ScriptedDialogs& ScriptedDialogs::expectSave(std::optional<QString> answer,
     return *this;
 }
 
-ScriptedDialogs& ScriptedDialogs::expectColor(std::optional<QColor> answer,
-                                              std::optional<QColor> initial) {
-    Expected e{Kind::Color};
-    e.colorAnswer = std::move(answer);
-    e.initialColor = std::move(initial);
+ScriptedDialogs& ScriptedDialogs::expectColour(std::optional<QColor> answer,
+                                               std::optional<QColor> initial) {
+    Expected e{Kind::Colour};
+    e.colourAnswer = std::move(answer);
+    e.initialColour = std::move(initial);
     m_expected.push_back(std::move(e));
     return *this;
 }
@@ -325,16 +325,16 @@ std::optional<QString> ScriptedDialogs::saveFile(const FileDialogSetup& setup) {
     return e->textAnswer;
 }
 
-std::optional<QColor> ScriptedDialogs::pickColor(const QColor& initial) {
-    m_shown.push_back({Kind::Color, initial.name(), MsgType::None, {}, {}});
-    const std::string asked = "colour dialog opened with " + colorName(initial);
-    const std::optional<Expected> e = take(Kind::Color, asked);
+std::optional<QColor> ScriptedDialogs::pickColour(const QColor& initial) {
+    m_shown.push_back({Kind::Colour, initial.name(), MsgType::None, {}, {}});
+    const std::string asked = "colour dialog opened with " + colourName(initial);
+    const std::optional<Expected> e = take(Kind::Colour, asked);
     if (!e)
         return std::nullopt;
-    if (e->initialColor && e->initialColor->rgb() != initial.rgb()) {
-        mismatch(asked, "colour dialog opened with " + colorName(*e->initialColor),
+    if (e->initialColour && e->initialColour->rgb() != initial.rgb()) {
+        mismatch(asked, "colour dialog opened with " + colourName(*e->initialColour),
                  "initial colour");
         return std::nullopt;
     }
-    return e->colorAnswer;
+    return e->colourAnswer;
 }

@@ -38,7 +38,7 @@ private:
 
 class ScriptedDialogs : public Dialogs {
 public:
-    enum class Kind { Message, Input, Error, PlatformQuestion, OpenFile, SaveFile, Color };
+    enum class Kind { Message, Input, Error, PlatformQuestion, OpenFile, SaveFile, Colour };
 
     // One dialog the program asked for, as the user would have seen it.
     struct Shown {
@@ -76,8 +76,8 @@ public:
                                 std::optional<FileDialogSetup> setup = std::nullopt);
     // The colour dialog, answered with a colour or nothing for a cancel. When `initial`
     // is given, the dialog must open with it.
-    ScriptedDialogs& expectColor(std::optional<QColor> answer,
-                                 std::optional<QColor> initial = std::nullopt);
+    ScriptedDialogs& expectColour(std::optional<QColor> answer,
+                                  std::optional<QColor> initial = std::nullopt);
 
     // Whether every expected dialog has come (reports nothing).
     bool allConsumed() const { return m_expected.empty(); }
@@ -90,7 +90,7 @@ public:
     MsgButton platformQuestion(const QString& text) override;
     std::optional<QString> openFile(const FileDialogSetup& setup) override;
     std::optional<QString> saveFile(const FileDialogSetup& setup) override;
-    std::optional<QColor> pickColor(const QColor& initial) override;
+    std::optional<QColor> pickColour(const QColor& initial) override;
 
 private:
     struct Expected {
@@ -100,11 +100,11 @@ private:
         MsgButtons buttons;
         QString title, prompt, initialText;
         std::optional<FileDialogSetup> setup;
-        std::optional<QColor> initialColor;
+        std::optional<QColor> initialColour;
         // answers
         MsgButton button = MsgButton::None;
         std::optional<QString> textAnswer;
-        std::optional<QColor> colorAnswer;
+        std::optional<QColor> colourAnswer;
     };
 
     // Takes the next expected dialog if it is of `kind`; otherwise reports the dialog as

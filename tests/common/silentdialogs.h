@@ -12,5 +12,5 @@ public:
     MsgButton platformQuestion(const QString&) override { return MsgButton::No; }
     std::optional<QString> openFile(const FileDialogSetup&) override { return {}; }
     std::optional<QString> saveFile(const FileDialogSetup&) override { return {}; }
-    std::optional<QColor> pickColor(const QColor&) override { return {}; }
+    std::optional<QColor> pickColour(const QColor&) override { return {}; }
 };

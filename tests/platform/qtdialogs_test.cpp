@@ -244,7 +244,7 @@ TEST_F(QtDialogsTest, LookIsTahomaBoldWithDarkBlueTextOnASkyPanel) {
         auto* text = d->findChild<QLabel*>("messageText");
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->text(), "Tiedosto tallennettu");
-        EXPECT_EQ(colorRef(text->palette().color(QPalette::WindowText)), 11753728);
+        EXPECT_EQ(colourRef(text->palette().color(QPalette::WindowText)), 11753728);
         auto* panel = d->findChild<TXiPanel*>();
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->scheme(), XiScheme::Sky);
@@ -527,8 +527,8 @@ TEST_F(QtDialogsTest, SaveDialogProposesAGivenName) {
 }
 
 TEST_F(QtDialogsTest, ColourDialogOpensWithTheInitialColourAndReturnsTheChoice) {
-    const QColor initial = colorFromRef(16774380);
-    const QColor other = colorFromRef(255);
+    const QColor initial = colourFromRef(16774380);
+    const QColor other = colourFromRef(255);
     onShow([&](QDialog* d) {
         auto* cd = qobject_cast<QColorDialog*>(d);
         ASSERT_NE(cd, nullptr);
@@ -536,8 +536,8 @@ TEST_F(QtDialogsTest, ColourDialogOpensWithTheInitialColourAndReturnsTheChoice) 
         cd->setCurrentColor(other);
         cd->accept();
     });
-    EXPECT_EQ(dialogs.pickColor(initial), std::optional<QColor>(other));
+    EXPECT_EQ(dialogs.pickColour(initial), std::optional<QColor>(other));
 
     onShow([](QDialog* d) { press(d, Qt::Key_Escape); });
-    EXPECT_FALSE(dialogs.pickColor(initial).has_value());
+    EXPECT_FALSE(dialogs.pickColour(initial).has_value());
 }

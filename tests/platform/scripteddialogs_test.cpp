@@ -23,7 +23,7 @@ TEST(ScriptedDialogs, FullyConsumedScriptGivesTheScriptedAnswers) {
         .expectPlatformQuestion("Tiedosto on jo olemassa, korvataanko /tmp/a.num", MsgButton::Yes)
         .expectOpen(QString("/tmp/a.xls"), openSetup)
         .expectSave(std::nullopt)
-        .expectColor(QColor(Qt::red), QColor(Qt::black));
+        .expectColour(QColor(Qt::red), QColor(Qt::black));
 
     EXPECT_EQ(d.message("Tallennetaanko muutokset?", MsgType::Confirmation,
                         MsgButton::Yes | MsgButton::No | MsgButton::Cancel),
@@ -41,7 +41,7 @@ TEST(ScriptedDialogs, FullyConsumedScriptGivesTheScriptedAnswers) {
     EXPECT_EQ(d.openFile(openSetup), std::optional<QString>("/tmp/a.xls"));
     EXPECT_EQ(d.saveFile({"Excel 4.0 Worksheet [*.xls]|*.xls", ".", "*.xls", "*.xls"}),
               std::nullopt);
-    EXPECT_EQ(d.pickColor(Qt::black), std::optional<QColor>(Qt::red));
+    EXPECT_EQ(d.pickColour(Qt::black), std::optional<QColor>(Qt::red));
 
     EXPECT_TRUE(d.allConsumed());
     ASSERT_EQ(d.shown().size(), 9u);
@@ -137,8 +137,9 @@ TEST(ScriptedDialogs, DifferingInputAndFileDialogsFail) {
     }
     {
         ScriptedDialogs d;
-        d.expectColor(QColor(Qt::red), QColor(Qt::black));
-        EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(d.pickColor(Qt::white).has_value()), "initial colour");
+        d.expectColour(QColor(Qt::red), QColor(Qt::black));
+        EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(d.pickColour(Qt::white).has_value()),
+                                "initial colour");
     }
 }
 

@@ -40,19 +40,19 @@ protected:
 
 } // namespace
 
-TEST(XiColors, SchemesHoldTheirColours) {
-    EXPECT_EQ(colorRef(xiColors(XiScheme::Desert).gradient), 10805759);
-    EXPECT_EQ(colorRef(xiColors(XiScheme::Rose).gradient), 13421823);
-    EXPECT_EQ(colorRef(xiColors(XiScheme::Sky).dark), 11753728);
-    EXPECT_EQ(colorRef(xiColors(XiScheme::Silver).light), 8224125);
-    const XiColors neoSky = xiColors(XiScheme::NeoSky);
-    EXPECT_EQ(colorRef(neoSky.face), 16772829);
-    EXPECT_EQ(colorRef(neoSky.overGradient), 16753478);
-    EXPECT_EQ(colorRef(neoSky.downFace), 16757606);
-    EXPECT_TRUE(xiColors(XiScheme::Grass).flat);
-    EXPECT_FALSE(xiColors(XiScheme::NeoRose).flat);
+TEST(XiColours, SchemesHoldTheirColours) {
+    EXPECT_EQ(colourRef(xiColours(XiScheme::Desert).gradient), 10805759);
+    EXPECT_EQ(colourRef(xiColours(XiScheme::Rose).gradient), 13421823);
+    EXPECT_EQ(colourRef(xiColours(XiScheme::Sky).dark), 11753728);
+    EXPECT_EQ(colourRef(xiColours(XiScheme::Silver).light), 8224125);
+    const XiColours neoSky = xiColours(XiScheme::NeoSky);
+    EXPECT_EQ(colourRef(neoSky.face), 16772829);
+    EXPECT_EQ(colourRef(neoSky.overGradient), 16753478);
+    EXPECT_EQ(colourRef(neoSky.downFace), 16757606);
+    EXPECT_TRUE(xiColours(XiScheme::Grass).flat);
+    EXPECT_FALSE(xiColours(XiScheme::NeoRose).flat);
     for (XiScheme s : {XiScheme::Desert, XiScheme::Rose, XiScheme::Sky, XiScheme::Silver})
-        EXPECT_EQ(colorRef(xiColors(s).face), 16777215);
+        EXPECT_EQ(colourRef(xiColours(s).face), 16777215);
 }
 
 TEST(TXiPanel, GradientRunsFromWhiteToTheSchemeColourWithA3DEdge) {
@@ -73,11 +73,11 @@ TEST(TXiPanel, GradientRunsFromWhiteToTheSchemeColourWithA3DEdge) {
         const QRgb top = img.pixel(100, 1);
         const QRgb bottom = img.pixel(100, 98);
         EXPECT_TRUE(near(top, Qt::white)) << rgb(top);
-        EXPECT_TRUE(near(bottom, colorFromRef(c.gradient))) << rgb(bottom);
-        EXPECT_EQ(img.pixel(100, 0), colorFromRef(c.light).rgb());
-        EXPECT_EQ(img.pixel(0, 50), colorFromRef(c.light).rgb());
-        EXPECT_EQ(img.pixel(100, 99), colorFromRef(c.dark).rgb());
-        EXPECT_EQ(img.pixel(199, 50), colorFromRef(c.dark).rgb());
+        EXPECT_TRUE(near(bottom, colourFromRef(c.gradient))) << rgb(bottom);
+        EXPECT_EQ(img.pixel(100, 0), colourFromRef(c.light).rgb());
+        EXPECT_EQ(img.pixel(0, 50), colourFromRef(c.light).rgb());
+        EXPECT_EQ(img.pixel(100, 99), colourFromRef(c.dark).rgb());
+        EXPECT_EQ(img.pixel(199, 50), colourFromRef(c.dark).rgb());
     }
 }
 
@@ -106,7 +106,7 @@ TEST(TXiPanel, CaptionIsDrawnCentred) {
 TEST(TXiButton, FaceFollowsTheMouseAndThePress) {
     TXiButton button("Etsi", XiScheme::NeoSilver);
     button.resize(57, 20);
-    const XiColors c = xiColors(XiScheme::NeoSilver);
+    const XiColours c = xiColours(XiScheme::NeoSilver);
     // Row 2 lies just inside the border and the edge: the top of the face gradient.
     const QRgb rest = image(button).pixel(5, 2);
     EXPECT_TRUE(near(rest, c.face, 10)) << rgb(rest);
@@ -137,8 +137,8 @@ TEST(TXiButton, GrassHasAFlatFace) {
     TXiButton grass("Oletus", XiScheme::Grass);
     grass.resize(75, 25);
     const QImage img = image(grass);
-    EXPECT_EQ(img.pixel(3, 3), colorFromRef(10021815).rgb());
-    EXPECT_EQ(img.pixel(3, 21), colorFromRef(10021815).rgb());
+    EXPECT_EQ(img.pixel(3, 3), colourFromRef(10021815).rgb());
+    EXPECT_EQ(img.pixel(3, 21), colourFromRef(10021815).rgb());
 
     TXiButton rose("Ok", XiScheme::NeoRose);
     rose.resize(75, 25);
@@ -189,14 +189,14 @@ TEST(TXiProgressBar, BarLengthShowsThePosition) {
     const QImage img = image(bar);
     const int mid = 12;
     // Inside the bar (left half) and the trough (right half).
-    EXPECT_TRUE(near(img.pixel(40, 2), colorFromRef(TXiProgressBar::BarTopColor), 12))
+    EXPECT_TRUE(near(img.pixel(40, 2), colourFromRef(TXiProgressBar::BarTopColour), 12))
         << rgb(img.pixel(40, 2));
-    EXPECT_TRUE(near(img.pixel(40, 22), colorFromRef(TXiProgressBar::BarBottomColor), 12))
+    EXPECT_TRUE(near(img.pixel(40, 22), colourFromRef(TXiProgressBar::BarBottomColour), 12))
         << rgb(img.pixel(40, 22));
-    EXPECT_TRUE(near(img.pixel(150, 2), colorFromRef(TXiProgressBar::BackTopColor), 12))
+    EXPECT_TRUE(near(img.pixel(150, 2), colourFromRef(TXiProgressBar::BackTopColour), 12))
         << rgb(img.pixel(150, 2));
     EXPECT_TRUE(near(img.pixel(150, 22), Qt::white, 12)) << rgb(img.pixel(150, 22));
-    EXPECT_EQ(img.pixel(0, mid), colorFromRef(TXiProgressBar::BorderColor).rgb());
+    EXPECT_EQ(img.pixel(0, mid), colourFromRef(TXiProgressBar::BorderColour).rgb());
     // The bar ends at half of the inner width (191 / 2 = 95 pixels, from x = 1).
     EXPECT_NE(img.pixel(95, mid), img.pixel(97, mid));
     EXPECT_EQ(img.pixel(97, mid), img.pixel(150, mid));

@@ -78,7 +78,7 @@ protected:
     }
 
     Prompt highlighted(int row) {
-        return {1, row, row, true, colorFromRef(window->ui().look.CursorColor2)};
+        return {1, row, row, true, colourFromRef(window->ui().look.CursorColor2)};
     }
 
     Thakulomake& results() { return *window->ui().hakulomake; }
@@ -145,11 +145,11 @@ TEST_F(Search, TheRowAskedAboutIsAllInCursorColours) {
     watch.expectMessage(kNext, MsgType::Confirmation, kOkCancel, MsgButton::Cancel);
     searchWithEnter("markka");
     ASSERT_FALSE(shown.isNull());
-    const QColor cursor = colorFromRef(window->ui().look.CursorColor2);
+    const QColor cursor = colourFromRef(window->ui().look.CursorColor2);
     for (int c : {1, 5, 7})
         EXPECT_EQ(cellColour(shown, c, 2), cursor) << "column " << c;
     EXPECT_EQ(shown.pixelColor(cellRect(0, 2).center()), cursor) << "fixed column";
-    EXPECT_EQ(cellColour(shown, 5, 3), colorFromRef(16774380)) << "the next row";
+    EXPECT_EQ(cellColour(shown, 5, 3), colourFromRef(16774380)) << "the next row";
 }
 
 TEST_F(Search, HeaderOnlyCatalogueFindsNothing) {
@@ -183,7 +183,7 @@ TEST_F(Search, EveryMatchIsShownHighlightedAndPassingAllEndsInNoMore) {
     EXPECT_EQ(grid().col(), 1) << "the cursor stays on the last match";
     EXPECT_EQ(grid().row(), 9);
     EXPECT_EQ(window->ui().look.SelectedRow, 9);
-    EXPECT_NE(cellColour(renderGrid(), 5, 9), colorFromRef(window->ui().look.CursorColor2))
+    EXPECT_NE(cellColour(renderGrid(), 5, 9), colourFromRef(window->ui().look.CursorColor2))
         << "the row is painted plain again";
     EXPECT_FALSE(window->Modified());
     EXPECT_EQ(cells().cell(1, 5), "abcabc");
@@ -200,7 +200,7 @@ TEST_F(Search, CancelAtTheFirstMatchEndsSilently) {
     EXPECT_EQ(prompts, std::vector<Prompt>{highlighted(3)});
     EXPECT_FALSE(window->ui().look.HighlightRow);
     EXPECT_EQ(grid().row(), 3);
-    EXPECT_NE(cellColour(renderGrid(), 5, 3), colorFromRef(window->ui().look.CursorColor2));
+    EXPECT_NE(cellColour(renderGrid(), 5, 3), colourFromRef(window->ui().look.CursorColor2));
 }
 
 TEST_F(Search, CancelAfterSomeMatchesEndsWithoutAMessage) {

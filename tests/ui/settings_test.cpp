@@ -37,9 +37,9 @@ protected:
         return {cellColour(img, 3, 4), cellColour(img, 3, 1), cellColour(img, 2, 2)};
     }
     Painted expectedPaint() {
-        return {colorFromRef(window->ui().look.BackColor1),
-                colorFromRef(window->ui().look.BackColor2),
-                colorFromRef(window->ui().look.CursorColor2)};
+        return {colourFromRef(window->ui().look.BackColor1),
+                colourFromRef(window->ui().look.BackColor2),
+                colourFromRef(window->ui().look.CursorColor2)};
     }
 };
 
@@ -81,7 +81,7 @@ TEST_F(Settings, F3OpensThePanelFilledFromTheState) {
 
 TEST_F(Settings, PickedColourShowsInItsFieldAndPoistuChangesNothing) {
     openPanel();
-    dialogs.expectColor(QColor(0, 255, 0), QColor(Qt::black));
+    dialogs.expectColour(QColor(0, 255, 0), QColor(Qt::black));
     click(window->ui().asetukset->vari2);
     EXPECT_EQ(window->ui().asetukset->vari2->text(), "$00FF00");
     EXPECT_EQ(base(window->ui().asetukset->vari2), QColor(0, 255, 0));
@@ -93,20 +93,20 @@ TEST_F(Settings, PickedColourShowsInItsFieldAndPoistuChangesNothing) {
     EXPECT_FALSE(QFile::exists(settingsFile()));
     openPanel();
     EXPECT_EQ(window->ui().asetukset->vari2->text(), "$FFF4EC");
-    EXPECT_EQ(base(window->ui().asetukset->vari2), colorFromRef(16774380));
+    EXPECT_EQ(base(window->ui().asetukset->vari2), colourFromRef(16774380));
 }
 
 TEST_F(Settings, ColourDialogOpensWithTheColourChosenInItLast) {
     openPanel();
-    dialogs.expectColor(QColor(0x12, 0x34, 0x56), QColor(Qt::black));
+    dialogs.expectColour(QColor(0x12, 0x34, 0x56), QColor(Qt::black));
     click(window->ui().asetukset->kursori1);
     EXPECT_EQ(window->ui().asetukset->kursori1->text(), "$563412") << "blue, green, red";
     // Not the clicked field's colour; a cancel changes nothing, the field included.
-    dialogs.expectColor(std::nullopt, QColor(0x12, 0x34, 0x56));
+    dialogs.expectColour(std::nullopt, QColor(0x12, 0x34, 0x56));
     click(window->ui().asetukset->vari1);
     EXPECT_EQ(window->ui().asetukset->vari1->text(), "$FEFEFE");
     EXPECT_EQ(base(window->ui().asetukset->vari1), QColor(0xFE, 0xFE, 0xFE));
-    dialogs.expectColor(QColor(1, 2, 3), QColor(0x12, 0x34, 0x56));
+    dialogs.expectColour(QColor(1, 2, 3), QColor(0x12, 0x34, 0x56));
     click(window->ui().asetukset->Kursori2);
     EXPECT_EQ(window->ui().asetukset->Kursori2->text(), "$030201");
     EXPECT_EQ(window->ui().look.CursorColor1, 255);

@@ -116,7 +116,7 @@ TEST_F(Window, LayoutHasTheNamedComponents) {
 
 namespace {
 QColor ref(int value) {
-    return colorFromRef(value);
+    return colourFromRef(value);
 }
 } // namespace
 

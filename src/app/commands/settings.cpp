@@ -91,11 +91,11 @@ void TRahat::asetuksiin() {
 
 void TRahat::muutavari(QLineEdit* field) {
     // The dialog opens with the colour chosen in it last, not the field's.
-    std::optional<QColor> chosen = dialogs_.pickColor(lastPickedColour_);
+    std::optional<QColor> chosen = dialogs_.pickColour(lastPickedColour_);
     if (!chosen)
         return;
     lastPickedColour_ = *chosen;
-    SettingsPanel::showColour(field, colorRef(*chosen));
+    SettingsPanel::showColour(field, colourRef(*chosen));
 }
 
 void TRahat::XiButton5Click() {

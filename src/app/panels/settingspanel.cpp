@@ -50,7 +50,7 @@ QLineEdit* SettingsPanel::colourField(SettingKey colour) const {
 void SettingsPanel::showColour(QLineEdit* field, int colour) {
     field->setText(colourText(colour));
     QPalette p = field->palette();
-    p.setColor(QPalette::Base, colorFromRef(colour));
+    p.setColor(QPalette::Base, colourFromRef(colour));
     field->setPalette(p);
 }
 
