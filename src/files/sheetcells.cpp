@@ -78,24 +78,24 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-} // namespace
-
-std::optional<int64_t> integerOf(std::string_view text) {
+// The value of the whole (trimmed) text, or nothing when any of it is left over.
+template <class T> std::optional<T> parsedWhole(std::string_view text) {
     text = trimmed(text);
-    int64_t value = 0;
+    T value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
 }
 
+} // namespace
+
+std::optional<int64_t> integerOf(std::string_view text) {
+    return parsedWhole<int64_t>(text);
+}
+
 std::optional<double> numberOf(std::string_view text) {
-    text = trimmed(text);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return parsedWhole<double>(text);
 }
 
 std::optional<int> lengthPixels(QStringView length) {

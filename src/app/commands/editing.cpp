@@ -289,7 +289,7 @@ void TRahat::pasteRange() {
         shownRows.resize(std::min(shownRows.size(), size_t(rows)));
         for (int end = st->rowCount(); int(shownRows.size()) < rows; ++end)
             shownRows.push_back(end);
-        targets = {shownRows.front(), std::move(shownRows)};
+        targets = TargetRows::of(std::move(shownRows));
     }
     history->push(new PasteStep(*st->model(), c, std::move(targets), cells, rows, widest));
     // Rows the paste added are shown.

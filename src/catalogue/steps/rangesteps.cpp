@@ -4,14 +4,10 @@
 
 #include <algorithm>
 
-namespace {
-
-TargetRows fromRows(std::vector<int> rows) {
+TargetRows TargetRows::of(std::vector<int> rows) {
     const int first = rows.empty() ? 1 : rows.front();
     return {first, std::move(rows)};
 }
-
-} // namespace
 
 BlockStep::BlockStep(GridModel& grid, int c, TargetRows targets, CellBlock texts,
                      const QString& name)
@@ -116,7 +112,8 @@ PasteStep::PasteStep(GridModel& grid, int c, int r, CellBlock texts)
     : BlockStep(grid, c, TargetRows{r, {}}, std::move(texts), QStringLiteral("Liitä")) {}
 
 PasteStep::PasteStep(GridModel& grid, int c, std::vector<int> rows, CellBlock texts)
-    : BlockStep(grid, c, fromRows(std::move(rows)), std::move(texts), QStringLiteral("Liitä")) {}
+    : BlockStep(grid, c, TargetRows::of(std::move(rows)), std::move(texts),
+                QStringLiteral("Liitä")) {}
 
 PasteStep::PasteStep(GridModel& grid, int c, int r, CellSource source, int rows, int widest)
     : PasteStep(grid, c, TargetRows{r, {}}, std::move(source), rows, widest) {}

@@ -24,6 +24,9 @@ using CellSource = std::function<void(const std::function<void(int)>& row,
 struct TargetRows {
     int first = 1;
     std::vector<int> rows;
+
+    // The rows given, the first of them (1 when none) as the range's top.
+    static TargetRows of(std::vector<int> rows);
 };
 
 // The range's cells are exchanged with the grid's: the block holds the texts the step
