@@ -15,13 +15,15 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 cd "$work"
 
-n=$((300 + RANDOM % 200))
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-export DISPLAY=":$n"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-unset QT_QPA_PLATFORM
-
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Xvfb picks a free display itself and writes its number once it takes connections: a
+# program started before that ends at once, and a fixed number may be taken.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & xvfb=$!
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "the virtual screen did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+unset QT_QPA_PLATFORM
 pause() { sleep "${1:-0.4}"; }
 key() { for k in "$@"; do xdotool key --clearmodifiers "$k"; pause 0.25; done; }
 type_text() { xdotool type --delay 30 "$1"; pause 0.3; }
@@ -33,7 +35,7 @@ start() {
     win=$(xdotool search --pid "$app" --onlyvisible --name '^Kokoelmo$' 2>/dev/null | head -1 || true)
     [ -n "$win" ] && break; sleep 0.1
   done
-  [ -n "$win" ] || fail "the main window did not appear"
+  [ -n "$win" ] || { cat "$work/app.log" >&2; fail "the main window did not appear"; }
   pause 1
   xdotool windowfocus --sync "$win" 2>/dev/null || true
 }
