@@ -17,12 +17,9 @@ cd "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Xvfb picks a free display itself and writes its number once it takes connections: a
-# program started before that ends at once, and a fixed number may be taken.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & xvfb=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "the virtual screen did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+# shellcheck source=../common/virtualscreen.sh
+source "$here/../common/virtualscreen.sh"
+start_virtual_screen "$work/xvfb.log" || fail "the virtual screen did not start"
 unset QT_QPA_PLATFORM
 pause() { sleep "${1:-0.4}"; }
 key() { for k in "$@"; do xdotool key --clearmodifiers "$k"; pause 0.25; done; }

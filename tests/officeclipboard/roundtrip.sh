@@ -10,16 +10,16 @@
 #   roundtrip.sh HELPER
 set -euo pipefail
 helper=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'kill ${copier:-} ${server:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME"
 cd "$work"
 
-n=$((600 + RANDOM % 200))
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-export DISPLAY=":$n"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=../common/virtualscreen.sh
+source "$here/../common/virtualscreen.sh"
+start_virtual_screen "$work/xvfb.log" || { echo "FAIL: the virtual screen did not start" >&2; exit 1; }
 export QT_QPA_PLATFORM=xcb
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
