@@ -224,6 +224,8 @@ for needle in helsinki a zqxv; do
   out=$("$drv" filter "$largest" "$needle" "$runs")
   f_ms=$(echo "$out" | awk '$1 == "filter_ms" { f[NR] = $2 } $1 == "shown_ms" { print f[NR - 1] + $2 }' | median)
   found=$(echo "$out" | field rows_shown | head -1)
+  echo "$out" | awk '$1 == "paints" && $2 < 1 { bad = 1 } END { exit bad }' ||
+    { echo "the grid was not drawn after a filter" >&2; exit 1; }
   lines=$(LC_ALL=C grep -c -i -- "$needle" "$tmp/suurin.tsv" || true)
   [ "$found" = "$lines" ] || { echo "filter showed $found rows, grep $lines lines for $needle" >&2; exit 1; }
   g_ms=$(walls "$runs" env LC_ALL=C grep -c -i -- "$needle" "$tmp/suurin.tsv" | median)

@@ -18,8 +18,9 @@
 //   kokoelmo-bench filter FILE WORD [N]
 //       the real main window with FILE open: filter_ms for the filter bar's work once
 //       the pause after WORD is over (the rows decided, the others hidden, the count),
-//       and shown_ms for the grid drawn then, N each from every row shown; then
-//       rows_shown, the data rows the filter let through
+//       and shown_ms for the window's events then, which draw the grid once (paints,
+//       how often the grid was drawn), N each from every row shown; then rows_shown,
+//       the data rows the filter let through
 //   kokoelmo-bench paint [N]
 //       the real main window (offscreen, 1024 x 768) with the largest catalogue of
 //       numbers, at its end: paint_plain_ms without sums, paint_sums_ms with a "#sum#"
@@ -70,6 +71,7 @@
 #include "pictures/jpegimage.h"
 #include "pictures/picturebox.h"
 #include "pictures/thumbnails.h"
+#include "platform/eventhook.h"
 #include "platform/gridmodel.h"
 #include "platform/textwidths.h"
 #include "reports/report.h"
@@ -369,7 +371,8 @@ int filter(int argc, char** argv, const char* path, const char* word, int n) {
     StringGrid& st = *ui.st;
     readInto(path, *st.model());
     QApplication::processEvents();
-    QImage image(st.size(), QImage::Format_RGB32);
+    int paints = 0;
+    onEvent(st.viewport(), QEvent::Paint, [&paints](QEvent*) { ++paints; });
     for (int i = 0; i < n; ++i) {
         emit ui.filterBar->closeRequested();
         ui.filterAction->trigger();
@@ -379,11 +382,11 @@ int filter(int argc, char** argv, const char* path, const char* word, int n) {
                         ui.filterBar->edit->setText(QString::fromLocal8Bit(word));
                         ui.filterBar->flush();
                     }));
-        std::printf("shown_ms %.2f\n", timeMs([&] {
-                        QApplication::processEvents();
-                        QPainter p(&image);
-                        st.render(&p);
-                    }));
+        // The offscreen screen draws the window as a real one does, into its backing
+        // store: the grid as the user sees it once the filter is done.
+        paints = 0;
+        std::printf("shown_ms %.2f\n", timeMs([] { QApplication::processEvents(); }));
+        std::printf("paints %d\n", paints);
     }
     int shown = 0;
     for (int r = 1; r < st.rowCount(); ++r)

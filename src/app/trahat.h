@@ -171,6 +171,8 @@ public:
     int reportProgressDelayMs = 500;
     // How long copying photos runs before its progress dialog shows (a test: at once).
     int pictureProgressDelayMs = 500;
+    // How long the window may go without handling its events while it filters.
+    int filterAnswerEveryMs = 40;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -376,6 +378,7 @@ private:
     ColumnSums sums_;
     // The filter's row map, its value lists and the sums over the rows it shows.
     RowMap rowMap_;
+    RowKinds rowKinds_;
     std::vector<ValueFilter> valueFilters_;
     ColumnSums shownSums_;
     QColor lastPickedColour_ = Qt::black; // the colour dialog opens with it

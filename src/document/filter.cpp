@@ -5,8 +5,11 @@
 #include "search/matcher.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -99,6 +102,27 @@ unsigned char markerKind(const GridModel& grid, int r) {
                                       (holdsSum(grid, r) ? kSum : 0));
 }
 
+// Runs work(first, last) over the rows first .. last-1, the upper half on a thread of its
+// own when there are rows enough to pay for starting it (a few tens of microseconds).
+// The work only reads the grid and writes its own rows' entries.
+template <class F> void onTwoThreads(int first, int last, F&& work) {
+    constexpr int kRowsWorthAThread = 1024;
+    if (last - first < kRowsWorthAThread || std::thread::hardware_concurrency() < 2) {
+        work(first, last);
+        return;
+    }
+    const int middle = first + (last - first) / 2;
+    std::future<void> upper;
+    try {
+        upper = std::async(std::launch::async, [&] { work(middle, last); });
+    } catch (const std::system_error&) {
+        work(first, last); // no thread to be had: one does it all
+        return;
+    }
+    work(first, middle);
+    upper.get();
+}
+
 // The marker rules (see showMarkerRows) over rows whose kinds are known.
 void showMarkers(const std::vector<unsigned char>& kinds, RowFlags& flags) {
     const size_t rows = std::min(kinds.size(), flags.size());
@@ -169,14 +193,25 @@ bool isDataRow(const GridModel& grid, int r) {
     return r > 0 && !isSeparatorRow(grid, r) && !holdsSum(grid, r);
 }
 
+const std::vector<unsigned char>& RowKinds::of(const GridModel& grid) {
+    const auto rows = static_cast<size_t>(grid.rows());
+    if (grid_ == &grid && stamp_ == grid.stamp() && kinds_.size() == rows)
+        return kinds_;
+    kinds_.assign(rows, 0);
+    onTwoThreads(1, grid.rows(), [&](int first, int last) {
+        for (int r = first; r < last; ++r)
+            kinds_[static_cast<size_t>(r)] = markerKind(grid, r);
+    });
+    grid_ = &grid;
+    stamp_ = grid.stamp();
+    return kinds_;
+}
+
 RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
                     const std::vector<ValueFilter>& values, const std::function<bool()>& stop,
-                    RowCounts* counts) {
+                    RowCounts* counts, RowKinds* known) {
     const int rows = grid.rows();
     RowFlags flags(static_cast<size_t>(rows), 1);
-    // Each row's kind is read while its bytes are at hand from the matching: one pass
-    // over the catalogue instead of two.
-    std::vector<unsigned char> kinds(static_cast<size_t>(rows), 0);
     std::vector<Check> checks;
     for (const FilterTerm& t : filter.terms) {
         Check check{&t, std::nullopt};
@@ -184,17 +219,26 @@ RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
             check.matcher.emplace(t.text);
         checks.push_back(std::move(check));
     }
-    for (int r = 1; r < rows; ++r) {
-        if ((r & 255) == 0 && stop && stop())
+    auto decide = [&](int first, int last) {
+        for (int r = first; r < last; ++r) {
+            bool shown = std::all_of(values.begin(), values.end(), [&](const ValueFilter& v) {
+                return v.allowed.contains(std::string(grid.cell(v.col, r)));
+            });
+            shown = shown && std::all_of(checks.begin(), checks.end(), [&](const Check& check) {
+                        return passes(grid, r, check);
+                    });
+            flags[static_cast<size_t>(r)] = shown ? 1 : 0;
+        }
+    };
+    // A slice of the largest catalogue takes a few milliseconds.
+    constexpr int kSliceRows = 4096;
+    for (int r = 1; r < rows; r += kSliceRows) {
+        if (r > 1 && stop && stop())
             return flags;
-        bool shown = std::all_of(values.begin(), values.end(), [&](const ValueFilter& v) {
-            return v.allowed.contains(std::string(grid.cell(v.col, r)));
-        });
-        shown = shown && std::all_of(checks.begin(), checks.end(),
-                                     [&](const Check& check) { return passes(grid, r, check); });
-        flags[static_cast<size_t>(r)] = shown ? 1 : 0;
-        kinds[static_cast<size_t>(r)] = markerKind(grid, r);
+        onTwoThreads(r, std::min(rows, r + kSliceRows), decide);
     }
+    RowKinds own;
+    const std::vector<unsigned char>& kinds = (known != nullptr ? *known : own).of(grid);
     showMarkers(kinds, flags);
     if (counts != nullptr) {
         *counts = {};

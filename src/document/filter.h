@@ -26,6 +26,7 @@
 #include "platform/gridmodel.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -65,14 +66,30 @@ struct RowCounts {
     bool operator==(const RowCounts&) const = default;
 };
 
-// The flag of every row 0 .. rows()-1 (1: shown). `stop`, asked between rows, ends the
-// work early when it returns true (a newer filter is waiting); the result is then
-// incomplete and is not to be used. `counts`, when given, gets countRows() of the result,
-// counted on the way.
+// What each row is to the marker rules below (a separator, a row holding a sum), kept
+// while the grid stays the same: finding the rows that hold a sum reads every byte of
+// the catalogue, and a filter needs them again at every pause in typing.
+class RowKinds {
+public:
+    // The kind of each row 0 .. grid.rows()-1: bit 1 a separator, bit 2 a sum.
+    const std::vector<unsigned char>& of(const GridModel& grid);
+
+private:
+    const GridModel* grid_ = nullptr;
+    uint64_t stamp_ = 0;
+    std::vector<unsigned char> kinds_;
+};
+
+// The flag of every row 0 .. rows()-1 (1: shown). `stop`, asked between slices of a few
+// thousand rows, ends the work early when it returns true (a newer filter is waiting);
+// the result is then incomplete and is not to be used. `counts`, when given, gets
+// countRows() of the result, counted on the way. `kinds`, when given, keeps the rows'
+// kinds for the next filter of the same grid. Large catalogues are read on two threads
+// between the questions to `stop`; nothing else may change the grid meanwhile.
 using RowFlags = std::vector<unsigned char>;
 RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
                     const std::vector<ValueFilter>& values, const std::function<bool()>& stop = {},
-                    RowCounts* counts = nullptr);
+                    RowCounts* counts = nullptr, RowKinds* kinds = nullptr);
 
 // Shows the separators heading a shown row and every sum row: the marker rules above,
 // applied to flags whose data rows are decided.

@@ -98,6 +98,8 @@ public:
     // Changes whenever a cell of column c may have changed; cached values computed from
     // a column (the sums) stay valid while it stays the same.
     uint64_t columnStamp(int c) const;
+    // Changes whenever any cell or count may have changed.
+    uint64_t stamp() const { return clock_; }
 
     // Groups many changes into one announcement at the end (nests).
     class BulkUpdate {

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Only the 26 ASCII letters fold; every other byte must be equal exactly.
@@ -128,16 +132,21 @@ private:
     std::vector<std::string_view> cells_;
 };
 
-// Finding a folded needle in a run of bytes, sixteen bytes a step: the positions where
-// both the needle's first and its last byte fit are the only ones compared in full.
-// The vectors are the compiler's own (SSE2 on x86-64, NEON on ARM).
+// Finding a folded needle in a run of bytes, many bytes a step: the positions where
+// both the needle's first and its last byte fit are the only ones compared in full. A
+// text byte fits a needle byte when, ORed with that byte's case bit (0x20 for a letter,
+// whose capital then fits too; 0 for any other byte), it equals it: one OR and one
+// compare a byte. On x86-64 the steps are 32 bytes where the processor has AVX2 and 16
+// (SSE2) where not; elsewhere 16 with the compiler's own vectors.
 class FoldedFinder {
 public:
     // `needle` is folded and not empty.
     explicit FoldedFinder(std::string_view needle)
         : needle_(needle)
         , first_(static_cast<unsigned char>(needle.front()))
-        , last_(static_cast<unsigned char>(needle.back())) {}
+        , last_(static_cast<unsigned char>(needle.back()))
+        , firstBit_(caseBit(first_))
+        , lastBit_(caseBit(last_)) {}
 
     // The first offset from `from` on where the needle matches `text`, or npos.
     size_t find(std::string_view text, size_t from) const {
@@ -145,12 +154,104 @@ public:
         if (text.size() < n)
             return std::string_view::npos;
         const size_t lastStart = text.size() - n; // the last offset a match can start at
+        const char* data = text.data();
         size_t p = from;
+        const size_t found = kAvx2 ? findWide(data, p, lastStart) : findNarrow(data, p, lastStart);
+        if (found != std::string_view::npos)
+            return found;
+        for (; p <= lastStart; ++p) {
+            if (fits(data[p], first_, firstBit_) && matchesAt(data + p))
+                return p;
+        }
+        return std::string_view::npos;
+    }
+
+private:
+    static constexpr unsigned char caseBit(unsigned char b) {
+        return b >= 'a' && b <= 'z' ? 0x20 : 0;
+    }
+    static bool fits(char text, unsigned char needle, unsigned char bit) {
+        return (static_cast<unsigned char>(text) | bit) == needle;
+    }
+
+    bool matchesAt(const char* p) const {
+        for (size_t m = 0; m < needle_.size(); ++m) {
+            if (fold(static_cast<unsigned char>(p[m])) != static_cast<unsigned char>(needle_[m]))
+                return false;
+        }
+        return true;
+    }
+
+    // The vector steps over the offsets p .. lastStart while a whole step fits: the
+    // first match, or npos with p left where the steps ended.
+#if defined(__x86_64__)
+    static bool hasAvx2() {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }
+    static inline const bool kAvx2 = hasAvx2();
+
+    size_t findNarrow(const char* data, size_t& p, size_t lastStart) const {
+        const size_t n = needle_.size();
+        const __m128i first = _mm_set1_epi8(static_cast<char>(first_));
+        const __m128i last = _mm_set1_epi8(static_cast<char>(last_));
+        const __m128i firstBit = _mm_set1_epi8(static_cast<char>(firstBit_));
+        const __m128i lastBit = _mm_set1_epi8(static_cast<char>(lastBit_));
+        for (; p + 15 <= lastStart; p += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + n - 1));
+            const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstBit), first),
+                                               _mm_cmpeq_epi8(_mm_or_si128(b, lastBit), last));
+            for (auto mask = static_cast<uint32_t>(_mm_movemask_epi8(hits)); mask != 0;
+                 mask &= mask - 1) {
+                const size_t at = p + static_cast<size_t>(std::countr_zero(mask));
+                if (matchesAt(data + at))
+                    return at;
+            }
+        }
+        return std::string_view::npos;
+    }
+
+    __attribute__((target("avx2"))) size_t findWide(const char* data, size_t& p,
+                                                    size_t lastStart) const {
+        const size_t n = needle_.size();
+        const __m256i first = _mm256_set1_epi8(static_cast<char>(first_));
+        const __m256i last = _mm256_set1_epi8(static_cast<char>(last_));
+        const __m256i firstBit = _mm256_set1_epi8(static_cast<char>(firstBit_));
+        const __m256i lastBit = _mm256_set1_epi8(static_cast<char>(lastBit_));
+        for (; p + 31 <= lastStart; p += 32) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
+            const __m256i b =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + n - 1));
+            const __m256i hits =
+                _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, firstBit), first),
+                                 _mm256_cmpeq_epi8(_mm256_or_si256(b, lastBit), last));
+            for (auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(hits)); mask != 0;
+                 mask &= mask - 1) {
+                const size_t at = p + static_cast<size_t>(std::countr_zero(mask));
+                if (matchesAt(data + at))
+                    return at;
+            }
+        }
+        return findNarrow(data, p, lastStart);
+    }
+#else
+    static constexpr bool kAvx2 = false;
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+
+    static Bytes load(const char* p) {
+        Bytes v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
+    size_t findNarrow(const char* data, size_t& p, size_t lastStart) const {
         if constexpr (std::endian::native == std::endian::little) {
-            const char* data = text.data();
+            const size_t n = needle_.size();
             for (; p + 15 <= lastStart; p += 16) {
-                const Bytes hits = equal(folded(load(data + p)), first_) &
-                                   equal(folded(load(data + p + n - 1)), last_);
+                const Bytes hits =
+                    reinterpret_cast<Bytes>((load(data + p) | firstBit_) == first_) &
+                    reinterpret_cast<Bytes>((load(data + p + n - 1) | lastBit_) == last_);
                 uint64_t halves[2];
                 std::memcpy(halves, &hits, sizeof halves);
                 for (int h = 0; h < 2; ++h) {
@@ -163,39 +264,18 @@ public:
                 }
             }
         }
-        for (; p <= lastStart; ++p) {
-            if (fold(static_cast<unsigned char>(text[p])) == first_ && matchesAt(text.data() + p))
-                return p;
-        }
         return std::string_view::npos;
     }
-
-private:
-    using Bytes = unsigned char __attribute__((vector_size(16)));
-
-    static Bytes load(const char* p) {
-        Bytes v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
+    size_t findWide(const char* data, size_t& p, size_t lastStart) const {
+        return findNarrow(data, p, lastStart);
     }
-    // 'A' .. 'Z' become 'a' .. 'z'; every other byte stays.
-    static Bytes folded(Bytes v) {
-        const Bytes upper = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 'A') < 26);
-        return v | (upper & 0x20);
-    }
-    static Bytes equal(Bytes v, unsigned char b) { return reinterpret_cast<Bytes>(v == b); }
-
-    bool matchesAt(const char* p) const {
-        for (size_t m = 0; m < needle_.size(); ++m) {
-            if (fold(static_cast<unsigned char>(p[m])) != static_cast<unsigned char>(needle_[m]))
-                return false;
-        }
-        return true;
-    }
+#endif
 
     std::string_view needle_;
     unsigned char first_;
     unsigned char last_;
+    unsigned char firstBit_;
+    unsigned char lastBit_;
 };
 
 // Whether a row's cells from column 1 on hold the needle inside one of them. With no

@@ -279,7 +279,7 @@ TEST(Filter, RowMapKeepsTheCountsOfItsFilterUntilItsRowsChange) {
 TEST(Filter, StopEndsTheWorkEarly) {
     GridModel grid;
     fill(grid, {"Maa"}, {});
-    grid.setRows(2000);
+    grid.setRows(20000);
     int asked = 0;
     filterRows(grid, parseFilter("x", grid), {}, [&] { return ++asked >= 2; });
     EXPECT_EQ(asked, 2);
@@ -287,6 +287,8 @@ TEST(Filter, StopEndsTheWorkEarly) {
 
 // 200 random catalogues, each with random filters: the rows shown are those a plain
 // reading of the rules picks, and the catalogue written is the same with a filter on.
+// Every tenth catalogue is large enough to be read in slices on two threads. Between the
+// filters a cell changes, and the rows' kinds kept from the filter before follow it.
 TEST(FilterProperty, ShownRowsEqualAPlainReferenceAndTheFileStaysTheSame) {
     QRandomGenerator rng(27);
     const std::vector<std::string> pieces = {"a",     "B",      "ab",  "Ab c", "1",
@@ -304,7 +306,7 @@ TEST(FilterProperty, ShownRowsEqualAPlainReferenceAndTheFileStaysTheSame) {
     for (int round = 0; round < 200; ++round) {
         GridModel grid;
         const int cols = 1 + rng.bounded(4);
-        const int rows = 1 + rng.bounded(25);
+        const int rows = round % 10 == 9 ? 3000 + rng.bounded(6000) : 1 + rng.bounded(25);
         grid.setCols(cols + 1);
         grid.setRows(rows);
         const std::vector<std::string> titles = {"Maa", "Vuosi", "Arvo", "Nimi"};
@@ -313,9 +315,11 @@ TEST(FilterProperty, ShownRowsEqualAPlainReferenceAndTheFileStaysTheSame) {
         for (int r = 1; r < rows; ++r)
             for (int c = 1; c <= cols; ++c)
                 grid.setCell(c, r, pick(pieces) + (rng.bounded(3) == 0 ? pick(pieces) : ""));
-        const QByteArray before = writeWorksheet(grid, 10);
-
+        RowKinds kinds;
         for (int f = 0; f < 5; ++f) {
+            if (f > 0 && rows > 1)
+                grid.setCell(1 + rng.bounded(cols), 1 + rng.bounded(rows - 1), pick(pieces));
+            const QByteArray before = writeWorksheet(grid, 10);
             // A word and maybe a column term.
             const std::string word = pick({"a", "b", "1", "ab", "\xe4", "c", "y"});
             const int termCol = 1 + rng.bounded(cols);
@@ -326,7 +330,8 @@ TEST(FilterProperty, ShownRowsEqualAPlainReferenceAndTheFileStaysTheSame) {
             if (kind == 2)
                 text += " " + QString::fromStdString(titles[size_t(termCol - 1)]) + ">1";
             RowCounts counts;
-            const RowFlags flags = filterRows(grid, parseFilter(text, grid), {}, {}, &counts);
+            const RowFlags flags =
+                filterRows(grid, parseFilter(text, grid), {}, {}, &counts, &kinds);
             EXPECT_EQ(counts, countRows(grid, flags)) << "counted on the way as after it";
 
             // The reference: each data row by the rules, then the markers.
@@ -369,7 +374,7 @@ TEST(FilterProperty, ShownRowsEqualAPlainReferenceAndTheFileStaysTheSame) {
             }
             ASSERT_EQ(shownRows(flags), expected)
                 << "round " << round << " filter " << text.toStdString();
+            ASSERT_EQ(writeWorksheet(grid, 10), before) << "round " << round;
         }
-        ASSERT_EQ(writeWorksheet(grid, 10), before) << "round " << round;
     }
 }

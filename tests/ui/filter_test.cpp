@@ -257,8 +257,10 @@ TEST_F(Filtering, TheValueListOfAColumnCombinesWithTheBarAndMarksItsTitle) {
 }
 
 TEST_F(Filtering, AKeyWhileALongCatalogueIsFilteredEndsThatRunForTheNewerText) {
-    cells().setRows(3000);
-    for (int r = 10; r < 3000; ++r)
+    // Events are handled between slices of a few thousand rows, here at every one.
+    window->filterAnswerEveryMs = 0;
+    cells().setRows(10000);
+    for (int r = 10; r < 10000; ++r)
         cells().setCell(1, r, r % 2 ? "Suomi" : "Ruotsi");
     window->ui().filterAction->trigger();
     window->ui().filterBar->edit->setText("suomi");
@@ -271,7 +273,7 @@ TEST_F(Filtering, AKeyWhileALongCatalogueIsFilteredEndsThatRunForTheNewerText) {
     EXPECT_EQ(window->ui().filterBar->edit->text(), "suomix");
     QTest::qWait(FilterBar::kPauseMs + 100);
     EXPECT_TRUE(window->filterOn());
-    EXPECT_EQ(count(), "0 / 2997 riviä");
+    EXPECT_EQ(count(), "0 / 9997 riviä");
 }
 
 TEST_F(Filtering, TypingOnAfterAPauseStaysInTheBar) {

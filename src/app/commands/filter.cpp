@@ -8,6 +8,7 @@
 #include "platform/eventhook.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -97,21 +98,34 @@ void TRahat::applyFilter() {
         return;
     }
     // The window keeps answering while a large catalogue is filtered: events are
-    // handled between slices of rows, and a key that changes the text ends this run
-    // (the next pause filters the newer text).
+    // handled between slices of rows once a while has passed, and a key that changes
+    // the text ends this run (the next pause filters the newer text). Anything else that
+    // changed the catalogue meanwhile has the filter run again.
     const QString text = filterBar->text();
+    const uint64_t stamp = st->model()->stamp();
     bool stale = false;
+    bool changed = false;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     RowCounts counts;
     RowFlags flags = filterRows(
         *st->model(), parsed, valueFilters_,
         [&] {
+            if (sinceEvents.elapsed() < filterAnswerEveryMs)
+                return false;
             QCoreApplication::processEvents();
+            sinceEvents.restart();
             stale = filterBar->text() != text;
-            return stale;
+            changed = st->model()->stamp() != stamp;
+            return stale || changed;
         },
-        &counts);
+        &counts, &rowKinds_);
     if (stale)
         return;
+    if (changed) {
+        applyFilter();
+        return;
+    }
     rowMap_.set(std::move(flags), counts);
     showRowMap();
 }
