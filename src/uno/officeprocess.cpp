@@ -112,6 +112,13 @@ OfficeProcess::OfficeProcess(const QString& programFolder)
     QString soffice = programFolder + QStringLiteral("/soffice");
     if (!QFileInfo(soffice).isExecutable())
         throw PlatformError(QStringLiteral("No office program at %1").arg(soffice));
+    // The soffice script finds its own folder with half a dozen commands and then starts
+    // oosplash, the launcher that starts the office again when it asks to be: about 35 ms
+    // of every start. Where no environment file is read by the script, oosplash is
+    // started here, with the one setting the script gives it.
+    const QString launcher = programFolder + QStringLiteral("/oosplash");
+    const bool direct = QFileInfo(launcher).isExecutable() &&
+                        !QFileInfo::exists(programFolder + QStringLiteral("/ooenv"));
     if (!profile_.isValid())
         throw PlatformError(QStringLiteral("No temporary folder for the office's profile: %1")
                                 .arg(profile_.errorString()));
@@ -132,7 +139,7 @@ OfficeProcess::OfficeProcess(const QString& programFolder)
                 .arg(QCoreApplication::applicationPid())
                 .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
     QString profileUrl = QUrl::fromLocalFile(profile_.path()).toString(QUrl::FullyEncoded);
-    std::vector<QByteArray> args{QFile::encodeName(soffice),
+    std::vector<QByteArray> args{QFile::encodeName(direct ? launcher : soffice),
                                  "--headless",
                                  "--invisible",
                                  "--nologo",
@@ -144,6 +151,11 @@ OfficeProcess::OfficeProcess(const QString& programFolder)
                                      ";urp;StarOffice.ComponentContext",
                                  "-env:UserInstallation=" + profileUrl.toUtf8()};
     std::vector<QByteArray> env = officeEnvironment();
+    if (direct) {
+        std::erase_if(env,
+                      [](const QByteArray& e) { return e.startsWith("SAL_ENABLE_FILE_LOCKING="); });
+        env.push_back("SAL_ENABLE_FILE_LOCKING=1");
+    }
     std::vector<char*> argv = pointers(args);
     std::vector<char*> envp = pointers(env);
 

@@ -171,7 +171,9 @@ public:
                 }
                 if (std::chrono::steady_clock::now() > deadline)
                     throw tooLate();
-                std::this_thread::sleep_for(50ms);
+                // The office listens a few hundred milliseconds after its start; a
+                // short wait loses little of that.
+                std::this_thread::sleep_for(10ms);
             }
         });
         guarded(QStringLiteral("connect"), callLimit(), [&] {

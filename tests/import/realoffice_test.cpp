@@ -376,6 +376,57 @@ TEST_F(RealOfficeTest, AnOfficeFoundOnlyThroughALinkOnThePathImports) {
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
 }
 
+// The office starts through its launcher, oosplash, with file locking on as the soffice
+// script sets it; where the installation has an environment file for the script, through
+// the script. Here the program folder is made of links to the office's own files, and
+// its soffice and oosplash are scripts that note their start and go on to the real ones.
+TEST_F(RealOfficeTest, TheOfficeStartsThroughItsLauncherUnlessAnEnvironmentFileAsksForTheScript) {
+    const QDir real(QStringLiteral(KOKOELMO_OFFICE_PROGRAM));
+    const QString program = folder.filePath(QStringLiteral("ohjelma"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    for (const QString& name : real.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (name != QLatin1String("soffice") && name != QLatin1String("oosplash")) {
+            ASSERT_TRUE(QFile::link(real.filePath(name), program + '/' + name))
+                << name.toStdString();
+        }
+    }
+    const QString log = folder.filePath(QStringLiteral("aloitukset.txt"));
+    for (const QString& name : {QStringLiteral("soffice"), QStringLiteral("oosplash")}) {
+        QFile script(program + '/' + name);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho \"%1 $SAL_ENABLE_FILE_LOCKING\" >>'%2'\n"
+                                    "exec '%3' \"$@\"\n")
+                         .arg(name, log, real.filePath(name))
+                         .toUtf8());
+        script.close();
+        ASSERT_TRUE(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    }
+    automation::setOfficeProgramFolder(program);
+    const QString path = folder.filePath(QStringLiteral("kokoelma.xls"));
+    ASSERT_TRUE(QFile::copy(dataFile(QStringLiteral("lo_biff8.xls")), path));
+    auto started = [&] {
+        QFile f(log);
+        const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : "";
+        f.remove();
+        return text;
+    };
+
+    qputenv("SAL_ENABLE_FILE_LOCKING", "0");
+    import(path);
+    qunsetenv("SAL_ENABLE_FILE_LOCKING");
+    EXPECT_EQ(started(), "oosplash 1\n");
+    EXPECT_EQ(grid.text(1, 0), "Nimi");
+
+    QFile environment(program + QStringLiteral("/ooenv"));
+    ASSERT_TRUE(environment.open(QIODevice::WriteOnly));
+    environment.close();
+    grid.setRows(1);
+    import(path);
+    // The script goes on to the office's own launcher, not to this folder's.
+    EXPECT_EQ(started(), "soffice \n");
+    EXPECT_EQ(grid.text(1, 0), "Nimi");
+}
+
 TEST_F(RealOfficeTest, AUsedAreaFromB3IsCopiedFromTheFirstCell) {
     QString path = workbookOf(
         flatSheet({{{1, 2}, QStringLiteral("B3 teksti")}, {{2, 3}, QStringLiteral("C4 ä")}}),
