@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
+#include <zlib.h>
 
 QString reportKindName(ReportKind kind) {
     switch (kind) {
@@ -572,4 +573,20 @@ void saveReportPdf(const QString& path, const ReportInput& input, const ReportOp
         if (!paintReport(writer, input, options, progress))
             throw ReportCancelled();
     });
+}
+
+// Qt's PDF writer deflates every page and font at zlib's default level, with no setting
+// for it, and a large report spent a third of its time there. zlib's convenience start
+// is defined here, in the program, so that the dynamic linker gives it to every library
+// of the process instead of zlib's own: a stream asked for at the default level is
+// deflated at level 2, a quarter less time for a file 15 % larger. Only callers that
+// leave the level to zlib are affected (the PDF writer, Qt's qCompress); the
+// spreadsheet writers and libpng start their streams with deflateInit2 and a level of
+// their own.
+extern "C" int deflateInit_(z_streamp stream, int level, const char* version, int streamSize) {
+    constexpr int kDefaultLevelHere = 2;
+    constexpr int kDefaultMemoryLevel = 8; // zlib's own default
+    return deflateInit2_(stream, level == Z_DEFAULT_COMPRESSION ? kDefaultLevelHere : level,
+                         Z_DEFLATED, MAX_WBITS, kDefaultMemoryLevel, Z_DEFAULT_STRATEGY, version,
+                         streamSize);
 }

@@ -96,6 +96,29 @@ TEST_F(ReportTest, ListPrintsEveryRowOnceWithHeadersAndPageNumbersOnEveryPage) {
     EXPECT_TRUE(pages[across - 1].contains("A0323"));
 }
 
+// Qt's PDF writer deflates at zlib's default level; the program has it deflate at
+// level 2, which a stream's zlib header tells (0x78 0x5E), and poppler reads it as before.
+TEST_F(ReportTest, PdfStreamsAreDeflatedAtTheFastLevelAndStillRead) {
+    fillCatalogue(grid, 40, 3);
+    saveReportPdf(pdf(), inputFor({1, 2, 3}), ReportOptions{});
+    QFile file(pdf());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int streams = 0;
+    for (qsizetype at = bytes.indexOf("stream"); at >= 0; at = bytes.indexOf("stream", at + 1)) {
+        if (at >= 3 && bytes.mid(at - 3, 3) == "end")
+            continue;
+        qsizetype data = at + 6;
+        data += bytes.mid(data, 2) == "\r\n" ? 2 : 1;
+        if (bytes.lastIndexOf("/FlateDecode", at) < bytes.lastIndexOf("endobj", at))
+            continue; // a stream that is not deflated
+        ++streams;
+        EXPECT_EQ(bytes.mid(data, 2).toHex(), "785e") << "the stream at byte " << data;
+    }
+    EXPECT_GT(streams, 0);
+    EXPECT_TRUE(pdftools::pageTexts(pdf()).join('\n').contains("B0040"));
+}
+
 TEST_F(ReportTest, ListOfTheLargestCatalogueHoldsEveryRowOnce) {
     fillCatalogue(grid, 16381, 8, 80);
     ReportInput input = inputFor({1, 2, 3, 4, 5, 6, 7, 8});
