@@ -12,6 +12,8 @@
 #include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
+#include <malloc.h>
+#include <mutex>
 #include <zlib.h>
 
 QString reportKindName(ReportKind kind) {
@@ -541,8 +543,46 @@ void Report::paintPage(QPainter& painter, int index) {
     kind_->paintPage(painter, index);
 }
 
+namespace {
+
+// Qt's PDF writer copies every finished page into new buffers of up to megabytes and
+// deflates them. A heap that hands its top back to the system whenever that much is free
+// has the system map and zero those pages again at the next page: a third of the time of
+// a large report. While reports are painted the heap keeps a slack of 64 MB at its top
+// (address space until it is used); after the last one it is trimmed back.
+class HeapSlack {
+public:
+    HeapSlack() {
+#if defined(__GLIBC__)
+        std::lock_guard lock(mutex_);
+        if (users_++ == 0)
+            mallopt(M_TOP_PAD, kSlack);
+#endif
+    }
+    ~HeapSlack() {
+#if defined(__GLIBC__)
+        std::lock_guard lock(mutex_);
+        if (--users_ == 0) {
+            mallopt(M_TOP_PAD, kUsualSlack);
+            malloc_trim(0);
+        }
+#endif
+    }
+    HeapSlack(const HeapSlack&) = delete;
+    HeapSlack& operator=(const HeapSlack&) = delete;
+
+private:
+    static constexpr int kSlack = 64 << 20;
+    static constexpr int kUsualSlack = 128 << 10; // glibc's own
+    static inline std::mutex mutex_;
+    static inline int users_ = 0;
+};
+
+} // namespace
+
 bool paintReport(QPagedPaintDevice& device, const ReportInput& input, const ReportOptions& options,
                  const ReportProgress& progress, int maxPages) {
+    const HeapSlack slack;
     Report report(input, options, device);
     const int total = report.pageCount();
     const int pages = maxPages < 0 ? total : std::min(total, maxPages);
