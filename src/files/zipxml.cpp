@@ -87,12 +87,12 @@ PackageXml::Piece PackageXml::keep(const char* data, size_t size) {
 }
 
 std::pair<uint32_t, PackageXml::Piece> PackageXml::splitName(const char* name) {
-    // One pass for both the separator and the end: every element and attribute comes here.
-    const char* separator = nullptr;
-    const char* end = name;
-    for (; *end != '\0'; ++end)
-        if (*end == kNsSeparator)
-            separator = end;
+    // Every element and attribute comes here, most with a namespace of some sixty bytes
+    // in front: the end is found many bytes a step, and the separator from the end, where
+    // the short local name is.
+    const char* end = name + std::strlen(name);
+    const auto* separator =
+        static_cast<const char*>(memrchr(name, kNsSeparator, size_t(end - name)));
     if (separator == nullptr)
         return {0, keep(name, size_t(end - name))};
     const std::string_view ns(name, size_t(separator - name));
