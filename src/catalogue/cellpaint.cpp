@@ -1,5 +1,6 @@
 #include "catalogue/cellpaint.h"
 
+#include "platform/celltext.h"
 #include "platform/contrast.h"
 #include "platform/convert.h"
 
@@ -11,10 +12,7 @@ namespace {
 // the fill colour; what does not fit is not seen.
 void write(QPainter& painter, const QRect& rect, const QColor& fill, const QString& text) {
     painter.fillRect(rect, fill);
-    if (text.isEmpty())
-        return;
-    painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     text);
+    drawCellText(painter, rect, text);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/stringgrid.h"
 
+#include "platform/celltext.h"
 #include "platform/contrast.h"
 #include "platform/convert.h"
 
@@ -275,8 +276,7 @@ void StringGrid::paintCell(QPainter& painter, int c, int r, const QRect& rect,
             painter.setPen(legibleTextColour(painter.pen().color(), {fill}));
         focusColour = legibleTextColour(focusColour, {fill});
         painter.fillRect(rect, fill);
-        painter.drawText(rect.adjusted(2, 0, 0, 0),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, model_->text(c, r));
+        drawCellText(painter, rect, model_->text(c, r));
     }
     if (state.fixed) {
         // The raised edge of a fixed cell.
