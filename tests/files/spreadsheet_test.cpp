@@ -14,6 +14,7 @@
 #include "platform/gridmodel.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -512,6 +513,77 @@ TEST(SpreadsheetHostile, DamagedAndHostilePackagesAreRefusedWithAMessage) {
         } catch (const PackageError& e) {
             EXPECT_FALSE(e.text().isEmpty());
         }
+    }
+}
+
+// ---- large parts, read in many chunks -------------------------------------------------
+
+namespace {
+
+// Rows of letters that hardly compress, as table rows of `cols` cells.
+QByteArray odsRows(int rows, int cols, uint32_t seed) {
+    QRandomGenerator random(seed);
+    QByteArray xml;
+    for (int r = 0; r < rows; ++r) {
+        xml += "<table:table-row>";
+        for (int c = 0; c < cols; ++c) {
+            QByteArray text(12, 'a');
+            for (char& ch : text)
+                ch = char('a' + random.bounded(26));
+            xml += "<table:table-cell office:value-type=\"string\"><text:p>" + text +
+                   "</text:p></table:table-cell>";
+        }
+        xml += "</table:table-row>";
+    }
+    return xml;
+}
+
+} // namespace
+
+TEST(SpreadsheetLargeParts, ALargeSheetSavedThenOpenedGivesTheSameCells) {
+    QTemporaryDir dir;
+    GridModel grid;
+    shape(grid, 41, 4001);
+    QRandomGenerator random(29);
+    for (int r = 0; r <= 4000; ++r)
+        for (int c = 1; c <= 40; ++c) {
+            std::string text(1 + random.bounded(14), 'a');
+            for (char& ch : text)
+                ch = char(random.bounded(2) ? 'a' + random.bounded(26)
+                                            : '\xe0' + random.bounded(31));
+            grid.setCell(c, r, text);
+        }
+    for (const Written& w :
+         {Written{CatalogueFormat::Xlsx, "iso.xlsx"}, Written{CatalogueFormat::Ods, "iso.ods"}}) {
+        SCOPED_TRACE(w.name);
+        const QString path = dir.filePath(QString::fromLatin1(w.name));
+        saveCatalogueFile(w.format, grid, 10, CsvDialect(), path);
+        GridModel back;
+        CsvDialect read;
+        readSpreadsheetFile(w.format, path, back, read);
+        EXPECT_EQ(cellsOf(back), cellsOf(grid));
+    }
+}
+
+TEST(SpreadsheetLargeParts, AFaultLateInALargePartIsRefused) {
+    const QByteArray rows = odsRows(6000, 20, 31);
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"malformed XML at the end", rows + "<a><b></a>"},
+        {"nested 300 deep at the end",
+         rows + QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300)},
+        {"cut short", rows + "<table:table-row><table:table-cell"},
+        // Refused by the reader with most of the part still unread.
+        {"a text repeated past the bound",
+         "<table:table-row table:number-rows-repeated=\"16381\"><table:table-cell "
+         "table:number-columns-repeated=\"253\"><text:p>x<text:s text:c=\"65526\"/>"
+         "</text:p></table:table-cell></table:table-row>" +
+             rows},
+    };
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        const std::string ods = zipOf({{"content.xml", content(body)}});
+        GridModel grid;
+        EXPECT_THROW(readOds(ods, grid), PlatformError);
     }
 }
 
