@@ -12,7 +12,10 @@ start_virtual_screen() {
       grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null; then
       continue
     fi
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$log" 2>&1 &
+    # -noreset: without it the server resets whenever its last client leaves (xdpyinfo
+    # below, a program between journeys, each xdotool call), and a program that
+    # connects during the reset finds no server.
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$log" 2>&1 &
     xvfb=$!
     # A cold machine may take seconds to build its first keymap. xdpyinfo connects as
     # the program will, so an answer means the program is served too.

@@ -25,14 +25,40 @@ pause() { sleep "${1:-0.4}"; }
 key() { for k in "$@"; do xdotool key --clearmodifiers "$k"; pause 0.25; done; }
 type_text() { xdotool type --delay 30 "$1"; pause 0.3; }
 
-start() {
+# What became of the virtual screen, for a program that could not reach it.
+screen_state() {
+  local n=${DISPLAY#:}
+  if kill -0 "$xvfb" 2>/dev/null; then echo "Xvfb $xvfb is running on $DISPLAY"; else echo "Xvfb $xvfb has ended"; fi
+  ls -la "/tmp/.X11-unix/X$n" 2>&1 || true
+  grep -c "X11-unix/X$n\$" /proc/net/unix || true
+  DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && echo "xdpyinfo is served on $DISPLAY" || echo "xdpyinfo is not served on $DISPLAY"
+  cat "$work/xvfb.log"
+}
+
+# Starts the program and waits (up to 10 s) for its main window: win.
+launch() {
   "$exe" "$@" >"$work/app.log" 2>&1 & app=$!
   win=""
   for _ in $(seq 100); do
     win=$(xdotool search --pid "$app" --onlyvisible --name '^Kokoelmo$' 2>/dev/null | head -1 || true)
     [ -n "$win" ] && break; sleep 0.1
   done
-  [ -n "$win" ] || { cat "$work/app.log" >&2; fail "the main window did not appear"; }
+}
+
+start() {
+  launch "$@"
+  # Twice in CI runs a program found no server on a display that had answered just
+  # before, the cause unseen. That is the test's screen failing, not the program: the
+  # screen is started again, once, and the journey goes on. Any other failure to show
+  # the window fails.
+  if [ -z "$win" ] && grep -q 'could not connect to display' "$work/app.log"; then
+    { cat "$work/app.log"; screen_state; echo "the virtual screen failed: starting it again"; } >&2
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    start_virtual_screen "$work/xvfb.log" || fail "the virtual screen did not start"
+    launch "$@"
+  fi
+  [ -n "$win" ] || { cat "$work/app.log" >&2; screen_state >&2; fail "the main window did not appear"; }
   pause 1
   xdotool windowfocus --sync "$win" 2>/dev/null || true
 }
