@@ -1,5 +1,6 @@
 #include "platform/celltext.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QHash>
 #include <QPainter>
@@ -15,6 +16,18 @@ struct LaidOut {
 };
 constexpr qsizetype kKeptTexts = 8192;
 
+// Made on first use and let go when the application ends, while its fonts still exist.
+// Painting happens on the GUI thread only.
+LaidOut*& laidOut() {
+    static LaidOut* cache = nullptr;
+    return cache;
+}
+
+void forgetLaidOut() {
+    delete laidOut();
+    laidOut() = nullptr;
+}
+
 // What a single line shows of a text: the breaks that drawText takes as blanks.
 QString oneLine(QString text) {
     for (QChar& ch : text) {
@@ -29,20 +42,23 @@ QString oneLine(QString text) {
 void drawCellText(QPainter& painter, const QRect& rect, const QString& text) {
     if (text.isEmpty())
         return;
-    // Painting happens on the GUI thread; a thread of its own would keep its own texts.
-    static thread_local LaidOut laidOut;
-    if (laidOut.font != painter.font()) {
-        laidOut.texts.clear();
-        laidOut.font = painter.font();
+    LaidOut*& cache = laidOut();
+    if (cache == nullptr) {
+        cache = new LaidOut;
+        qAddPostRoutine(&forgetLaidOut);
     }
-    auto it = laidOut.texts.find(text);
-    if (it == laidOut.texts.end()) {
-        if (laidOut.texts.size() >= kKeptTexts)
-            laidOut.texts.clear();
+    if (cache->font != painter.font()) {
+        cache->texts.clear();
+        cache->font = painter.font();
+    }
+    auto it = cache->texts.find(text);
+    if (it == cache->texts.end()) {
+        if (cache->texts.size() >= kKeptTexts)
+            cache->texts.clear();
         QStaticText line(oneLine(text));
         line.setTextFormat(Qt::PlainText);
         line.prepare(QTransform(), painter.font());
-        it = laidOut.texts.insert(text, line);
+        it = cache->texts.insert(text, line);
     }
     const QRect box = rect.adjusted(2, 0, 0, 0);
     painter.save();
