@@ -14,11 +14,11 @@ exe="$build/kokoelmo"
 
 if [ "${1:-}" = "--screenshot" ]; then
   out=${2:?"--screenshot needs a file name"}
-  n=$((200 + RANDOM % 300))
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-  trap 'kill $xvfb 2>/dev/null' EXIT
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  log=$(mktemp)
+  trap 'kill ${xvfb:-} 2>/dev/null; rm -f "$log"' EXIT
+  # shellcheck source=scripts/virtualscreen.sh
+  source scripts/virtualscreen.sh
+  start_virtual_screen "$log" || { echo "the virtual screen did not start" >&2; exit 1; }
   "$exe" >/dev/null 2>&1 & app=$!
   sleep 3
   import -window root "$out"

@@ -17,8 +17,8 @@ cd "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# shellcheck source=../common/virtualscreen.sh
-source "$here/../common/virtualscreen.sh"
+# shellcheck source=../../scripts/virtualscreen.sh
+source "$here/../../scripts/virtualscreen.sh"
 start_virtual_screen "$work/xvfb.log" || fail "the virtual screen did not start"
 unset QT_QPA_PLATFORM
 pause() { sleep "${1:-0.4}"; }

@@ -2,6 +2,7 @@
 // it and the office plugin are built and installed. Every test checks that no office
 // process is left behind.
 
+#include "common/privatemounts.h"
 #include "common/qstringprint.h"
 #include "import/officeimport.h"
 #include "platform/automation.h"
@@ -685,31 +686,17 @@ TEST_F(RealOfficeTest, AnOfficeOnlyUnderOptImports) {
     ASSERT_TRUE(relocated.open(QIODevice::WriteOnly));
     relocated.write(relocatable);
     relocated.close();
-    // Exit status 77: the machine does not allow the namespace or its mounts.
-    const QString script =
+    const QString mounts =
         QStringLiteral("mount -t tmpfs tmpfs /opt && mkdir /opt/libreoffice7.4 &&"
                        " mount --bind \"$1\" /opt/libreoffice7.4 && mount -t tmpfs tmpfs \"$1\" &&"
-                       " mount --bind \"$2\" /opt/libreoffice7.4/program/fundamentalrc || exit 77\n"
-                       "shift 2; exec \"$@\"");
-    QProcess inside;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KOKOELMO_TEST_OFFICE_UNDER_OPT"), QStringLiteral("1"));
-    inside.setProcessEnvironment(env);
-    inside.setProcessChannelMode(QProcess::MergedChannels);
-    inside.start(QStringLiteral("unshare"),
-                 {QStringLiteral("--mount"), QStringLiteral("--map-root-user"),
-                  QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
-                  QStringLiteral("-c"), script, QStringLiteral("sh"), installation,
-                  relocated.fileName(), QCoreApplication::applicationFilePath(),
-                  QStringLiteral("--gtest_filter=OfficeUnderOpt.*")});
-    if (!inside.waitForStarted(10000))
-        GTEST_SKIP() << "unshare is not installed: " << inside.errorString().toStdString();
-    ASSERT_TRUE(inside.waitForFinished(300000));
-    const std::string output = inside.readAll().toStdString();
-    if (inside.exitCode() == 77 || (inside.exitCode() == 1 && output.find("unshare:") == 0))
-        GTEST_SKIP() << "this machine does not allow a private mount namespace: " << output;
-    EXPECT_EQ(inside.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+                       " mount --bind \"$2\" /opt/libreoffice7.4/program/fundamentalrc");
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("KOKOELMO_TEST_OFFICE_UNDER_OPT"), QStringLiteral("1"));
+    const privatemounts::Run run = privatemounts::runWithMounts(
+        mounts, {installation, relocated.fileName()}, extra, QStringLiteral("OfficeUnderOpt.*"));
+    if (run.outcome == privatemounts::Outcome::NotAllowed)
+        GTEST_SKIP() << "this machine does not allow a private mount namespace: " << run.output;
+    EXPECT_EQ(run.outcome, privatemounts::Outcome::Passed) << run.output;
 }
 
 // Run only by the test above, inside its namespace.

@@ -17,8 +17,8 @@ export HOME="$work/home"
 mkdir -p "$HOME"
 cd "$work"
 
-# shellcheck source=../common/virtualscreen.sh
-source "$here/../common/virtualscreen.sh"
+# shellcheck source=../../scripts/virtualscreen.sh
+source "$here/../../scripts/virtualscreen.sh"
 start_virtual_screen "$work/xvfb.log" || { echo "FAIL: the virtual screen did not start" >&2; exit 1; }
 export QT_QPA_PLATFORM=xcb
 

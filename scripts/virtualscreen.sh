@@ -1,4 +1,4 @@
-# Sourced by the test scripts that need an X screen.
+# Sourced by the scripts that need a virtual X screen (run.sh --screenshot, the tests).
 #   start_virtual_screen LOG   starts Xvfb (1024 x 768) with its output in LOG, sets xvfb
 #                              to its pid and exports DISPLAY once a client is served on
 #                              it; prints LOG and returns 1 if no server would serve.
