@@ -46,21 +46,33 @@ bool validUtf8(std::string_view bytes, bool allowCutEnd) {
     return true;
 }
 
-// The separators outside quotes on each of the first lines.
-std::vector<int> separatorsPerLine(std::string_view head, char separator) {
-    std::vector<int> counts{0};
+// The candidate separators, in the order their ties are broken.
+constexpr std::array<char, 3> kSeparators{';', ',', '\t'};
+
+// Of each candidate separator, how many stand outside quotes on each of the first lines:
+// one pass over the head for all three.
+std::array<std::vector<int>, 3> separatorsPerLine(std::string_view head) {
+    std::array<std::vector<int>, 3> counts{std::vector<int>{0}, std::vector<int>{0},
+                                           std::vector<int>{0}};
     bool quoted = false;
-    for (size_t i = 0; i < head.size() && counts.size() <= kSniffLines; ++i) {
+    size_t lines = 1;
+    for (size_t i = 0; i < head.size() && lines <= kSniffLines; ++i) {
         const char ch = head[i];
-        if (ch == '"')
+        if (ch == '"') {
             quoted = !quoted;
-        else if (!quoted && ch == separator)
-            ++counts.back();
-        else if (!quoted && ch == '\n')
-            counts.push_back(0);
+        } else if (!quoted && ch == '\n') {
+            for (std::vector<int>& c : counts)
+                c.push_back(0);
+            ++lines;
+        } else if (!quoted) {
+            for (size_t k = 0; k < kSeparators.size(); ++k)
+                if (ch == kSeparators[k])
+                    ++counts[k].back();
+        }
     }
-    if (counts.size() > 1 && counts.back() == 0)
-        counts.pop_back(); // the line after the last line end, or a line cut by the head
+    for (std::vector<int>& c : counts)
+        if (c.size() > 1 && c.back() == 0)
+            c.pop_back(); // the line after the last line end, or a line cut by the head
     return counts;
 }
 
@@ -82,8 +94,10 @@ CsvDialect sniffCsv(std::string_view head) {
     int bestScore = 0;
     int bestFirst = 0;
     dialect.separator = ',';
-    for (char separator : {';', ',', '\t'}) {
-        const std::vector<int> counts = separatorsPerLine(head, separator);
+    const std::array<std::vector<int>, 3> perLine = separatorsPerLine(head);
+    for (size_t k = 0; k < kSeparators.size(); ++k) {
+        const char separator = kSeparators[k];
+        const std::vector<int>& counts = perLine[k];
         if (counts.front() == 0)
             continue;
         const int score = int(std::count(counts.begin(), counts.end(), counts.front()));
@@ -266,27 +280,43 @@ void writeCsv(const GridModel& grid, const CsvDialect& dialect, QIODevice& out) 
     // Every separator the reading sniffs for is quoted, not only this file's: a file of
     // one column has none of its own, and its texts must not look like columns.
     const std::string_view special = ",;\t\"\r\n";
+    auto field = [&](int r, int c, std::string_view bytes) {
+        std::string text = utf8 ? fromCp1252(bytes).toStdString() : std::string(bytes);
+        // A text that begins the file with the bytes of the UTF-8 mark would be read as
+        // the mark: quoted, it is a text.
+        const bool looksLikeMark = r == 0 && c == 1 && text.starts_with(kMark);
+        if (text.find_first_of(special) == std::string::npos && !looksLikeMark) {
+            buffer += text;
+            return;
+        }
+        buffer += '"';
+        for (char ch : text) {
+            if (ch == '"')
+                buffer += '"';
+            buffer += ch;
+        }
+        buffer += '"';
+    };
+    const int cols = grid.cols();
     for (int r = 0; r < grid.rows(); ++r) {
-        for (int c = 1; c < grid.cols(); ++c) {
+        // The cells held, in column order; an empty cell is only its separator, so a
+        // sparse row costs its texts, not its width.
+        int next = 1; // the first column not written yet
+        auto emptyUpTo = [&](int end) {
+            for (; next < end; ++next)
+                if (next > 1)
+                    buffer += dialect.separator;
+        };
+        grid.forEachCell(r, [&](int c, std::string_view bytes) {
+            if (c < 1 || c >= cols)
+                return;
+            emptyUpTo(c);
             if (c > 1)
                 buffer += dialect.separator;
-            const std::string_view bytes = grid.cell(c, r);
-            std::string text = utf8 ? fromCp1252(bytes).toStdString() : std::string(bytes);
-            // A text that begins the file with the bytes of the UTF-8 mark would be read
-            // as the mark: quoted, it is a text.
-            const bool looksLikeMark = r == 0 && c == 1 && text.starts_with(kMark);
-            if (text.find_first_of(special) == std::string::npos && !looksLikeMark) {
-                buffer += text;
-                continue;
-            }
-            buffer += '"';
-            for (char ch : text) {
-                if (ch == '"')
-                    buffer += '"';
-                buffer += ch;
-            }
-            buffer += '"';
-        }
+            field(r, c, bytes);
+            next = c + 1;
+        });
+        emptyUpTo(cols);
         buffer += "\r\n";
         if (buffer.size() >= (size_t(1) << 20)) {
             writeAllOrThrow(out, buffer.data(), buffer.size());

@@ -344,6 +344,36 @@ TEST(Csv, ReadsByRfc4180AndSniffsTheDialect) {
     }
 }
 
+// Every data column of every row is written, however few cells a row holds: an empty
+// cell is its separator alone, an empty row its separators alone.
+TEST(Csv, EmptyCellsAnywhereInARowAreWrittenAsBareSeparators) {
+    struct Case {
+        const char* name;
+        int dataCols;
+        Cells cells;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"gaps at the start, inside and at the end",
+         4,
+         {{{2, 0}, "b"}, {{4, 0}, "d"}, {{1, 2}, "a"}, {{3, 2}, "x;y"}},
+         ";b;;d\r\n;;;\r\na;;\"x;y\";\r\n"},
+        {"one data column", 1, {{{1, 1}, "a"}}, "\r\na\r\n\r\n"},
+        {"no cell at all", 2, {}, ";\r\n;\r\n;\r\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        GridModel grid;
+        shape(grid, k.dataCols, 3);
+        for (const auto& [at, text] : k.cells)
+            grid.setCell(at.first, at.second, text);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        writeCsv(grid, {';', CsvDialect::Encoding::Windows1252}, out);
+        EXPECT_EQ(out.data().toStdString(), k.bytes);
+    }
+}
+
 TEST(Csv, OneColumnWhoseTextsHoldSeparatorsComesBackAsOneColumn) {
     GridModel grid;
     shape(grid, 1, 3);

@@ -31,6 +31,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace fuzzcheck {
 
@@ -43,11 +45,26 @@ inline bool memoryWithinInput(const GridModel& grid, size_t inputSize) {
     return grid.storedBytes() <= 64 * inputSize + (size_t{8} << 20);
 }
 
+// Whether the data cells of the first rows x cols agree, an empty cell and no cell alike.
+// Only the cells held are walked: a wide, mostly empty grid costs its texts, not its area.
 inline bool sameCells(const GridModel& a, const GridModel& b, int rows, int cols) {
-    for (int r = 0; r < rows; ++r)
-        for (int c = 1; c < cols; ++c)
-            if (a.cell(c, r) != b.cell(c, r))
-                return false;
+    std::vector<std::pair<int, std::string_view>> heldA;
+    std::vector<std::pair<int, std::string_view>> heldB;
+    auto held = [cols](const GridModel& g, int r,
+                       std::vector<std::pair<int, std::string_view>>& out) {
+        out.clear();
+        const int end = std::min(cols, g.cols());
+        g.forEachCell(r, [&](int c, std::string_view bytes) {
+            if (c >= 1 && c < end && !bytes.empty())
+                out.emplace_back(c, bytes);
+        });
+    };
+    for (int r = 0; r < rows; ++r) {
+        held(a, r, heldA);
+        held(b, r, heldB);
+        if (heldA != heldB)
+            return false;
+    }
     return true;
 }
 
