@@ -4,8 +4,9 @@
 //
 //   import_bench FILE [sheet|cell] [N]
 //       imports the first sheet of FILE N times (default 1), each with an office of its
-//       own: import_ms for each; then rows, cols and how ("sheet" when the office wrote
-//       the sheet at once, "cell" when it was copied cell by cell). "cell" asks for the
+//       own: import_ms for each; then rows, cols, how ("sheet" when the office wrote
+//       the sheet at once, "cell" when it was copied cell by cell) and loaded ("model" when
+//       the workbook was loaded without a frame, "frame" otherwise). "cell" asks for the
 //       cell-by-cell copy, the way every import went before the sheet was written at once.
 
 #include "import/officeimport.h"
@@ -43,8 +44,9 @@ int main(int argc, char** argv) {
                 grid, path, [](int) {}, how);
             std::printf("import_ms %lld\n", static_cast<long long>(timer.elapsed()));
             if (i == n - 1)
-                std::printf("rows %d\ncols %d\nhow %s\n", grid.rows(), grid.cols(),
-                            copied.how == OfficeCopy::SheetAtOnce ? "sheet" : "cell");
+                std::printf("rows %d\ncols %d\nhow %s\nloaded %s\n", grid.rows(), grid.cols(),
+                            copied.how == OfficeCopy::SheetAtOnce ? "sheet" : "cell",
+                            copied.asModel ? "model" : "frame");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "import failed: %s\n", e.what());

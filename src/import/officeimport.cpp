@@ -13,6 +13,7 @@
 #include <cmath>
 #include <future>
 #include <optional>
+#include <vector>
 
 using automation::call;
 using automation::toInt;
@@ -91,7 +92,7 @@ class CellWriter {
 public:
     explicit CellWriter(GridModel& grid)
         : grid_(grid) {}
-    void put(int c, int r, const QString& text) {
+    void put(int c, int r, QStringView text) {
         std::string bytes = toCp1252(text);
         if (bytes.size() > static_cast<size_t>(worksheet::kMaxTextBytes)) {
             bytes.resize(worksheet::kMaxTextBytes);
@@ -129,26 +130,86 @@ template <class Work> void whileMoving(Work&& work, const ImportProgress& progre
     done.get();
 }
 
+// A property value of the office (its load and store options), made by its bridge.
+AutomationValue propertyValue(const AutomationValue& manager, const QString& name,
+                              const AutomationValue& value) {
+    AutomationValue option = call(manager, QStringLiteral("Bridge_GetStruct"),
+                                  {QStringLiteral("com.sun.star.beans.PropertyValue")});
+    automation::setProperty(option, QStringLiteral("Name"), name);
+    automation::setProperty(option, QStringLiteral("Value"), value);
+    return option;
+}
+
+// The workbook opened hidden in a frame of the office's desktop, as the office opens a
+// file for its user.
+AutomationValue loadInFrame(const AutomationValue& manager, const QString& url) {
+    AutomationValue desktop = call(manager, QStringLiteral("CreateInstance"),
+                                   {QStringLiteral("com.sun.star.frame.Desktop")});
+    AutomationValue options =
+        automation::oneElementArray(propertyValue(manager, QStringLiteral("Hidden"), true));
+    return call(desktop, QStringLiteral("LoadComponentFromURL"),
+                {url, QStringLiteral("_blank"), 0, options});
+}
+
+// The workbook loaded as a spreadsheet model alone, with the filter of the type the
+// office's type detection names for it: without the frame, window and view that the
+// desktop makes for a document, which are a fifth of loading a large workbook and of no
+// use to the import. Nothing where the type or its filter is not known or the model does
+// not load (a workbook named as another type): the caller then loads it in a frame, where
+// the office looks into the file itself.
+std::optional<AutomationValue> loadAsModel(const AutomationValue& manager, const QString& url) {
+    try {
+        AutomationValue detection = call(manager, QStringLiteral("CreateInstance"),
+                                         {QStringLiteral("com.sun.star.document.TypeDetection")});
+        const QString type = toText(call(detection, QStringLiteral("queryTypeByURL"), {url}));
+        if (type.isEmpty())
+            return std::nullopt;
+        QString filter;
+        const AutomationValue properties = call(detection, QStringLiteral("getByName"), {type});
+        for (const AutomationValue& property : properties.array()) {
+            if (toText(call(property, QStringLiteral("Name"))) == QLatin1String("PreferredFilter"))
+                filter = toText(call(property, QStringLiteral("Value")));
+        }
+        if (filter.isEmpty())
+            return std::nullopt;
+        AutomationValue model = call(manager, QStringLiteral("CreateInstance"),
+                                     {QStringLiteral("com.sun.star.sheet.SpreadsheetDocument")});
+        // One argument: the load's options as one array.
+        const AutomationValue options(
+            AutomationValue::Array{propertyValue(manager, QStringLiteral("URL"), url),
+                                   propertyValue(manager, QStringLiteral("FilterName"), filter)});
+        call(model, QStringLiteral("load"), {options});
+        return model;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The workbook, opened by the office. The copy cell by cell, the reference the faster road
+// is held to, opens it as the office opens a file for its user.
+AutomationValue loadWorkbook(const AutomationValue& manager, const QString& url, OfficeCopy how,
+                             bool& asModel) {
+    if (how == OfficeCopy::SheetAtOnce) {
+        if (std::optional<AutomationValue> model = loadAsModel(manager, url)) {
+            asModel = true;
+            return *model;
+        }
+    }
+    return loadInFrame(manager, url);
+}
+
 // The sheet's cells as the office shows them: the office writes the first sheet as text
-// into a private temporary folder, and the text is read back. Nothing where the office
-// could not write it, or where it does not read back as a block within the used area
-// (lastCol + 1 columns by lastRow + 1 rows): the caller then copies cell by cell.
-std::optional<CellRows> sheetAsShown(const AutomationValue& manager,
-                                     const AutomationValue& document, int lastCol, int lastRow) {
+// into a private temporary folder, and its bytes (UTF-8) are read back. Nothing where the
+// office could not write it: the caller then copies cell by cell.
+std::optional<QByteArray> sheetText(const AutomationValue& manager,
+                                    const AutomationValue& document) {
     QTemporaryDir folder;
     if (!folder.isValid())
         return std::nullopt;
     try {
-        auto option = [&](const QString& name, const QString& value) {
-            AutomationValue option = call(manager, QStringLiteral("Bridge_GetStruct"),
-                                          {QStringLiteral("com.sun.star.beans.PropertyValue")});
-            automation::setProperty(option, QStringLiteral("Name"), name);
-            automation::setProperty(option, QStringLiteral("Value"), value);
-            return option;
-        };
-        const AutomationValue options(
-            AutomationValue::Array{option(QStringLiteral("FilterName"), kSheetAsShownFilter),
-                                   option(QStringLiteral("FilterOptions"), kSheetAsShownOptions)});
+        const AutomationValue options(AutomationValue::Array{
+            propertyValue(manager, QStringLiteral("FilterName"), kSheetAsShownFilter),
+            propertyValue(manager, QStringLiteral("FilterOptions"), kSheetAsShownOptions)});
         call(document, QStringLiteral("storeToURL"),
              {officeFileUrl(folder.filePath(QStringLiteral("taulukko.csv"))), options});
     } catch (const std::exception&) {
@@ -159,17 +220,32 @@ std::optional<CellRows> sheetAsShown(const AutomationValue& manager,
     const QStringList written = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
     if (written.size() != 1)
         return std::nullopt;
-    QFile text(folder.filePath(written.front()));
-    if (!text.open(QIODevice::ReadOnly))
+    QFile file(folder.filePath(written.front()));
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    CellRows rows = fromClipboardText(QString::fromUtf8(text.readAll()));
-    if (rows.size() > static_cast<size_t>(lastRow) + 1)
-        return std::nullopt;
-    for (const QStringList& row : rows) {
-        if (row.size() > lastCol + 1)
-            return std::nullopt;
+    return file.readAll();
+}
+
+// Whether the sheet's text reads back as a block within the used area (lastCol + 1
+// columns by lastRow + 1 rows). Read without keeping a cell: measured before the grid
+// changes.
+bool fitsUsedArea(QStringView text, int lastCol, int lastRow) {
+    return readClipboardText(
+        text, qsizetype(lastRow) + 1, qsizetype(lastCol) + 1, [] {},
+        [](QStringView) { return true; });
+}
+
+// The widths of the sheet's first lastCol + 1 columns in pixels. The office gives
+// hundredths of a millimetre; 26 of them are close to a pixel at 96 dots per inch. The
+// sheet's columns are taken once: every call is a round trip to the office.
+std::vector<int> officeWidths(const AutomationValue& sheet, int lastCol) {
+    std::vector<int> widths;
+    const AutomationValue columns = call(sheet, QStringLiteral("getColumns"));
+    for (int j = 0; j <= lastCol; ++j) {
+        AutomationValue column = call(columns, QStringLiteral("getByIndex"), {j});
+        widths.push_back(roundHalfEven(toReal(call(column, QStringLiteral("Width"))) / 26));
     }
-    return rows;
+    return widths;
 }
 
 // Copies the sheet cell by cell: for each cell the cell, then the text it shows. The
@@ -187,18 +263,43 @@ void copyCellByCell(CellWriter& cells, const AutomationValue& sheet, int lastCol
     }
 }
 
-// Copies what sheetAsShown read into every cell of the used area, those the text left
+// Copies the text of sheetText into every cell of the used area, those the text left
 // out (empty cells at the ends of rows and of the sheet) as empty; the bar goes on from
-// where the writing left it.
-void copyRows(CellWriter& cells, const CellRows& rows, int lastCol, int lastRow,
-              const ImportProgress& progress) {
-    static const QStringList none;
-    for (int k = 0; k <= lastRow; ++k) {
+// where the writing left it, a step before each row. The cells go from the text into the
+// grid as they are read: a sheet of many thousand cells makes no list of them on the way.
+void copyShown(CellWriter& cells, QStringView text, int lastCol, int lastRow,
+               const ImportProgress& progress) {
+    int k = 0; // the row being copied
+    int j = 0; // its next column
+    auto beginRow = [&] {
         progress(kWritingPercent +
                  roundHalfEven((100.0 - kWritingPercent) * (k + 1) / (lastRow + 1)));
-        const QStringList& row = k < static_cast<int>(rows.size()) ? rows[k] : none;
-        for (int j = 0; j <= lastCol; ++j)
-            cells.put(j + 1, k, j < row.size() ? row[j] : QString());
+    };
+    auto endRow = [&] {
+        for (; j <= lastCol; ++j)
+            cells.put(j + 1, k, QStringView());
+        ++k;
+        j = 0;
+    };
+    bool inRow = false;
+    readClipboardText(
+        text, qsizetype(lastRow) + 1, qsizetype(lastCol) + 1,
+        [&] {
+            if (inRow)
+                endRow();
+            beginRow();
+            inRow = true;
+        },
+        [&](QStringView cell) {
+            cells.put(j + 1, k, cell);
+            ++j;
+            return true;
+        });
+    if (inRow)
+        endRow();
+    while (k <= lastRow) {
+        beginRow();
+        endRow();
     }
 }
 
@@ -266,7 +367,8 @@ OfficeCopied copyThroughOfficeOrThrow(GridModel& grid, const QString& path,
     AutomationValue sheet;
     int lastCol = 0;
     int lastRow = 0;
-    std::optional<CellRows> shown;
+    std::optional<QByteArray> written;
+    bool asModel = false;
     int reached = 0;
     // Starting the office, loading the workbook and writing its sheet are calls that
     // answer only when done, seconds each for a large workbook: the bar moves meanwhile.
@@ -274,15 +376,7 @@ OfficeCopied copyThroughOfficeOrThrow(GridModel& grid, const QString& path,
     whileMoving(
         [&] {
             manager = startOffice();
-            AutomationValue desktop = call(manager, QStringLiteral("CreateInstance"),
-                                           {QStringLiteral("com.sun.star.frame.Desktop")});
-            AutomationValue hidden = call(manager, QStringLiteral("Bridge_GetStruct"),
-                                          {QStringLiteral("com.sun.star.beans.PropertyValue")});
-            automation::setProperty(hidden, QStringLiteral("Name"), QStringLiteral("Hidden"));
-            automation::setProperty(hidden, QStringLiteral("Value"), true);
-            AutomationValue options = automation::oneElementArray(hidden);
-            document = call(desktop, QStringLiteral("LoadComponentFromURL"),
-                            {officeFileUrl(path), QStringLiteral("_blank"), 0, options});
+            document = loadWorkbook(manager, officeFileUrl(path), how, asModel);
             sheet = call(call(document, QStringLiteral("getSheets")), QStringLiteral("getByIndex"),
                          {0});
             AutomationValue cursor = call(sheet, QStringLiteral("createCursor"));
@@ -292,34 +386,63 @@ OfficeCopied copyThroughOfficeOrThrow(GridModel& grid, const QString& path,
             lastRow =
                 toInt(call(call(cursor, QStringLiteral("RangeAddress")), QStringLiteral("EndRow")));
             if (how == OfficeCopy::SheetAtOnce)
-                shown = sheetAsShown(manager, document, lastCol, lastRow);
+                written = sheetText(manager, document);
         },
         [&](int percent) {
             reached = percent;
             progress(percent);
         });
 
+    // Closes the workbook and lets every object of the office go, which ends it.
+    auto closeAndLetGo = [&] {
+        call(document, QStringLiteral("close"), {true});
+        sheet = {};
+        document = {};
+        manager = {};
+    };
     CellWriter cells(grid);
+    bool atOnce = false;
     {
         // The grid is redrawn once at the end; the progress bar draws itself as it moves.
         GridModel::BulkUpdate bulk(grid);
-        grid.setCols(lastCol + 2);
-        grid.setRows(lastRow + 1);
-        if (shown)
-            copyRows(cells, *shown, lastCol, lastRow, progress);
-        else
-            copyCellByCell(cells, sheet, lastCol, lastRow, reached, progress);
-        // Hundredths of a millimetre; 26 of them are close to a pixel at 96 dots per inch.
-        // The sheet's columns are taken once: every call is a round trip to the office.
-        const AutomationValue columns = call(sheet, QStringLiteral("getColumns"));
-        for (int j = 0; j <= lastCol; ++j) {
-            AutomationValue column = call(columns, QStringLiteral("getByIndex"), {j});
-            grid.setColWidth(j + 1,
-                             roundHalfEven(toReal(call(column, QStringLiteral("Width"))) / 26));
+        std::vector<int> widths;
+        if (written) {
+            // What is left for the office (the widths, closing the workbook, ending) goes on
+            // while the text is read and put into the grid: neither waits for the other.
+            // Only a text that does not fit the used area keeps the workbook open, for the
+            // copy cell by cell.
+            std::promise<bool> verdict;
+            std::future<void> ending =
+                std::async(std::launch::async, [&, fitting = verdict.get_future()]() mutable {
+                    widths = officeWidths(sheet, lastCol);
+                    if (fitting.get())
+                        closeAndLetGo();
+                });
+            // Gone before `ending` on the way out of a failure, which frees the office's
+            // thread from its wait (a broken promise) before `ending` waits for that thread.
+            std::promise<bool> fits = std::move(verdict);
+            const QString text = QString::fromUtf8(*written);
+            atOnce = fitsUsedArea(text, lastCol, lastRow);
+            fits.set_value(atOnce);
+            if (atOnce) {
+                grid.setCols(lastCol + 2);
+                grid.setRows(lastRow + 1);
+                copyShown(cells, text, lastCol, lastRow, progress);
+            }
+            ending.get();
         }
+        if (!atOnce) {
+            grid.setCols(lastCol + 2);
+            grid.setRows(lastRow + 1);
+            copyCellByCell(cells, sheet, lastCol, lastRow, reached, progress);
+            if (!written)
+                widths = officeWidths(sheet, lastCol);
+            closeAndLetGo();
+        }
+        for (int j = 0; j <= lastCol; ++j)
+            grid.setColWidth(j + 1, widths[size_t(j)]);
     }
-    call(document, QStringLiteral("close"), {true});
-    return {shown ? OfficeCopy::SheetAtOnce : OfficeCopy::CellByCell, cells.cut()};
+    return {atOnce ? OfficeCopy::SheetAtOnce : OfficeCopy::CellByCell, cells.cut(), asModel};
 }
 
 } // namespace

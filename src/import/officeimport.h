@@ -102,6 +102,9 @@ enum class OfficeCopy {
 struct OfficeCopied {
     OfficeCopy how;   // CellByCell also where SheetAtOnce was asked for and fell back
     int cutCells = 0; // texts longer than a worksheet cell holds, cut to that length
+    // Whether the workbook was loaded as a spreadsheet model alone (SheetAtOnce, where the
+    // office knows the file's type by its name), not in a frame of the office's desktop.
+    bool asModel = false;
 };
 
 // The office suite opens the workbook hidden and copies the cells of its first sheet,

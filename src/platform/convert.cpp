@@ -101,7 +101,7 @@ QString fromCp1252(std::string_view bytes) {
     return out;
 }
 
-std::string toCp1252(const QString& text) {
+std::string toCp1252(QStringView text) {
     std::string out;
     out.reserve(static_cast<size_t>(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -32,7 +32,7 @@ int roundHalfEven(double value);
 // number), so any bytes read come back unchanged. A character the code page cannot hold
 // becomes "?".
 QString fromCp1252(std::string_view bytes);
-std::string toCp1252(const QString& text);
+std::string toCp1252(QStringView text);
 // The same from UTF-8, appended to out (no QString on the way: the spreadsheet readers
 // convert every cell). A byte that is no part of valid UTF-8 becomes "?" too. Returns
 // whether any character became "?".

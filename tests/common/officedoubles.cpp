@@ -326,6 +326,25 @@ AutomationObjectPtr officeDocument(OfficeDouble& o) {
             file.write(o.sheetText ? *o.sheetText : o.sheetAsText());
             return AutomationValue();
         }
+        if (m == "load") {
+            expectArgs(QStringLiteral("Document"), m, a, {Kind::Array});
+            for (const AutomationValue& option : a[0].array()) {
+                auto* p = option.kind() == Kind::Object
+                              ? dynamic_cast<PropertyValueNode*>(option.object().get())
+                              : nullptr;
+                if (!p || p->value.kind() != Kind::Text) {
+                    ADD_FAILURE() << "load's options must be named texts";
+                    throw PlatformError(QStringLiteral("Wrong arguments"));
+                }
+                if (p->name == "URL")
+                    o.loadedUrl = p->value.text();
+                else if (p->name == "FilterName")
+                    o.loadedFilter = p->value.text();
+            }
+            EXPECT_FALSE(o.loadedUrl.isEmpty()) << "a model is loaded from a URL";
+            EXPECT_FALSE(o.loadedFilter.isEmpty()) << "and with a filter";
+            return AutomationValue();
+        }
         if (m == "close") {
             expectArgs(QStringLiteral("Document"), m, a, {Kind::Bool});
             EXPECT_TRUE(a[0].boolean());
@@ -356,13 +375,57 @@ AutomationObjectPtr officeDesktop(OfficeDouble& o) {
     });
 }
 
+// A property value as the office answers it: its name and value read by name.
+AutomationValue namedValue(OfficeDouble& o, const QString& name, const QString& value) {
+    return AutomationValue(AutomationObjectPtr(
+        node(o, QStringLiteral("PropertyValue"),
+             [name, value](const QString& m, const automation::Args& a) -> AutomationValue {
+                 expectArgs(QStringLiteral("PropertyValue"), m, a, {});
+                 if (m == "Name")
+                     return name;
+                 if (m == "Value")
+                     return value;
+                 unknown(QStringLiteral("PropertyValue"), m);
+             })));
+}
+
+// The office's type detection: a workbook's type by its URL, and a type's properties.
+AutomationObjectPtr officeTypeDetection(OfficeDouble& o) {
+    return node(o, QStringLiteral("TypeDetection"),
+                [&o](const QString& m, const automation::Args& a) {
+                    expectArgs(QStringLiteral("TypeDetection"), m, a, {Kind::Text});
+                    if (m == "queryTypeByURL")
+                        return AutomationValue(o.detectedType);
+                    if (m == "getByName") {
+                        EXPECT_EQ(a[0].text(), o.detectedType);
+                        return AutomationValue(AutomationValue::Array{
+                            namedValue(o, QStringLiteral("Name"), a[0].text()),
+                            namedValue(o, QStringLiteral("UIName"), QStringLiteral("Excel 97")),
+                            namedValue(o, QStringLiteral("PreferredFilter"),
+                                       QStringLiteral("MS Excel 97"))});
+                    }
+                    unknown(QStringLiteral("TypeDetection"), m);
+                });
+}
+
 AutomationObjectPtr officeManager(OfficeDouble& o) {
     return node(o, QStringLiteral("ServiceManager"),
                 [&o](const QString& m, const automation::Args& a) {
                     expectArgs(QStringLiteral("ServiceManager"), m, a, {Kind::Text});
                     if (m == "CreateInstance") {
-                        EXPECT_EQ(a[0].text(), "com.sun.star.frame.Desktop");
-                        return AutomationValue(officeDesktop(o));
+                        const QString service = a[0].text();
+                        if (service == "com.sun.star.frame.Desktop")
+                            return AutomationValue(officeDesktop(o));
+                        if (service == "com.sun.star.document.TypeDetection" ||
+                            service == "com.sun.star.sheet.SpreadsheetDocument") {
+                            if (!o.loadsModels)
+                                throw PlatformError(
+                                    QStringLiteral("component context fails to supply service"));
+                            return AutomationValue(service.endsWith("TypeDetection")
+                                                       ? officeTypeDetection(o)
+                                                       : officeDocument(o));
+                        }
+                        unknown(QStringLiteral("ServiceManager"), m + ' ' + service);
                     }
                     if (m == "Bridge_GetStruct") {
                         EXPECT_EQ(a[0].text(), "com.sun.star.beans.PropertyValue");

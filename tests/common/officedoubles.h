@@ -67,6 +67,12 @@ struct OfficeDouble {
     std::optional<QByteArray> sheetText;
     // How long writing the sheet takes.
     int writeMs = 0;
+    // Whether the office tells a workbook's type and its filter (TypeDetection) and loads
+    // a spreadsheet model by them, without a frame; an office that cannot is asked to
+    // load the workbook in a frame of its desktop.
+    bool loadsModels = false;
+    QString detectedType = QStringLiteral("calc_MS_Excel_97"); // "" for a file not known
+    QString loadedFilter;                                      // the filter a model was loaded with
 
     bool failCreate = false;
     QString failingMember; // e.g. "LoadComponentFromURL", "getSheets", "close"

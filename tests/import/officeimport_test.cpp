@@ -12,9 +12,12 @@
 #include <QSignalSpy>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -465,16 +468,82 @@ TEST_F(SheetAtOnce, WhereTheSheetCannotBeWrittenOrReadBackItIsCopiedCellByCell) 
     }
 }
 
+// The faster road opens the workbook as a spreadsheet model alone, by the filter of the
+// type the office detects for it; the copy cell by cell, the reference, opens it as the
+// office opens a file for its user.
+TEST_F(SheetAtOnce, TheWorkbookIsLoadedAsAModelByTheFilterOfItsTypeAndCellByCellInAFrame) {
+    for (OfficeCopy how : {OfficeCopy::SheetAtOnce, OfficeCopy::CellByCell}) {
+        SCOPED_TRACE(how == OfficeCopy::SheetAtOnce ? "at once" : "cell by cell");
+        office = OfficeDouble();
+        office.writesSheetText = true;
+        office.loadsModels = true;
+        fillSheets(3, 2);
+
+        OfficeCopied copied = copyThroughOffice(grid, kWorkbook, tell, how);
+
+        EXPECT_EQ(copied.how, how);
+        const bool asModel = how == OfficeCopy::SheetAtOnce;
+        EXPECT_EQ(copied.asModel, asModel);
+        EXPECT_EQ(office.called("Document.load"), asModel);
+        EXPECT_EQ(office.called("Desktop.LoadComponentFromURL"), !asModel);
+        EXPECT_EQ(office.loadedFilter, asModel ? QStringLiteral("MS Excel 97") : QString());
+        EXPECT_EQ(office.loadedUrl, officeFileUrl(kWorkbook));
+        EXPECT_EQ(row(2), QStringList({"", "r3c1", "r3c2"}));
+        EXPECT_TRUE(office.closed);
+        EXPECT_EQ(office.liveObjects, 0);
+    }
+}
+
+// A failure while the rows go into the grid, as the office goes on with its own last
+// work, reaches the caller once that work is done, with every object let go.
+TEST_F(SheetAtOnce, AFailureWhileTheRowsAreCopiedWaitsForTheOfficeAndLetsEverythingGo) {
+    fillSheets(4, 2);
+    const ImportProgress failing = [](int percent) {
+        if (percent > 80)
+            throw PlatformError(QStringLiteral("the window went"));
+    };
+    EXPECT_THROW(copyThroughOffice(grid, kWorkbook, failing), OfficeImportError);
+    EXPECT_TRUE(office.called("Column.Width"));
+    EXPECT_EQ(office.liveObjects, 0);
+}
+
+TEST_F(SheetAtOnce, WhereTheWorkbookDoesNotLoadAsAModelItIsLoadedInAFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(OfficeDouble&)> script;
+    };
+    const Case cases[] = {
+        {"the office has no type detection", [](OfficeDouble& o) { o.loadsModels = false; }},
+        {"the type is not known", [](OfficeDouble& o) { o.detectedType.clear(); }},
+        {"detecting the type fails",
+         [](OfficeDouble& o) { o.failingMember = QStringLiteral("queryTypeByURL"); }},
+        {"the model does not load (a workbook named as another type)",
+         [](OfficeDouble& o) { o.failingMember = QStringLiteral("load"); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        office = OfficeDouble();
+        office.writesSheetText = true;
+        office.loadsModels = true;
+        fillSheets(3, 2);
+        k.script(office);
+
+        OfficeCopied copied = copyThroughOffice(grid, kWorkbook, tell);
+
+        EXPECT_EQ(copied.how, OfficeCopy::SheetAtOnce);
+        EXPECT_FALSE(copied.asModel);
+        EXPECT_TRUE(office.called("Desktop.LoadComponentFromURL"));
+        EXPECT_EQ(office.loadedUrl, officeFileUrl(kWorkbook));
+        EXPECT_EQ(row(2), QStringList({"", "r3c1", "r3c2"}));
+        EXPECT_EQ(office.liveObjects, 0);
+    }
+}
+
 // The office's one call takes as long as the whole sheet: the bar moves meanwhile, and
 // again as the rows go into the grid.
 TEST_F(SheetAtOnce, TheBarMovesWhileTheOfficeWritesAndWhileTheRowsAreCopied) {
     fillSheets(4, 2);
     office.writeMs = 1300;
-    std::vector<int> atClose;
-    office.onCall = [&](const QString& call) {
-        if (call == "Document.close")
-            atClose = told;
-    };
 
     copyThroughOffice(grid, kWorkbook, tell);
 
@@ -485,7 +554,39 @@ TEST_F(SheetAtOnce, TheBarMovesWhileTheOfficeWritesAndWhileTheRowsAreCopied) {
     const std::vector<int> writing(told.begin(), told.end() - 4);
     EXPECT_GT(writing.front(), 0);
     EXPECT_LT(writing.back(), 80) << "the writing never reaches the rows' part";
-    EXPECT_EQ(atClose, told) << "the bar is full before the document is closed";
+}
+
+// What is left for the office once the sheet is written (the widths, closing the workbook
+// and ending) goes on while the rows go into the grid: here the last row waits until the
+// workbook has been closed, which a copy that closes only after its last row never sees.
+TEST_F(SheetAtOnce, TheOfficeClosesTheWorkbookWhileTheRowsGoIntoTheGrid) {
+    fillSheets(4, 2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+    office.onCall = [&](const QString& call) {
+        if (call == "Document.close") {
+            std::lock_guard lock(mutex);
+            closed = true;
+            changed.notify_all();
+        }
+    };
+    bool closedBeforeTheLastRow = false;
+    const ImportProgress waitAtTheLastRow = [&](int percent) {
+        if (percent == 100) {
+            std::unique_lock lock(mutex);
+            closedBeforeTheLastRow =
+                changed.wait_for(lock, std::chrono::seconds(10), [&] { return closed; });
+        }
+    };
+
+    OfficeCopied copied = copyThroughOffice(grid, kWorkbook, waitAtTheLastRow);
+
+    EXPECT_EQ(copied.how, OfficeCopy::SheetAtOnce);
+    EXPECT_TRUE(closedBeforeTheLastRow) << "the workbook was closed only after the last row";
+    EXPECT_EQ(row(3), QStringList({"", "r4c1", "r4c2"}));
+    EXPECT_EQ(grid.colWidth(2), 87) << "the widths fetched meanwhile arrive";
+    EXPECT_EQ(office.liveObjects, 0);
 }
 
 // Loading a large workbook takes the office seconds: the bar moves meanwhile, and then

@@ -593,6 +593,7 @@ TEST_F(RealOfficeTest, TheSheetWrittenAtOnceGivesTheSameGridAsCellByCell) {
             EXPECT_EQ(byCell.how, OfficeCopy::CellByCell);
             OfficeCopied atOnce = copyThroughOffice(grid, path, [](int) {});
             EXPECT_EQ(atOnce.how, OfficeCopy::SheetAtOnce) << "the sheet was not written at once";
+            EXPECT_TRUE(atOnce.asModel) << "the workbook was loaded in a frame";
             ASSERT_EQ(grid.rows(), reference.rows());
             ASSERT_EQ(grid.cols(), reference.cols());
             int differences = 0;

@@ -205,7 +205,8 @@ TEST_F(ImportJourney, TheProgressPanelIsShownFromZeroWhileCopyingAndHiddenAfter)
         std::vector<int> atFirstCall;
         std::vector<int> atCells;
         auto watch = [&](const QString& call) {
-            if (call != k.firstCall && call != k.cellRead)
+            // The first call only: the office is asked for more than one service.
+            if ((call != k.firstCall || !atFirstCall.empty()) && call != k.cellRead)
                 return;
             EXPECT_TRUE(window->ui().progress->isVisible()) << call.toStdString();
             (call == k.firstCall ? atFirstCall : atCells).push_back(window->ui().prog->position());
