@@ -30,7 +30,8 @@
 #             process, timed inside) against openpyxl in read-only mode reading every
 #             cell, ssconvert to CSV and soffice --convert-to csv (whole processes); our
 #             saves against dd of the same bytes with conv=fsync; peak memory of the
-#             opening. Targets: 10 x faster than openpyxl, 50 x faster than soffice.
+#             opening and of the saving. Targets: 10 x faster than openpyxl, 50 x faster
+#             than soffice.
 #   search    the all-at-once search (the results grid filled) against LC_ALL=C grep -c -i
 #             over the same cells as TAB-separated lines.
 #   filter    the filter bar's work in the real main window with the largest catalogue:
@@ -249,6 +250,7 @@ for ext in xlsx ods; do
   s_ms=$("$drv" save "$largest" "$ours" "$runs" | field save_ms | median)
   d_ms=$(walls "$runs" dd if="$ours" of="$tmp/dd.$ext" bs=1M conv=fsync | median)
   row "save largest as .$ext ($(stat -c %s "$ours") bytes)" "$s_ms ms" "dd conv=fsync $d_ms ms" "$(ratio "$s_ms" "$d_ms") x dd" "-" "-"
+  row "peak memory, largest saved as .$ext" "$(mib "$(peak_kib "$drv" save "$largest" "$tmp/peak.$ext" 1)") MiB" "-" "-" "-" "-"
   files=("$ours")
   if [ "$peers" = 1 ]; then
     mkdir -p "$tmp/lo"

@@ -12,7 +12,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <list>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -316,11 +321,15 @@ namespace {
 
 const QString kSheetName = QStringLiteral("Luettelo");
 
-// The entries of the package, written into memory, each as pieces of bytes: the zip
-// takes them as they are once every entry is written, with no copy made whole.
+// The entries of the package: the small ones written into memory, each as pieces of
+// bytes that the zip takes as they are; content.xml made part by part as the zip reads
+// it (`more` appends the next part and says false after the last), so that the largest
+// catalogue's hundreds of megabytes of XML never stand in memory.
 struct Pieces {
     QString name;
     std::vector<std::string> pieces;
+    std::function<bool(std::string&)> more;
+    uint64_t moreBytes = 0; // what `more` makes in all
 };
 using Entries = std::vector<Pieces>;
 
@@ -507,71 +516,89 @@ void appendParagraphs(std::string& out, std::string_view text, std::string& utf8
 }
 
 // content.xml, written straight into bytes: the largest catalogue's is some 150 MB of
-// the same few tags, which an XML writer object takes seconds over.
-void writeContent(Entries& zip, const GridModel& grid) {
-    // Pieces of about a megabyte: the largest catalogue's content never stands in memory
-    // twice, as one growing buffer would while it moves.
-    constexpr size_t kPieceBytes = size_t(1) << 20;
-    Pieces& content = zip.emplace_back(Pieces{QStringLiteral("content.xml"), {}});
-    std::string x;
-    auto startPiece = [&] {
-        content.pieces.push_back(std::move(x));
-        x = std::string();
-        x.reserve(kPieceBytes + (kPieceBytes >> 2));
-    };
-    x.reserve(kPieceBytes + (kPieceBytes >> 2));
-    x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content xmlns:office=\"";
-    x += kOfficeNs;
-    x += "\" xmlns:style=\"";
-    x += kStyleNs;
-    x += "\" xmlns:text=\"";
-    x += kTextNs;
-    x += "\" xmlns:table=\"";
-    x += kTableNs;
-    x += "\" xmlns:fo=\"";
-    x += kFoNs;
-    x += "\" office:version=\"1.2\">";
+// the same few tags, which an XML writer object takes seconds over. It is made a part of
+// about a megabyte at a time: the head with the column styles, then rows until the part
+// is full, then the tail.
+class ContentParts {
+public:
+    explicit ContentParts(const GridModel& grid)
+        : grid_(grid) {}
 
-    // One column style per width.
-    std::map<int, std::string> styleOfWidth;
-    for (int c = 1; c < grid.cols(); ++c)
-        if (!styleOfWidth.contains(grid.colWidth(c)))
-            styleOfWidth.emplace(grid.colWidth(c), "co" + std::to_string(styleOfWidth.size() + 1));
-    x += "<office:automatic-styles>";
-    for (const auto& [width, style] : styleOfWidth) {
-        x += "<style:style style:name=\"" + style +
-             "\" style:family=\"table-column\"><style:table-column-properties "
-             "style:column-width=\"" +
-             inches(width).toStdString() + "\"/></style:style>";
+    // Appends the next part to x; false once the tail is written.
+    bool next(std::string& x) {
+        if (row_ < 0) {
+            head(x);
+            row_ = 0;
+        }
+        for (; row_ < grid_.rows() && x.size() < kPartBytes; ++row_)
+            row(row_, x);
+        if (row_ < grid_.rows())
+            return true;
+        // Empty rows after the last row of text are left out, as they count for nothing.
+        x += "</table:table></office:spreadsheet></office:body></office:document-content>\n";
+        return false;
     }
-    x += "</office:automatic-styles><office:body><office:spreadsheet><table:table "
-         "table:name=\"";
-    appendEscaped(x, kSheetName.toStdString());
-    x += "\">";
-    for (int c = 1; c < grid.cols(); ++c)
-        x += "<table:table-column table:style-name=\"" + styleOfWidth[grid.colWidth(c)] + "\"/>";
-    int emptyRows = 0;
-    auto flushEmptyRows = [&] {
-        if (emptyRows == 0)
+
+private:
+    static constexpr size_t kPartBytes = size_t(1) << 20;
+
+    void head(std::string& x) {
+        x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+             "xmlns:office=\"";
+        x += kOfficeNs;
+        x += "\" xmlns:style=\"";
+        x += kStyleNs;
+        x += "\" xmlns:text=\"";
+        x += kTextNs;
+        x += "\" xmlns:table=\"";
+        x += kTableNs;
+        x += "\" xmlns:fo=\"";
+        x += kFoNs;
+        x += "\" office:version=\"1.2\">";
+
+        // One column style per width.
+        std::map<int, std::string> styleOfWidth;
+        for (int c = 1; c < grid_.cols(); ++c)
+            if (!styleOfWidth.contains(grid_.colWidth(c)))
+                styleOfWidth.emplace(grid_.colWidth(c),
+                                     "co" + std::to_string(styleOfWidth.size() + 1));
+        x += "<office:automatic-styles>";
+        for (const auto& [width, style] : styleOfWidth) {
+            x += "<style:style style:name=\"" + style +
+                 "\" style:family=\"table-column\"><style:table-column-properties "
+                 "style:column-width=\"" +
+                 inches(width).toStdString() + "\"/></style:style>";
+        }
+        x += "</office:automatic-styles><office:body><office:spreadsheet><table:table "
+             "table:name=\"";
+        appendEscaped(x, kSheetName.toStdString());
+        x += "\">";
+        for (int c = 1; c < grid_.cols(); ++c)
+            x += "<table:table-column table:style-name=\"" + styleOfWidth[grid_.colWidth(c)] +
+                 "\"/>";
+    }
+
+    void flushEmptyRows(std::string& x) {
+        if (emptyRows_ == 0)
             return;
         x += "<table:table-row";
-        if (emptyRows > 1)
-            x += " table:number-rows-repeated=\"" + std::to_string(emptyRows) + "\"";
+        if (emptyRows_ > 1)
+            x += " table:number-rows-repeated=\"" + std::to_string(emptyRows_) + "\"";
         x += "><table:table-cell/></table:table-row>";
-        emptyRows = 0;
-    };
-    std::string utf8;
-    for (int r = 0; r < grid.rows(); ++r) {
+        emptyRows_ = 0;
+    }
+
+    void row(int r, std::string& x) {
         bool any = false;
-        grid.forEachCell(r, [&](int c, std::string_view) { any = any || c >= 1; });
+        grid_.forEachCell(r, [&](int c, std::string_view) { any = any || c >= 1; });
         if (!any) {
-            ++emptyRows;
-            continue;
+            ++emptyRows_;
+            return;
         }
-        flushEmptyRows();
+        flushEmptyRows(x);
         x += "<table:table-row>";
         int next = 1; // the next column to be written
-        grid.forEachCell(r, [&](int c, std::string_view bytes) {
+        grid_.forEachCell(r, [&](int c, std::string_view bytes) {
             if (c < 1)
                 return;
             if (c > next) {
@@ -581,16 +608,35 @@ void writeContent(Entries& zip, const GridModel& grid) {
                 x += "/>";
             }
             x += "<table:table-cell office:value-type=\"string\">";
-            appendParagraphs(x, bytes, utf8);
+            appendParagraphs(x, bytes, utf8_);
             x += "</table:table-cell>";
             next = c + 1;
         });
         x += "</table:table-row>";
-        if (x.size() >= kPieceBytes)
-            startPiece();
     }
-    x += "</table:table></office:spreadsheet></office:body></office:document-content>\n";
-    startPiece();
+
+    const GridModel& grid_;
+    int row_ = -1; // the next row; -1 before the head
+    int emptyRows_ = 0;
+    std::string utf8_;
+};
+
+void writeContent(Entries& zip, const GridModel& grid) {
+    // Made once to be measured, then again as the zip reads it: an entry whose size is
+    // told in advance is written in the classic zip form, which every reader takes,
+    // rather than in the large-file form that an entry of unknown size needs.
+    uint64_t bytes = 0;
+    ContentParts measured(grid);
+    std::string part;
+    for (bool more = true; more; bytes += part.size()) {
+        part.clear();
+        more = measured.next(part);
+    }
+    auto parts = std::make_shared<ContentParts>(grid);
+    zip.push_back(Pieces{QStringLiteral("content.xml"),
+                         {},
+                         [parts](std::string& x) { return parts->next(x); },
+                         bytes});
 }
 
 } // namespace
@@ -599,6 +645,71 @@ namespace {
 
 [[noreturn]] void zipFailed(zip_error_t* error) {
     throw PlatformError(QString::fromUtf8(zip_error_strerror(error)));
+}
+
+// An entry made as the zip reads it (Pieces::more), for zip_source_function. A failure
+// of the making is kept for the caller: the zip only sees an error.
+struct Streamed {
+    const std::function<bool(std::string&)>& more;
+    uint64_t size;
+    std::string part;
+    size_t at = 0;
+    bool last = false; // the part held is the last
+    zip_error_t error;
+    std::exception_ptr failure;
+};
+
+zip_int64_t readStreamed(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto& s = *static_cast<Streamed*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_READ: {
+        auto* to = static_cast<char*>(data);
+        zip_uint64_t given = 0;
+        while (given < length) {
+            if (s.at == s.part.size()) {
+                if (s.last)
+                    break;
+                s.part.clear();
+                s.at = 0;
+                try {
+                    s.last = !s.more(s.part);
+                } catch (...) {
+                    s.failure = std::current_exception();
+                    zip_error_set(&s.error, ZIP_ER_INTERNAL, 0);
+                    return -1;
+                }
+                continue;
+            }
+            const size_t n = std::min(size_t(length - given), s.part.size() - s.at);
+            std::memcpy(to + given, s.part.data() + s.at, n);
+            s.at += n;
+            given += n;
+        }
+        return zip_int64_t(given);
+    }
+    case ZIP_SOURCE_STAT: {
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &s.error);
+        if (stat == nullptr)
+            return -1;
+        zip_stat_init(stat);
+        stat->size = s.size;
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s.error, data, length);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+    default:
+        zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
 }
 
 // The entries as a zip, in order, the first one stored, into out.
@@ -616,14 +727,24 @@ void writeZip(const Entries& entries, QIODevice& out) {
     zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
     if (archive == nullptr)
         zipFailed(&error);
+    // Made as zip_close reads them: they live until then.
+    std::list<Streamed> streamed;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const auto& [name, pieces] = entries[i];
-        std::vector<zip_buffer_fragment_t> fragments;
-        for (const std::string& piece : pieces)
-            fragments.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())),
-                                 zip_uint64_t(piece.size())});
-        zip_source_t* source =
-            zip_source_buffer_fragment(archive, fragments.data(), fragments.size(), 0);
+        const auto& [name, pieces, more, moreBytes] = entries[i];
+        zip_source_t* source = nullptr;
+        if (more) {
+            Streamed& state =
+                streamed.emplace_back(Streamed{more, moreBytes, {}, 0, false, {}, nullptr});
+            zip_error_init(&state.error);
+            source = zip_source_function(archive, &readStreamed, &state);
+        } else {
+            std::vector<zip_buffer_fragment_t> fragments;
+            for (const std::string& piece : pieces)
+                fragments.push_back(
+                    {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())),
+                     zip_uint64_t(piece.size())});
+            source = zip_source_buffer_fragment(archive, fragments.data(), fragments.size(), 0);
+        }
         const zip_int64_t index =
             source == nullptr
                 ? -1
@@ -643,6 +764,10 @@ void writeZip(const Entries& entries, QIODevice& out) {
     if (zip_close(archive) != 0) {
         QString why = QString::fromUtf8(zip_strerror(archive));
         zip_discard(archive);
+        for (const Streamed& state : streamed) {
+            if (state.failure)
+                std::rethrow_exception(state.failure);
+        }
         throw PlatformError(why);
     }
     if (zip_source_open(target) != 0)
