@@ -15,8 +15,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -271,10 +273,23 @@ bool OfficeProcess::hasEnded() const {
 void OfficeProcess::stop(std::chrono::milliseconds grace) {
     if (pid_ < 0 || reaped_)
         return;
-    auto waitEnd = [this](std::chrono::milliseconds limit) {
+    // The office's end is told the moment it comes where the system can watch a process
+    // (a pidfd turns readable); elsewhere it is looked for every 10 ms.
+    const int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    auto waitEnd = [this, watch](std::chrono::milliseconds limit) {
         auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!hasEnded() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
+        while (!hasEnded()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left <= 0ms)
+                break;
+            if (watch >= 0) {
+                pollfd ended{watch, POLLIN, 0};
+                ::poll(&ended, 1, static_cast<int>(std::min(left, 1000ms).count()));
+            } else {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
         return hasEnded();
     };
     bool endedByItself = false;
@@ -285,6 +300,8 @@ void OfficeProcess::stop(std::chrono::milliseconds grace) {
             waitEnd(2000ms);
         }
     }
+    if (watch >= 0)
+        ::close(watch);
     // Whatever is left of the group goes, also when the first process has ended.
     ::kill(-pid_, SIGKILL);
     int status = 0;

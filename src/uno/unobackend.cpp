@@ -171,9 +171,10 @@ public:
                 }
                 if (std::chrono::steady_clock::now() > deadline)
                     throw tooLate();
-                // The office listens a few hundred milliseconds after its start; a
-                // short wait loses little of that.
-                std::this_thread::sleep_for(10ms);
+                // The office listens a few hundred milliseconds after its start: asked
+                // every 2 ms, the connection follows within a few milliseconds, and a
+                // refused attempt costs far less than that.
+                std::this_thread::sleep_for(2ms);
             }
         });
         guarded(QStringLiteral("connect"), callLimit(), [&] {
