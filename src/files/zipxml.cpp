@@ -16,6 +16,8 @@ QString damaged() {
 }
 
 constexpr int kChunk = 1 << 16;
+// What one chunk's events may take of the pool.
+constexpr size_t kMaxPool = size_t(1) << 31;
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
@@ -56,6 +58,12 @@ XML_Error errorOf(XML_Parser parser) {
     const std::string_view rest(context + offset, size_t(size - offset));
     const std::string_view reference = rest.substr(0, rest.find(';'));
     return reference.find(':') != std::string_view::npos ? XML_ERROR_INVALID_TOKEN : error;
+}
+
+// Whether an attribute declares a namespace: "xmlns" or "xmlns:prefix".
+bool isDeclaration(const char* name) {
+    return name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 &&
+           (name[5] == '\0' || name[5] == ':');
 }
 
 // Whether a name holds at most one colon, with a name on either side of it.
@@ -136,19 +144,50 @@ PackageXml::Piece PackageXml::keep(const char* data, size_t size) {
     const size_t at = poolSize_;
     if (size > poolCapacity_ - at) {
         // A chunk's events take about as many bytes as the chunk: this bound is never near.
-        if (at + size > (size_t(1) << 31))
+        if (at + size > kMaxPool)
             refuse(damaged());
-        const size_t capacity = std::max({poolCapacity_ * 2, at + size, size_t(kChunk)});
+        const size_t capacity =
+            std::min(std::max({poolCapacity_ * 2, at + size, size_t(kChunk)}), kMaxPool);
         auto grown = std::make_unique<char[]>(capacity);
         if (at > 0)
             std::memcpy(grown.get(), pool_.get(), at);
         pool_ = std::move(grown);
         poolCapacity_ = capacity;
     }
-    if (size > 0)
-        std::memcpy(pool_.get() + at, data, size);
+    char* out = pool_.get() + at;
+    // Most pieces are a name or a short text: a loop costs less than a call.
+    if (size <= 32) {
+        for (size_t i = 0; i < size; ++i)
+            out[i] = data[i];
+    } else {
+        std::memcpy(out, data, size);
+    }
     poolSize_ = at + size;
     return {uint32_t(at), uint32_t(size)};
+}
+
+PackageXml::Piece PackageXml::keepString(const char* text, size_t* colon) {
+    const size_t at = poolSize_;
+    char* out = pool_.get() + at;
+    const size_t room = poolCapacity_ - at;
+    size_t found = std::string_view::npos;
+    size_t n = 0;
+    for (; n < room && text[n] != '\0'; ++n) {
+        out[n] = text[n];
+        if (text[n] == ':' && found == std::string_view::npos)
+            found = n;
+    }
+    if (n == room) {
+        // The pool is full before the string ends: measured, then kept as any piece.
+        const std::string_view whole(text);
+        if (colon != nullptr)
+            *colon = whole.find(':');
+        return keep(whole.data(), whole.size());
+    }
+    poolSize_ = at + n;
+    if (colon != nullptr)
+        *colon = found;
+    return {uint32_t(at), uint32_t(n)};
 }
 
 void PackageXml::stopWith(const QString& why) {
@@ -224,8 +263,8 @@ void PackageXml::undeclare(int depth) {
 
 // An element's or attribute's name: its namespace and local part. Nothing when the name
 // breaks the namespace rules (the parser is stopped).
-std::optional<PackageXml::Resolved> PackageXml::resolve(std::string_view name, bool element) {
-    const size_t colon = name.find(':');
+std::optional<PackageXml::Resolved> PackageXml::resolve(std::string_view name, size_t colon,
+                                                        bool element) {
     if (colon == std::string_view::npos) {
         // An attribute without a prefix has no namespace; an element has the default one.
         if (!element)
@@ -288,9 +327,9 @@ void PackageXml::onStart(void* data, const char* name, const char** attrs) {
     }
     // The element's declarations first: they are in scope for its own names.
     for (const char** a = attrs; a[0] != nullptr; a += 2) {
-        const std::string_view attr(a[0]);
-        if (!attr.starts_with("xmlns") || (attr.size() > 5 && attr[5] != ':'))
+        if (!isDeclaration(a[0]))
             continue;
+        const std::string_view attr(a[0]);
         if (attr.size() > 5 && !qualifiedName(attr)) {
             self->stopDamaged(XML_ERROR_INVALID_TOKEN);
             return;
@@ -298,27 +337,28 @@ void PackageXml::onStart(void* data, const char* name, const char** attrs) {
         if (!self->declare(attr.size() > 5 ? attr.substr(6) : std::string_view(), a[1]))
             return;
     }
-    const std::string_view qname(name);
-    const auto element = self->resolve(qname, true);
+    size_t colon = 0;
+    const Piece qname = self->keepString(name, &colon);
+    const auto element = self->resolve(self->view(qname), colon, true);
     if (!element)
         return;
     Event event{StartElement};
     event.ns = element->ns;
-    event.piece = self->keep(name + element->localAt, qname.size() - element->localAt);
+    event.piece = {qname.at + element->localAt, qname.size - element->localAt};
     self->open_[size_t(self->parseDepth_)] = *element;
     event.attrBegin = uint32_t(self->attrs_.size());
     bool prefixed = false;
     for (const char** a = attrs; a[0] != nullptr; a += 2) {
-        const std::string_view attr(a[0]);
-        if (attr.starts_with("xmlns") && (attr.size() == 5 || attr[5] == ':'))
+        if (isDeclaration(a[0]))
             continue;
-        const auto resolved = self->resolve(attr, false);
+        const Piece attr = self->keepString(a[0], &colon);
+        const auto resolved = self->resolve(self->view(attr), colon, false);
         if (!resolved)
             return;
         prefixed = prefixed || resolved->localAt > 0;
-        self->attrs_.push_back(
-            {resolved->ns, self->keep(a[0] + resolved->localAt, attr.size() - resolved->localAt),
-             self->keep(a[1], std::strlen(a[1]))});
+        self->attrs_.push_back({resolved->ns,
+                                {attr.at + resolved->localAt, attr.size - resolved->localAt},
+                                self->keep(a[1], std::strlen(a[1]))});
     }
     event.attrEnd = uint32_t(self->attrs_.size());
     if (prefixed && !self->distinctAttributes(event.attrBegin, event.attrEnd)) {
@@ -349,8 +389,7 @@ void PackageXml::onEnd(void* data, const char* name) {
     --self->parseDepth_;
     Event event{EndElement};
     event.ns = element.ns;
-    const char* local = name + element.localAt;
-    event.piece = self->keep(local, std::strlen(local));
+    event.piece = self->keepString(name + element.localAt, nullptr);
     self->events_.push_back(event);
 }
 
@@ -451,7 +490,8 @@ std::optional<std::string_view> PackageXml::attribute(std::string_view ns,
         return std::nullopt;
     for (uint32_t i = current_->attrBegin; i < current_->attrEnd; ++i) {
         const Attr& a = attrs_[i];
-        if (view(a.local) == local && namespaces_[a.ns] == ns)
+        // Namespace 0 is the only one without a name.
+        if (view(a.local) == local && (ns.empty() ? a.ns == 0 : namespaces_[a.ns] == ns))
             return view(a.value);
     }
     return std::nullopt;

@@ -156,12 +156,17 @@ private:
     [[noreturn]] void refuse(const QString& why);
     std::string_view view(Piece p) const { return {pool_.get() + p.at, p.size}; }
     Piece keep(const char* data, size_t size);
+    // Keeps a string that ends in a NUL, in one pass that also finds its first colon (where
+    // colon is asked for; npos for none): names and values are mostly a few bytes, where a
+    // pass for the length, another for the colon and a call to copy would cost more.
+    Piece keepString(const char* text, size_t* colon);
     // Stops the parser with the message a fault of the XML gets.
     void stopDamaged(int error);
     void stopWith(const QString& why);
     bool declare(std::string_view prefix, const char* uri);
     void undeclare(int depth);
-    std::optional<Resolved> resolve(std::string_view name, bool element);
+    // colon: of the name's first colon, npos for none.
+    std::optional<Resolved> resolve(std::string_view name, size_t colon, bool element);
     bool distinctAttributes(uint32_t begin, uint32_t end);
     uint32_t numberOf(Binding& binding);
 
