@@ -70,9 +70,9 @@
 #include "document/filter.h"
 #include "files/catalogueio.h"
 #include "files/odsfile.h"
-#include "files/xlsxfile.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
+#include "files/xlsxfile.h"
 #include "pictures/jpegimage.h"
 #include "pictures/picturebox.h"
 #include "pictures/thumbnails.h"
@@ -316,9 +316,10 @@ int dump(const char* kind, int argc, char** argv) {
         std::printf("\n");
         for (int r = 0; r < grid.rows(); ++r)
             grid.forEachCell(r, [&](int c, std::string_view text) {
-                std::printf("%d,%d %s\n", r, c, QByteArray(text.data(), qsizetype(text.size()))
-                                                     .toPercentEncoding()
-                                                     .constData());
+                std::printf("%d,%d %s\n", r, c,
+                            QByteArray(text.data(), qsizetype(text.size()))
+                                .toPercentEncoding()
+                                .constData());
             });
     }
     return 0;
