@@ -2,12 +2,15 @@
 // the same library as the program. Every timing is printed as "name value" lines, in
 // milliseconds, so that a script can take them apart.
 //
-//   kokoelmo-bench generate largest|largest8|finnish|empty FILE
+//   kokoelmo-bench generate largest|largest8|largest2000|finnish|empty FILE
 //       writes a catalogue as a worksheet: the largest (16,381 rows x 254 columns of
-//       8-character texts) or its first 8 columns, a realistic one (2,000 x 12 Finnish
-//       texts), or an empty one
+//       8-character texts), its first 8 columns or its first 2,000 rows, a realistic one
+//       (2,000 x 12 Finnish texts), or an empty one
 //   kokoelmo-bench tsv FILE OUT
 //       the worksheet's data rows (1..) as TAB-separated lines, LF ends (for grep)
+//   kokoelmo-bench dump xlsx|ods FILE...
+//       each file as the .xlsx or .ods reader reads it: the refusal, or the font size,
+//       notes, counts, widths and cells (to compare what two builds read)
 //   kokoelmo-bench open FILE [N]
 //       reads the worksheet into a grid N times (default 1) in this process: open_ms for
 //       each, the first one in a fresh process; then cells, rows, cols and peak_rss_kib
@@ -66,8 +69,10 @@
 #include "app/trahat.h"
 #include "document/filter.h"
 #include "files/catalogueio.h"
+#include "files/odsfile.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
+#include "files/xlsxfile.h"
 #include "pictures/jpegimage.h"
 #include "pictures/picturebox.h"
 #include "pictures/thumbnails.h"
@@ -224,8 +229,9 @@ void fillFinnish(GridModel& g) {
 }
 
 int usage() {
-    std::fputs("usage: kokoelmo-bench generate largest|largest8|finnish|empty FILE\n"
+    std::fputs("usage: kokoelmo-bench generate largest|largest8|largest2000|finnish|empty FILE\n"
                "       kokoelmo-bench tsv FILE OUT\n"
+               "       kokoelmo-bench dump xlsx|ods FILE...\n"
                "       kokoelmo-bench open FILE [N]\n"
                "       kokoelmo-bench save FILE OUT [N]\n"
                "       kokoelmo-bench search FILE NEEDLE [N]\n"
@@ -266,6 +272,11 @@ int generate(const std::string& kind, const char* path) {
         // The largest catalogue's first 8 columns: what a list report of it prints.
         fillLargest(grid);
         grid.setCols(9);
+    } else if (kind == "largest2000") {
+        // The largest catalogue's first 2,000 rows: a slice small enough to be read under
+        // an instruction counter.
+        fillLargest(grid);
+        grid.setRows(2000);
     } else if (kind == "finnish")
         fillFinnish(grid);
     else if (kind == "empty") {
@@ -276,6 +287,41 @@ int generate(const std::string& kind, const char* path) {
     }
     saveWorksheetFile(grid, 10, QString::fromLocal8Bit(path));
     std::printf("rows %d\ncols %d\n", grid.rows(), grid.cols());
+    return 0;
+}
+
+// What a reader makes of each file, for comparing two builds: the refusal, or the font
+// size, the notes, the counts, the widths and every cell, escaped so that one file is
+// one block of lines.
+int dump(const char* kind, int argc, char** argv) {
+    const bool xlsx = std::strcmp(kind, "xlsx") == 0;
+    if (!xlsx && std::strcmp(kind, "ods") != 0)
+        return usage();
+    for (int i = 3; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::printf("== %s\n", argv[i]);
+        GridModel grid;
+        try {
+            const SheetReadResult r = xlsx ? readXlsx(bytes, grid) : readOds(bytes, grid);
+            std::printf("font %d\n", r.fontSize.value_or(-1));
+            for (const QString& note : r.notes)
+                std::printf("note %s\n", note.toUtf8().constData());
+        } catch (const PlatformError& e) {
+            std::printf("refused %s\n", e.what());
+        }
+        std::printf("rows %d cols %d\n", grid.rows(), grid.cols());
+        for (int c = 0; c < grid.cols(); ++c)
+            std::printf("%d ", grid.colWidth(c));
+        std::printf("\n");
+        for (int r = 0; r < grid.rows(); ++r)
+            grid.forEachCell(r, [&](int c, std::string_view text) {
+                std::printf("%d,%d %s\n", r, c,
+                            QByteArray(text.data(), qsizetype(text.size()))
+                                .toPercentEncoding()
+                                .constData());
+            });
+    }
     return 0;
 }
 
@@ -663,6 +709,8 @@ int main(int argc, char** argv) {
     try {
         if (command == "generate" && argc >= 4)
             return generate(argv[2], argv[3]);
+        if (command == "dump" && argc >= 3)
+            return dump(argv[2], argc, argv);
         if (command == "tsv" && argc >= 4)
             return exportTsv(argv[2], argv[3]);
         if (command == "open" && argc >= 3)

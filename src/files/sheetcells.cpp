@@ -171,38 +171,51 @@ bool SheetBuilder::admit(int64_t row, int64_t col) {
     return row < sheet::kMaxRows && col < sheet::kMaxDataCols;
 }
 
-void SheetBuilder::put(int64_t row, int col, std::string bytes, bool replaced) {
+void SheetBuilder::startCell(int64_t row) {
     if (row != row_) {
         flushRow();
         row_ = row;
     }
+}
+
+void SheetBuilder::endCell(int64_t row, int col, size_t begin, bool replaced) {
     if (replaced)
         ++replacedTexts_;
-    if (bytes.size() > size_t(sheet::kMaxTextBytes)) {
-        bytes.resize(sheet::kMaxTextBytes);
+    if (pendingBytes_.size() - begin > size_t(sheet::kMaxTextBytes)) {
+        pendingBytes_.resize(begin + sheet::kMaxTextBytes);
         ++cutTexts_;
     }
-    storedBytes_ += int64_t(bytes.size());
+    storedBytes_ += int64_t(pendingBytes_.size() - begin);
     if (storedBytes_ > sheet::kMaxTotalTextBytes)
         throw PlatformError(QStringLiteral("Tiedoston tekstit veisivät yli %1 megatavua: sitä ei "
                                            "avata.")
                                 .arg(sheet::kMaxTotalTextBytes >> 20));
     lastRow_ = std::max(lastRow_, static_cast<int>(row));
     lastCol_ = std::max(lastCol_, col);
-    pending_.push_back({col, std::move(bytes)});
+    pending_.push_back({col, uint32_t(begin), uint32_t(pendingBytes_.size())});
+}
+
+void SheetBuilder::put(int64_t row, int col, std::string_view bytes, bool replaced) {
+    startCell(row);
+    const size_t begin = pendingBytes_.size();
+    pendingBytes_.append(bytes.substr(0, size_t(sheet::kMaxTextBytes) + 1));
+    endCell(row, col, begin, replaced);
 }
 
 void SheetBuilder::flushRow() {
     if (pending_.empty())
         return;
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Pending& a, const Pending& b) { return a.col < b.col; });
-    std::vector<GridModel::CellText> texts;
-    texts.reserve(pending_.size());
+    // Readers meet a row's cells in column order but for files of their own making.
+    if (!std::is_sorted(pending_.begin(), pending_.end(),
+                        [](const Pending& a, const Pending& b) { return a.col < b.col; }))
+        std::stable_sort(pending_.begin(), pending_.end(),
+                         [](const Pending& a, const Pending& b) { return a.col < b.col; });
+    texts_.clear();
     for (const Pending& p : pending_)
-        texts.push_back({p.col, p.bytes});
-    grid_.appendToCells(static_cast<int>(row_), texts);
+        texts_.push_back({p.col, std::string_view(pendingBytes_).substr(p.begin, p.end - p.begin)});
+    grid_.appendToCells(static_cast<int>(row_), texts_);
     pending_.clear();
+    pendingBytes_.clear();
 }
 
 std::pair<std::string, bool> SheetBuilder::catalogueBytes(QStringView text) {
@@ -215,8 +228,8 @@ std::pair<std::string, bool> SheetBuilder::catalogueBytes(QStringView text) {
 void SheetBuilder::addText(int64_t row, int64_t col, QStringView text) {
     if (text.isEmpty() || !admit(row, col))
         return;
-    auto [bytes, replaced] = catalogueBytes(text);
-    put(row, static_cast<int>(col) + 1, std::move(bytes), replaced);
+    const auto [bytes, replaced] = catalogueBytes(text);
+    put(row, static_cast<int>(col) + 1, bytes, replaced);
 }
 
 std::pair<std::string, bool> SheetBuilder::catalogueBytesOfUtf8(std::string_view utf8) {
@@ -229,14 +242,16 @@ std::pair<std::string, bool> SheetBuilder::catalogueBytesOfUtf8(std::string_view
 void SheetBuilder::addUtf8(int64_t row, int64_t col, std::string_view utf8) {
     if (utf8.empty() || !admit(row, col))
         return;
-    auto [bytes, replaced] = catalogueBytesOfUtf8(utf8);
-    put(row, static_cast<int>(col) + 1, std::move(bytes), replaced);
+    startCell(row);
+    const size_t begin = pendingBytes_.size();
+    const bool replaced = appendUtf8AsCp1252(utf8, pendingBytes_);
+    endCell(row, static_cast<int>(col) + 1, begin, replaced);
 }
 
 void SheetBuilder::addBytes(int64_t row, int64_t col, std::string_view bytes, bool replaced) {
     if (bytes.empty() || !admit(row, col))
         return;
-    put(row, static_cast<int>(col) + 1, std::string(bytes), replaced);
+    put(row, static_cast<int>(col) + 1, bytes, replaced);
 }
 
 void SheetBuilder::addRepeated(int64_t row, int64_t rows, int64_t col, int64_t count,
@@ -249,10 +264,11 @@ void SheetBuilder::addRepeated(int64_t row, int64_t rows, int64_t col, int64_t c
     const int64_t colEnd = std::min<int64_t>(col + count, sheet::kMaxDataCols);
     if (row >= rowEnd || col >= colEnd)
         return;
-    auto [bytes, replaced] = catalogueBytesOfUtf8(utf8);
+    repeated_.clear();
+    const bool replaced = appendUtf8AsCp1252(utf8, repeated_);
     for (int64_t r = row; r < rowEnd; ++r)
         for (int64_t c = col; c < colEnd; ++c)
-            put(r, static_cast<int>(c) + 1, bytes, replaced);
+            put(r, static_cast<int>(c) + 1, repeated_, replaced);
 }
 
 void SheetBuilder::setWidth(int64_t col, int pixels) {

@@ -99,12 +99,18 @@ public:
     SheetReadResult finish();
 
 private:
+    // A cell of the row being read: its text is pendingBytes_[begin, end).
     struct Pending {
         int col;
-        std::string bytes;
+        uint32_t begin;
+        uint32_t end;
     };
     bool admit(int64_t row, int64_t col);
-    void put(int64_t row, int col, std::string bytes, bool replaced);
+    // A cell's text goes straight to the end of pendingBytes_, between startCell and
+    // endCell: no string of its own for each of millions of cells.
+    void startCell(int64_t row);
+    void endCell(int64_t row, int col, size_t begin, bool replaced);
+    void put(int64_t row, int col, std::string_view bytes, bool replaced);
     void flushRow();
 
     GridModel& grid_;
@@ -113,6 +119,9 @@ private:
     std::vector<std::pair<int, int>> setWidths_;
     int64_t row_ = -1; // the row whose cells are pending
     std::vector<Pending> pending_;
+    std::string pendingBytes_;
+    std::vector<GridModel::CellText> texts_; // kept from row to row: their room is reused
+    std::string repeated_;
     int lastRow_ = 0; // the last grid row and column holding a cell
     int lastCol_ = 0;
     int64_t fileRows_ = 0; // the rows and columns the file holds, past the limits too

@@ -293,8 +293,16 @@ std::optional<std::pair<int64_t, int64_t>> parseRef(std::string_view ref) {
     int64_t col = 0;
     int64_t row = 0;
     size_t i = 0;
-    for (; i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])); ++i) {
-        const int letter = std::toupper(static_cast<unsigned char>(ref[i])) - 'A';
+    // ASCII letters without a call for each; other bytes as the C library classes them.
+    const auto isLetter = [](unsigned char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+               (ch >= 0x80 && std::isalpha(ch));
+    };
+    const auto toUpper = [](unsigned char ch) {
+        return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch < 0x80 ? int(ch) : std::toupper(ch);
+    };
+    for (; i < ref.size() && isLetter(static_cast<unsigned char>(ref[i])); ++i) {
+        const int letter = toUpper(static_cast<unsigned char>(ref[i])) - 'A';
         if (col > (int64_t(1) << 40))
             return std::nullopt;
         col = col * 26 + letter + 1;

@@ -1,5 +1,6 @@
 #include "files/zipxml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <expat.h>
 #include <zip.h>
@@ -15,7 +16,65 @@ QString damaged() {
 }
 
 constexpr int kChunk = 1 << 16;
-constexpr char kNsSeparator = '\x01';
+// What one chunk's events may take of the pool.
+constexpr size_t kMaxPool = size_t(1) << 31;
+
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+QString damagedPart(const QString& part, XML_Size line, const XML_LChar* why) {
+    return QStringLiteral("Tiedoston osa %1 on vaurioitunut (rivi %2): %3")
+        .arg(part)
+        .arg(line)
+        .arg(QString::fromUtf8(why));
+}
+
+// Whether a name's first character may start a name after a prefix: a letter or "_"
+// (expat has taken the name whole already, so only the start after the colon is left to
+// ask). A character outside ASCII is asked of expat in namespace mode itself, which
+// knows the tables of name characters.
+bool startsName(std::string_view local) {
+    const auto first = static_cast<unsigned char>(local.front());
+    if (first < 0x80)
+        return (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_';
+    XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+    if (parser == nullptr)
+        throw std::bad_alloc();
+    const std::string doc = "<p:" + std::string(local) + " xmlns:p=\"u\"/>";
+    const bool ok = XML_Parse(parser, doc.data(), int(doc.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
+}
+
+// The parser's error as namespace mode would name it: there a reference "&p:x;" is no
+// name at all, where without it the entity is only unknown.
+XML_Error errorOf(XML_Parser parser) {
+    const XML_Error error = XML_GetErrorCode(parser);
+    int offset = 0;
+    int size = 0;
+    const char* context = XML_GetInputContext(parser, &offset, &size);
+    if (error != XML_ERROR_UNDEFINED_ENTITY || context == nullptr || offset >= size)
+        return error;
+    const std::string_view rest(context + offset, size_t(size - offset));
+    const std::string_view reference = rest.substr(0, rest.find(';'));
+    return reference.find(':') != std::string_view::npos ? XML_ERROR_INVALID_TOKEN : error;
+}
+
+// Whether an attribute declares a namespace: "xmlns" or "xmlns:prefix".
+bool isDeclaration(const char* name) {
+    return name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 &&
+           (name[5] == '\0' || name[5] == ':');
+}
+
+// Whether a name holds at most one colon, with a name on either side of it.
+bool qualifiedName(std::string_view name) {
+    const size_t colon = name.find(':');
+    if (colon == std::string_view::npos)
+        return true;
+    const std::string_view local = name.substr(colon + 1);
+    return colon > 0 && !local.empty() && local.find(':') == std::string_view::npos &&
+           startsName(local);
+}
 
 } // namespace
 
@@ -57,7 +116,7 @@ PackageXml::PackageXml(ZipPackage& package, const QString& name)
     file_ = zip_fopen_index(package.zip_, zip_uint64_t(index), 0);
     if (file_ == nullptr)
         refuseWith(damaged());
-    parser_ = XML_ParserCreateNS(nullptr, kNsSeparator);
+    parser_ = XML_ParserCreate(nullptr);
     if (parser_ == nullptr) {
         zip_fclose(file_);
         throw std::bad_alloc();
@@ -66,6 +125,10 @@ PackageXml::PackageXml(ZipPackage& package, const QString& name)
     XML_SetElementHandler(parser_, &PackageXml::onStart, &PackageXml::onEnd);
     XML_SetCharacterDataHandler(parser_, &PackageXml::onText);
     XML_SetStartDoctypeDeclHandler(parser_, &PackageXml::onDoctype);
+    XML_SetProcessingInstructionHandler(parser_, &PackageXml::onInstruction);
+    open_.resize(size_t(zipxml::kMaxDepth) + 1);
+    // "xml" is bound by the rules themselves, declared or not.
+    bindings_.push_back({"xml", std::string(kXmlNamespace), 0});
 }
 
 PackageXml::~PackageXml() {
@@ -78,44 +141,177 @@ void PackageXml::refuse(const QString& why) {
 }
 
 PackageXml::Piece PackageXml::keep(const char* data, size_t size) {
-    const size_t at = pool_.size();
-    // A chunk's events take about as many bytes as the chunk: this bound is never near.
-    if (at + size > (size_t(1) << 31))
-        refuse(damaged());
-    pool_.append(data, size);
+    const size_t at = poolSize_;
+    if (size > poolCapacity_ - at) {
+        // A chunk's events take about as many bytes as the chunk: this bound is never near.
+        if (at + size > kMaxPool)
+            refuse(damaged());
+        const size_t capacity =
+            std::min(std::max({poolCapacity_ * 2, at + size, size_t(kChunk)}), kMaxPool);
+        auto grown = std::make_unique<char[]>(capacity);
+        if (at > 0)
+            std::memcpy(grown.get(), pool_.get(), at);
+        pool_ = std::move(grown);
+        poolCapacity_ = capacity;
+    }
+    char* out = pool_.get() + at;
+    // Most pieces are a name or a short text: a loop costs less than a call.
+    if (size <= 32) {
+        for (size_t i = 0; i < size; ++i)
+            out[i] = data[i];
+    } else {
+        std::memcpy(out, data, size);
+    }
+    poolSize_ = at + size;
     return {uint32_t(at), uint32_t(size)};
 }
 
-std::pair<uint32_t, PackageXml::Piece> PackageXml::splitName(const char* name) {
-    // Every element and attribute comes here, most with a namespace of some sixty bytes
-    // in front: the end is found many bytes a step, and the separator from the end, where
-    // the short local name is.
-    const char* end = name + std::strlen(name);
-    const auto* separator =
-        static_cast<const char*>(memrchr(name, kNsSeparator, size_t(end - name)));
-    if (separator == nullptr)
-        return {0, keep(name, size_t(end - name))};
-    const std::string_view ns(name, size_t(separator - name));
-    // Every name of an element names its namespace: one number per namespace keeps a
-    // long namespace from being copied for each element.
-    if (namespaces_[lastNs_] != ns) {
-        size_t i = 0;
-        while (i < namespaces_.size() && namespaces_[i] != ns)
-            ++i;
-        if (i == namespaces_.size()) {
-            if (i == zipxml::kMaxNamespaces) {
-                refusal_ = QStringLiteral("Tiedoston osassa %1 on yli %2 nimiavaruutta: sitä ei "
-                                          "avata.")
-                               .arg(name_)
-                               .arg(zipxml::kMaxNamespaces);
-                XML_StopParser(parser_, XML_FALSE);
-                return {0, Piece{}};
-            }
-            namespaces_.emplace_back(ns);
-        }
-        lastNs_ = uint32_t(i);
+PackageXml::Piece PackageXml::keepString(const char* text, size_t* colon) {
+    const size_t at = poolSize_;
+    char* out = pool_.get() + at;
+    const size_t room = poolCapacity_ - at;
+    size_t found = std::string_view::npos;
+    size_t n = 0;
+    for (; n < room && text[n] != '\0'; ++n) {
+        out[n] = text[n];
+        if (text[n] == ':' && found == std::string_view::npos)
+            found = n;
     }
-    return {lastNs_, keep(separator + 1, size_t(end - separator - 1))};
+    if (n == room) {
+        // The pool is full before the string ends: measured, then kept as any piece.
+        const std::string_view whole(text);
+        if (colon != nullptr)
+            *colon = whole.find(':');
+        return keep(whole.data(), whole.size());
+    }
+    poolSize_ = at + n;
+    if (colon != nullptr)
+        *colon = found;
+    return {uint32_t(at), uint32_t(n)};
+}
+
+void PackageXml::stopWith(const QString& why) {
+    if (refusal_.isEmpty())
+        refusal_ = why;
+    XML_StopParser(parser_, XML_FALSE);
+}
+
+void PackageXml::stopDamaged(int error) {
+    stopWith(damagedPart(name_, XML_GetCurrentLineNumber(parser_),
+                         XML_ErrorString(static_cast<XML_Error>(error))));
+}
+
+// The number of a binding's namespace, given at the first name that uses it: the bound
+// counts the namespaces the names of an entry use.
+uint32_t PackageXml::numberOf(Binding& binding) {
+    if (binding.ns != kNotNumbered)
+        return binding.ns;
+    size_t i = 0;
+    while (i < namespaces_.size() && namespaces_[i] != binding.uri)
+        ++i;
+    if (i == namespaces_.size()) {
+        if (i == zipxml::kMaxNamespaces) {
+            stopWith(QStringLiteral("Tiedoston osassa %1 on yli %2 nimiavaruutta: sitä ei "
+                                    "avata.")
+                         .arg(name_)
+                         .arg(zipxml::kMaxNamespaces));
+            return kNotNumbered;
+        }
+        namespaces_.push_back(binding.uri);
+    }
+    binding.ns = uint32_t(i);
+    return binding.ns;
+}
+
+// A declaration xmlns:prefix="uri" (prefix empty: xmlns="uri") of the element at
+// parseDepth_, by the rules expat keeps in its namespace mode.
+bool PackageXml::declare(std::string_view prefix, const char* uri) {
+    const std::string_view value(uri);
+    const bool xmlUri = value == kXmlNamespace;
+    if (value.empty() && !prefix.empty()) {
+        stopDamaged(XML_ERROR_UNDECLARING_PREFIX);
+        return false;
+    }
+    if (prefix == "xmlns") {
+        stopDamaged(XML_ERROR_RESERVED_PREFIX_XMLNS);
+        return false;
+    }
+    if ((prefix == "xml") != xmlUri) {
+        stopDamaged(prefix == "xml" ? XML_ERROR_RESERVED_PREFIX_XML
+                                    : XML_ERROR_RESERVED_NAMESPACE_URI);
+        return false;
+    }
+    if (prefix != "xml" && value == kXmlnsNamespace) {
+        stopDamaged(XML_ERROR_RESERVED_NAMESPACE_URI);
+        return false;
+    }
+    bindings_.push_back({std::string(prefix), std::string(value), parseDepth_});
+    prefixCache_.fill({});
+    defaultBinding_ = kUnknownBinding;
+    return true;
+}
+
+// The declarations of the element at `depth` go out of scope.
+void PackageXml::undeclare(int depth) {
+    if (bindings_.empty() || bindings_.back().depth != depth)
+        return;
+    while (!bindings_.empty() && bindings_.back().depth == depth)
+        bindings_.pop_back();
+    prefixCache_.fill({});
+    defaultBinding_ = kUnknownBinding;
+}
+
+// An element's or attribute's name: its namespace and local part. Nothing when the name
+// breaks the namespace rules (the parser is stopped).
+std::optional<PackageXml::Resolved> PackageXml::resolve(std::string_view name, size_t colon,
+                                                        bool element) {
+    if (colon == std::string_view::npos) {
+        // An attribute without a prefix has no namespace; an element has the default one.
+        if (!element)
+            return Resolved{};
+        if (defaultBinding_ == kUnknownBinding) {
+            defaultBinding_ = SIZE_MAX;
+            for (size_t i = bindings_.size(); i-- > 0 && defaultBinding_ == SIZE_MAX;)
+                if (bindings_[i].prefix.empty())
+                    defaultBinding_ = i;
+        }
+        if (defaultBinding_ == SIZE_MAX)
+            return Resolved{};
+        const uint32_t ns = numberOf(bindings_[defaultBinding_]);
+        if (ns == kNotNumbered)
+            return std::nullopt;
+        return Resolved{ns, 0};
+    }
+    const std::string_view prefix = name.substr(0, colon);
+    const std::string_view local = name.substr(colon + 1);
+    if (colon == 0 || local.empty() || local.find(':') != std::string_view::npos ||
+        !startsName(local)) {
+        stopDamaged(XML_ERROR_INVALID_TOKEN);
+        return std::nullopt;
+    }
+    CachedPrefix& cached =
+        prefixCache_[(prefix.size() * 7 + static_cast<unsigned char>(prefix.front()) * 3 +
+                      static_cast<unsigned char>(prefix.back())) %
+                     prefixCache_.size()];
+    size_t binding = cached.binding;
+    if (binding == SIZE_MAX || cached.prefix != prefix) {
+        binding = SIZE_MAX;
+        for (size_t i = bindings_.size(); i-- > 0;)
+            if (bindings_[i].prefix == prefix) {
+                binding = i;
+                break;
+            }
+        if (binding == SIZE_MAX) {
+            stopDamaged(XML_ERROR_UNBOUND_PREFIX);
+            return std::nullopt;
+        }
+        cached.prefix.assign(prefix);
+        cached.binding = binding;
+    }
+    const uint32_t ns = numberOf(bindings_[binding]);
+    if (ns == kNotNumbered)
+        return std::nullopt;
+    return Resolved{ns, uint32_t(colon + 1)};
 }
 
 void PackageXml::onStart(void* data, const char* name, const char** attrs) {
@@ -123,31 +319,77 @@ void PackageXml::onStart(void* data, const char* name, const char** attrs) {
     if (!self->refusal_.isEmpty())
         return;
     if (++self->parseDepth_ > zipxml::kMaxDepth) {
-        self->refusal_ = QStringLiteral("Tiedoston osan %1 elementit ovat sisäkkäin yli %2 "
-                                        "tasoa: sitä ei avata.")
-                             .arg(self->name_)
-                             .arg(zipxml::kMaxDepth);
-        XML_StopParser(self->parser_, XML_FALSE);
+        self->stopWith(QStringLiteral("Tiedoston osan %1 elementit ovat sisäkkäin yli %2 "
+                                      "tasoa: sitä ei avata.")
+                           .arg(self->name_)
+                           .arg(zipxml::kMaxDepth));
         return;
     }
-    Event event{StartElement};
-    std::tie(event.ns, event.piece) = self->splitName(name);
-    event.attrBegin = uint32_t(self->attrs_.size());
+    // The element's declarations first: they are in scope for its own names.
     for (const char** a = attrs; a[0] != nullptr; a += 2) {
-        const auto [ns, local] = self->splitName(a[0]);
-        self->attrs_.push_back({ns, local, self->keep(a[1], std::strlen(a[1]))});
+        if (!isDeclaration(a[0]))
+            continue;
+        const std::string_view attr(a[0]);
+        if (attr.size() > 5 && !qualifiedName(attr)) {
+            self->stopDamaged(XML_ERROR_INVALID_TOKEN);
+            return;
+        }
+        if (!self->declare(attr.size() > 5 ? attr.substr(6) : std::string_view(), a[1]))
+            return;
+    }
+    size_t colon = 0;
+    const Piece qname = self->keepString(name, &colon);
+    const auto element = self->resolve(self->view(qname), colon, true);
+    if (!element)
+        return;
+    Event event{StartElement};
+    event.ns = element->ns;
+    event.piece = {qname.at + element->localAt, qname.size - element->localAt};
+    self->open_[size_t(self->parseDepth_)] = *element;
+    event.attrBegin = uint32_t(self->attrs_.size());
+    bool prefixed = false;
+    for (const char** a = attrs; a[0] != nullptr; a += 2) {
+        if (isDeclaration(a[0]))
+            continue;
+        const Piece attr = self->keepString(a[0], &colon);
+        const auto resolved = self->resolve(self->view(attr), colon, false);
+        if (!resolved)
+            return;
+        prefixed = prefixed || resolved->localAt > 0;
+        self->attrs_.push_back({resolved->ns,
+                                {attr.at + resolved->localAt, attr.size - resolved->localAt},
+                                self->keep(a[1], std::strlen(a[1]))});
     }
     event.attrEnd = uint32_t(self->attrs_.size());
+    if (prefixed && !self->distinctAttributes(event.attrBegin, event.attrEnd)) {
+        self->stopDamaged(XML_ERROR_DUPLICATE_ATTRIBUTE);
+        return;
+    }
     self->events_.push_back(event);
+}
+
+// Two attributes of one element may not share their namespace and local name, whatever
+// their prefixes (expat sees the same raw name twice itself).
+bool PackageXml::distinctAttributes(uint32_t begin, uint32_t end) {
+    qualified_.clear();
+    for (uint32_t i = begin; i < end; ++i)
+        if (attrs_[i].ns != 0)
+            qualified_.emplace_back(attrs_[i].ns, view(attrs_[i].local));
+    std::sort(qualified_.begin(), qualified_.end());
+    return std::adjacent_find(qualified_.begin(), qualified_.end()) == qualified_.end();
 }
 
 void PackageXml::onEnd(void* data, const char* name) {
     auto* self = static_cast<PackageXml*>(data);
     if (!self->refusal_.isEmpty())
         return;
+    // The end tag names its start tag exactly (expat checks): its start's namespace holds.
+    const Resolved element = self->open_[size_t(self->parseDepth_)];
+    self->undeclare(self->parseDepth_);
     --self->parseDepth_;
     Event event{EndElement};
-    std::tie(event.ns, event.piece) = self->splitName(name);
+    event.ns = element.ns;
+    event.piece = self->keepString(name + element.localAt, nullptr);
     self->events_.push_back(event);
 }
 
@@ -174,10 +416,17 @@ void PackageXml::onDoctype(void* data, const char*, const char*, const char*, in
     XML_StopParser(self->parser_, XML_FALSE);
 }
 
+// A processing instruction's target is a name without a colon in namespace mode.
+void PackageXml::onInstruction(void* data, const char* target, const char*) {
+    auto* self = static_cast<PackageXml*>(data);
+    if (self->refusal_.isEmpty() && std::strchr(target, ':') != nullptr)
+        self->stopDamaged(XML_ERROR_INVALID_TOKEN);
+}
+
 bool PackageXml::refill() {
     events_.clear();
     attrs_.clear();
-    pool_.clear();
+    poolSize_ = 0;
     at_ = 0;
     while (events_.empty()) {
         if (finished_)
@@ -206,10 +455,8 @@ bool PackageXml::refill() {
         if (XML_ParseBuffer(parser_, int(n), atEnd_ ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
             if (!refusal_.isEmpty())
                 refuse(refusal_);
-            refuse(QStringLiteral("Tiedoston osa %1 on vaurioitunut (rivi %2): %3")
-                       .arg(name_)
-                       .arg(XML_GetCurrentLineNumber(parser_))
-                       .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser_)))));
+            refuse(damagedPart(name_, XML_GetCurrentLineNumber(parser_),
+                               XML_ErrorString(errorOf(parser_))));
         }
     }
     return true;
@@ -243,7 +490,8 @@ std::optional<std::string_view> PackageXml::attribute(std::string_view ns,
         return std::nullopt;
     for (uint32_t i = current_->attrBegin; i < current_->attrEnd; ++i) {
         const Attr& a = attrs_[i];
-        if (view(a.local) == local && namespaces_[a.ns] == ns)
+        // Namespace 0 is the only one without a name.
+        if (view(a.local) == local && (ns.empty() ? a.ns == 0 : namespaces_[a.ns] == ns))
             return view(a.value);
     }
     return std::nullopt;

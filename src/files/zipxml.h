@@ -15,11 +15,20 @@
 // than through QXmlStreamReader): each chunk's events are kept in a small buffer of
 // this reader's own and handed out one at a time, so the readers pull tokens as from a
 // stream reader. Texts, names and values are UTF-8.
+//
+// Namespaces are resolved here, not by expat: expat's namespace mode spells every name
+// out as its namespace and local name, some sixty bytes to build and take apart for each
+// element of a sheet, where the prefixes of a package are few and declared once. What
+// that mode refuses is refused here the same way: a prefix not declared, a declaration
+// of "xml" or "xmlns" against the rules, "xmlns:p" undeclared, two attributes of one
+// name and namespace, and a name of more colons than a qualified name has.
 
 #include "platform/handler.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,19 +137,44 @@ private:
         uint32_t attrBegin = 0;
         uint32_t attrEnd = 0;
     };
+    // A namespace declaration in scope.
+    struct Binding {
+        std::string prefix; // empty: the default namespace
+        std::string uri;
+        int depth = 0;              // of the element that declared it
+        uint32_t ns = kNotNumbered; // its number in namespaces_, given when a name uses it
+    };
+    static constexpr uint32_t kNotNumbered = UINT32_MAX;
+    // A name's namespace number and where its local part starts.
+    struct Resolved {
+        uint32_t ns = 0;
+        uint32_t localAt = 0;
+    };
 
     bool refill();
     void skipTo(int depth);
     [[noreturn]] void refuse(const QString& why);
-    std::string_view view(Piece p) const { return {pool_.data() + p.at, p.size}; }
+    std::string_view view(Piece p) const { return {pool_.get() + p.at, p.size}; }
     Piece keep(const char* data, size_t size);
-    // A name as expat gives it ("namespace\1local"): its namespace's number and the local name.
-    std::pair<uint32_t, Piece> splitName(const char* name);
+    // Keeps a string that ends in a NUL, in one pass that also finds its first colon (where
+    // colon is asked for; npos for none): names and values are mostly a few bytes, where a
+    // pass for the length, another for the colon and a call to copy would cost more.
+    Piece keepString(const char* text, size_t* colon);
+    // Stops the parser with the message a fault of the XML gets.
+    void stopDamaged(int error);
+    void stopWith(const QString& why);
+    bool declare(std::string_view prefix, const char* uri);
+    void undeclare(int depth);
+    // colon: of the name's first colon, npos for none.
+    std::optional<Resolved> resolve(std::string_view name, size_t colon, bool element);
+    bool distinctAttributes(uint32_t begin, uint32_t end);
+    uint32_t numberOf(Binding& binding);
 
     static void onStart(void* self, const char* name, const char** attrs);
     static void onEnd(void* self, const char* name);
     static void onText(void* self, const char* text, int size);
     static void onDoctype(void* self, const char*, const char*, const char*, int);
+    static void onInstruction(void* self, const char* target, const char*);
 
     ZipPackage& package_;
     QString name_;
@@ -155,9 +189,23 @@ private:
     int parseDepth_ = 0; // the depth the parser has reached, ahead of the events handed out
     std::vector<Event> events_;
     std::vector<Attr> attrs_;
-    std::string pool_;
+    // The events' names and texts: a buffer of this reader's own, filled without the
+    // checks of a growing string for each short name.
+    std::unique_ptr<char[]> pool_;
+    size_t poolSize_ = 0;
+    size_t poolCapacity_ = 0;
     size_t at_ = 0; // the next event to hand out
     const Event* current_ = nullptr;
     std::vector<std::string> namespaces_{std::string()};
-    uint32_t lastNs_ = 0;
+    std::vector<Binding> bindings_; // innermost last
+    // The binding each prefix met lately resolved to, until the bindings change.
+    struct CachedPrefix {
+        std::string prefix;
+        size_t binding = SIZE_MAX;
+    };
+    std::array<CachedPrefix, 16> prefixCache_;
+    static constexpr size_t kUnknownBinding = SIZE_MAX - 1;
+    size_t defaultBinding_ = kUnknownBinding; // SIZE_MAX: none in scope
+    std::vector<Resolved> open_;              // of each open element, by depth: for its end
+    std::vector<std::pair<uint32_t, std::string_view>> qualified_; // one element's attributes
 };

@@ -667,3 +667,124 @@ TEST(SpreadsheetText, ElementsAreKnownByTheirNamespaceNotTheirPrefix) {
 }
 
 } // namespace
+
+namespace {
+
+// The body of a first table, inside content() and its declarations of office, table and
+// text; extra: more declarations on the document element.
+std::string namespaceOds(const QByteArray& body, const QByteArray& extra = {}) {
+    QByteArray xml = content(body);
+    if (!extra.isEmpty())
+        xml.replace("\"><office:body>", "\" " + extra + "><office:body>");
+    return zipOf({{"content.xml", xml}});
+}
+
+const QByteArray kCell = "<table:table-row><table:table-cell office:value-type=\"string\">"
+                         "<text:p>a</text:p></table:table-cell></table:table-row>";
+
+} // namespace
+
+TEST(SpreadsheetNamespaces, NamesAgainstTheNamespaceRulesAreRefusedWithExpatsReason) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QByteArray declarations;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an element's prefix never declared", "<q:x/>" + kCell, "", "unbound prefix"},
+        {"an attribute's prefix never declared", "<table:table-row q:a=\"1\"/>" + kCell, "",
+         "unbound prefix"},
+        {"a prefix used past the element that declared it",
+         "<table:table-row><q:x xmlns:q=\"urn:q\"/><q:y/></table:table-row>", "", "unbound prefix"},
+        {"a prefix undeclared", kCell, "xmlns:q=\"\"", "must not undeclare prefix"},
+        {"xml bound to another namespace", kCell, "xmlns:xml=\"urn:x\"", "reserved prefix (xml)"},
+        {"xmlns declared as a prefix", kCell, "xmlns:xmlns=\"urn:x\"", "reserved prefix (xmlns)"},
+        {"another prefix bound to the xml namespace", kCell,
+         "xmlns:q=\"http://www.w3.org/XML/1998/namespace\"", "reserved namespace"},
+        {"the default namespace bound to the xmlns namespace",
+         "<x xmlns=\"http://www.w3.org/2000/xmlns/\"/>" + kCell, "", "reserved namespace"},
+        {"one attribute twice under two prefixes of one namespace",
+         "<table:table-row table:a=\"1\" t:a=\"2\"/>" + kCell,
+         "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"", "duplicate attribute"},
+        {"an element name of two colons", "<table:a:b/>" + kCell, "", "invalid token"},
+        {"an attribute name of two colons", "<table:table-row table:a:b=\"1\"/>" + kCell, "",
+         "invalid token"},
+        {"a name starting with a colon", "<:a/>" + kCell, "", "invalid token"},
+        {"a digit after the colon", "<table:1a/>" + kCell, "", "invalid token"},
+        {"a combining accent after the colon",
+         "<table:\xCC\x81"
+         "a/>" +
+             kCell,
+         "", "invalid token"},
+        {"a declaration of a prefix that is no name", kCell, "xmlns:1q=\"urn:x\"", "invalid token"},
+        {"a colon in an instruction's target", "<?a:b c?>" + kCell, "", "invalid token"},
+        {"a reference to an entity of a prefixed name", "<table:table-row>&a:b;</table:table-row>",
+         "", "invalid token"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridModel grid;
+        try {
+            readOds(namespaceOds(c.body, c.declarations), grid);
+            ADD_FAILURE() << "read without an error";
+        } catch (const PackageError& e) {
+            EXPECT_TRUE(e.text().contains(QLatin1String(c.reason))) << e.text().toStdString();
+        }
+    }
+}
+
+TEST(SpreadsheetNamespaces, NamesWithinTheRulesAreRead) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QByteArray declarations;
+    };
+    const Case cases[] = {
+        {"the xml prefix, never declared", "<table:table-column xml:space=\"preserve\"/>" + kCell,
+         ""},
+        {"the xml prefix declared as the rules have it", kCell,
+         "xmlns:xml=\"http://www.w3.org/XML/1998/namespace\""},
+        {"the default namespace undeclared", "<x xmlns=\"\"><y/></x>" + kCell, ""},
+        {"a prefix declared again inside",
+         "<q:x xmlns:q=\"urn:one\"><q:y xmlns:q=\"urn:two\"/></q:x>" + kCell, ""},
+        {"a letter outside ASCII after the colon",
+         "<table:\xC3\xA4"
+         "a/>" +
+             kCell,
+         ""},
+        {"an attribute beside the same name with a prefix",
+         "<table:table-column a=\"1\" table:a=\"2\"/>" + kCell, ""},
+        {"an attribute whose name only starts like a declaration",
+         "<table:table-column xmlnsq=\"1\"/>" + kCell, ""},
+        {"an instruction without a colon", "<?ab c?>" + kCell, ""},
+        {"many namespaces declared, few used", kCell,
+         [] {
+             QByteArray many;
+             for (int i = 0; i < 300; ++i)
+                 many +=
+                     "xmlns:q" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\" ";
+             return many.trimmed();
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridModel grid;
+        readOds(namespaceOds(c.body, c.declarations), grid);
+        EXPECT_EQ(cellsOf(grid), (Cells{{{1, 0}, "a"}}));
+    }
+}
+
+TEST(SpreadsheetNamespaces, MoreNamespacesInUseThanTheBoundAreRefused) {
+    QByteArray body;
+    for (int i = 0; i < int(zipxml::kMaxNamespaces); ++i)
+        body += "<q" + QByteArray::number(i) + ":x xmlns:q" + QByteArray::number(i) +
+                "=\"urn:" + QByteArray::number(i) + "\"/>";
+    GridModel grid;
+    try {
+        readOds(namespaceOds(body + kCell), grid);
+        ADD_FAILURE() << "read without an error";
+    } catch (const PackageError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("nimiavaruutta"))) << e.text().toStdString();
+    }
+}
