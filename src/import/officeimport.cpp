@@ -381,10 +381,10 @@ OfficeCopied copyThroughOfficeOrThrow(GridModel& grid, const QString& path,
                          {0});
             AutomationValue cursor = call(sheet, QStringLiteral("createCursor"));
             call(cursor, QStringLiteral("gotoEndofUsedArea"), {true});
-            lastCol = toInt(
-                call(call(cursor, QStringLiteral("RangeAddress")), QStringLiteral("EndColumn")));
-            lastRow =
-                toInt(call(call(cursor, QStringLiteral("RangeAddress")), QStringLiteral("EndRow")));
+            // The address is a struct held here: read from it, its fields cost no round trip.
+            const AutomationValue area = call(cursor, QStringLiteral("RangeAddress"));
+            lastCol = toInt(call(area, QStringLiteral("EndColumn")));
+            lastRow = toInt(call(area, QStringLiteral("EndRow")));
             if (how == OfficeCopy::SheetAtOnce)
                 written = sheetText(manager, document);
         },
