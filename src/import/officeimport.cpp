@@ -174,10 +174,13 @@ std::optional<AutomationValue> loadAsModel(const AutomationValue& manager, const
             return std::nullopt;
         AutomationValue model = call(manager, QStringLiteral("CreateInstance"),
                                      {QStringLiteral("com.sun.star.sheet.SpreadsheetDocument")});
-        // One argument: the load's options as one array.
+        // One argument: the load's options as one array. Read-only, as the import only
+        // reads: the office then leaves no lock file beside the workbook, and a workbook
+        // that the user has open in an office of their own loads all the same.
         const AutomationValue options(
             AutomationValue::Array{propertyValue(manager, QStringLiteral("URL"), url),
-                                   propertyValue(manager, QStringLiteral("FilterName"), filter)});
+                                   propertyValue(manager, QStringLiteral("FilterName"), filter),
+                                   propertyValue(manager, QStringLiteral("ReadOnly"), true)});
         call(model, QStringLiteral("load"), {options});
         return model;
     } catch (const std::exception&) {

@@ -332,14 +332,18 @@ AutomationObjectPtr officeDocument(OfficeDouble& o) {
                 auto* p = option.kind() == Kind::Object
                               ? dynamic_cast<PropertyValueNode*>(option.object().get())
                               : nullptr;
-                if (!p || p->value.kind() != Kind::Text) {
-                    ADD_FAILURE() << "load's options must be named texts";
+                if (!p) {
+                    ADD_FAILURE() << "load's options must be property values";
                     throw PlatformError(QStringLiteral("Wrong arguments"));
                 }
-                if (p->name == "URL")
+                if (p->name == "URL" && p->value.kind() == Kind::Text)
                     o.loadedUrl = p->value.text();
-                else if (p->name == "FilterName")
+                else if (p->name == "FilterName" && p->value.kind() == Kind::Text)
                     o.loadedFilter = p->value.text();
+                else if (p->name == "ReadOnly" && p->value.kind() == Kind::Bool)
+                    o.loadedReadOnly = p->value.boolean();
+                else
+                    unknown(QStringLiteral("load's options"), p->name);
             }
             EXPECT_FALSE(o.loadedUrl.isEmpty()) << "a model is loaded from a URL";
             EXPECT_FALSE(o.loadedFilter.isEmpty()) << "and with a filter";

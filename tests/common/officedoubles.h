@@ -73,6 +73,7 @@ struct OfficeDouble {
     bool loadsModels = false;
     QString detectedType = QStringLiteral("calc_MS_Excel_97"); // "" for a file not known
     QString loadedFilter;                                      // the filter a model was loaded with
+    bool loadedReadOnly = false;                               // whether it was loaded read-only
 
     bool failCreate = false;
     QString failingMember; // e.g. "LoadComponentFromURL", "getSheets", "close"

@@ -487,6 +487,7 @@ TEST_F(SheetAtOnce, TheWorkbookIsLoadedAsAModelByTheFilterOfItsTypeAndCellByCell
         EXPECT_EQ(office.called("Document.load"), asModel);
         EXPECT_EQ(office.called("Desktop.LoadComponentFromURL"), !asModel);
         EXPECT_EQ(office.loadedFilter, asModel ? QStringLiteral("MS Excel 97") : QString());
+        EXPECT_EQ(office.loadedReadOnly, asModel) << "a model is loaded read-only";
         EXPECT_EQ(office.loadedUrl, officeFileUrl(kWorkbook));
         EXPECT_EQ(row(2), QStringList({"", "r3c1", "r3c2"}));
         EXPECT_TRUE(office.closed);

@@ -20,9 +20,12 @@
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <signal.h>
+#include <thread>
 
 #if defined(KOKOELMO_UNO_PLUGIN) && defined(KOKOELMO_OFFICE_PROGRAM)
 
@@ -350,6 +353,32 @@ TEST_F(RealOfficeTest, ImportsAWorkbookFromAPathWithABlankAnUmlautAndAHash) {
     ASSERT_GE(told.size(), 4u);
     EXPECT_EQ(std::vector<int>(told.end() - 4, told.end()), std::vector<int>({85, 90, 95, 100}));
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+}
+
+// The import only reads: while the office has the workbook, nothing appears beside it (no
+// lock file, which an office that ended badly would leave behind in the user's folder).
+TEST_F(RealOfficeTest, NothingAppearsBesideTheWorkbookWhileItIsImported) {
+    const QString dir = folder.filePath(QStringLiteral("kirjat"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = dir + QStringLiteral("/kokoelma.xls");
+    ASSERT_TRUE(QFile::copy(dataFile(QStringLiteral("lo_biff8.xls")), path));
+    std::atomic<bool> done{false};
+    QStringList seen;
+    std::thread watcher([&] {
+        while (!done) {
+            for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+                if (name != QLatin1String("kokoelma.xls") && !seen.contains(name))
+                    seen << name;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    import(path);
+    done = true;
+    watcher.join();
+
+    EXPECT_EQ(seen, QStringList());
+    EXPECT_EQ(row(0), QStringList({"", "Nimi", "Tekijä", "Vuosi", "Hinta €"}));
 }
 
 // An office installed anywhere: the only way to it here is a folder on the search path
