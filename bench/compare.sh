@@ -6,7 +6,10 @@
 #                                         and bench/minimal-window built there)
 #
 # Environment: RUNS (samples of each quick figure, default 5), PEER_RUNS (samples of
-# the slow programs xlrd, ssconvert and soffice, default 3), PEERS=0 leaves those out.
+# the slow programs xlrd, ssconvert and soffice, default 3), PEERS=0 leaves those out,
+# SECTIONS names the sections to run (e.g. "import sort"; default every one: open save
+# memory search filter spreadsheets repaint undo paste sort optimal picture print
+# start-up import).
 # Every figure is the median of its samples, in milliseconds (memory in MiB).
 #
 # The catalogues are made by the driver: the largest the commands can build (16,381
@@ -94,6 +97,9 @@ export QT_QPA_PLATFORM=offscreen
 
 # ---- helpers -----------------------------------------------------------------------
 
+# Whether a section is to run: every one, or those SECTIONS names.
+want() { [ -z "${SECTIONS:-}" ] || [[ " $SECTIONS " == *" $1 "* ]]; }
+
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Wall-clock milliseconds of one command (its output discarded).
 wall() {
@@ -147,6 +153,7 @@ soffice_csv() { soffice -env:UserInstallation="$profile" --headless --convert-to
 if [ "$peers" = 1 ]; then soffice_csv "$finnish" >/dev/null 2>&1 || true; fi
 
 # ---- open ----------------------------------------------------------------------------
+if want open; then
 
 declare -A open_fresh open_warm open_wall cat_ms xlrd_ms ss_ms so_ms
 for name in largest finnish; do
@@ -183,7 +190,10 @@ for name in largest finnish; do
   fi
 done
 
+fi
+
 # ---- save ----------------------------------------------------------------------------
+if want save; then
 
 save_ms=$("$drv" save "$largest" "$tmp/out.xls" "$runs" | field save_ms | median)
 bytes=$(stat -c %s "$largest")
@@ -192,7 +202,10 @@ r=$(ratio "$save_ms" "$dd_ms")
 row "save largest ($bytes bytes)" "$save_ms ms" "dd conv=fsync $dd_ms ms" "$r x dd" "<= 3 x dd" "$(meets "$r" "<=" 3)"
 cmp -s "$largest" "$tmp/out.xls" || { echo "the saved file differs from the file opened" >&2; exit 1; }
 
+fi
+
 # ---- memory --------------------------------------------------------------------------
+if want memory; then
 
 mem_empty=$(for ((i = 0; i < 3; i++)); do peak_kib "$drv" open "$empty"; done | median)
 mem_largest=$(for ((i = 0; i < 3; i++)); do peak_kib "$drv" open "$largest"; done | median)
@@ -205,7 +218,10 @@ if [ "$peers" = 1 ]; then
   row "peak memory, largest open" "$(mib "$mem_largest") MiB" "xlrd $(mib "$mem_xlrd") MiB" "$r x leaner" ">= 4 x leaner than xlrd" "$(meets "$r" ">=" 4)"
 fi
 
+fi
+
 # ---- search --------------------------------------------------------------------------
+if want search; then
 
 cat "$tmp/suurin.tsv" >/dev/null
 for needle in helsinki '#ei ole#' a; do
@@ -219,7 +235,10 @@ for needle in helsinki '#ei ole#' a; do
   row "all-at-once search \"$needle\" ($found rows)" "$s_ms ms" "grep -c -i $g_ms ms" "$r x grep" "<= 2 x grep" "$(meets "$r" "<=" 2)"
 done
 
+fi
+
 # ---- filter --------------------------------------------------------------------------
+if want filter; then
 
 for needle in helsinki a zqxv; do
   out=$("$drv" filter "$largest" "$needle" "$runs")
@@ -234,7 +253,10 @@ for needle in helsinki a zqxv; do
   row "filter \"$needle\" ($found rows shown)" "$f_ms ms" "grep -c -i $g_ms ms" "$r x grep" "<= 1 x grep" "$(meets "$r" "<=" 1)"
 done
 
+fi
+
 # ---- spreadsheets --------------------------------------------------------------------
+if want spreadsheets; then
 
 cat >"$tmp/openpyxl_read.py" <<'EOF'
 import sys
@@ -281,7 +303,10 @@ for ext in xlsx ods; do
   done
 done
 
+fi
+
 # ---- repaint -------------------------------------------------------------------------
+if want repaint; then
 
 out=$("$drv" paint $((runs * 10)))
 plain=$(echo "$out" | field paint_plain_ms | median)
@@ -291,7 +316,10 @@ r=$(ratio "$sums" "$plain")
 row "repaint a screenful with a \"#sum#\" row" "$sums ms" "without sums $plain ms" "$r x" "<= 1.5 x" "$(meets "$r" "<=" 1.5)"
 row "the same after an edit above the sums" "$edit ms" "without sums $plain ms" "$(ratio "$edit" "$plain") x" "-" "-"
 
+fi
+
 # ---- undo ----------------------------------------------------------------------------
+if want undo; then
 
 out=$("$drv" undo $((runs * 4)))
 del=$(echo "$out" | field delete_ms | median)
@@ -303,7 +331,10 @@ out=$("$drv" recovery "$runs")
 rec=$(echo "$out" | field recovery_ms | median)
 row "recovery copy of the largest catalogue (the pause)" "$rec ms" "-" "-" "-" "-"
 
+fi
+
 # ---- paste ---------------------------------------------------------------------------
+if want paste; then
 
 : > "$tmp/paste_none.txt"
 mem_none=$(for ((i = 0; i < 3; i++)); do peak_kib "$drv" paste "$tmp/paste_none.txt"; done | median)
@@ -324,7 +355,10 @@ for kind in fits tabs lines; do
       "<= 1 x" "$(meets "$above" "<=" "$limit")"
 done
 
+fi
+
 # ---- sort ----------------------------------------------------------------------------
+if want sort; then
 
 out=$("$drv" sort "$runs")
 so_ms=$(echo "$out" | field sort_ms | median)
@@ -333,7 +367,10 @@ cs_ms=$(walls "$runs" env LC_ALL=C sort -s -t "$(printf '\t')" -k2,2 -o /dev/nul
 r=$(ratio "$so_ms" "$cs_ms")
 row "sort the largest catalogue by a column" "$so_ms ms" "sort -s -t TAB -k2,2 $cs_ms ms" "$r x sort" "<= 1 x sort" "$(meets "$r" "<=" 1)"
 
+fi
+
 # ---- optimal widths ------------------------------------------------------------------
+if want optimal; then
 
 out=$("$drv" widths "$runs") || { echo "Optimi leveys gave other widths than measuring every text" >&2; exit 1; }
 wi_ms=$(echo "$out" | field widths_ms | median)
@@ -341,7 +378,10 @@ ev_ms=$(echo "$out" | field every_text_ms | head -1)
 row "Optimi leveys, largest catalogue (until idle)" "$wi_ms ms" "every text measured $ev_ms ms" \
     "$(ratio "$wi_ms" "$ev_ms") x" "<= 500 ms" "$(meets "$wi_ms" "<=" 500)"
 
+fi
+
 # ---- picture -------------------------------------------------------------------------
+if want picture; then
 
 out=$("$drv" jpeg "$runs")
 panel=$(echo "$out" | field panel_ms | median)
@@ -357,7 +397,10 @@ row "picture panel, first view (1/8 decode, thumbnail written)" "$first ms" "ful
 r=$(ratio "$again" "$full")
 row "picture panel, viewed again (its thumbnail)" "$again ms" "full libjpeg decode $full ms" "$r" "<= 0.05" "$(meets "$r" "<=" 0.05)"
 
+fi
+
 # ---- print ---------------------------------------------------------------------------
+if want print; then
 
 largest8="$tmp/suurin8.xls"
 "$drv" generate largest8 "$largest8" >/dev/null
@@ -379,7 +422,10 @@ out=$("$drv" picturereport 1000 "$tmp/kuvaluettelo.pdf")
 row "Kuvaluettelo to PDF, 1,000 rows of eight 24-megapixel photos (peak $(mib "$(echo "$out" | field peak_rss_kib)") MiB)" \
     "$(echo "$out" | field report_ms) ms" "-" "-" "-" "-"
 
+fi
+
 # ---- start-up ------------------------------------------------------------------------
+if want start-up; then
 
 wall "$minimal" >/dev/null
 wall env KOKOELMO_QUIT_AFTER_SHOW=1 "$prog" >/dev/null
@@ -388,7 +434,10 @@ prog_ms=$(walls $((runs * 2)) env KOKOELMO_QUIT_AFTER_SHOW=1 "$prog" | median)
 r=$(ratio "$prog_ms" "$min_ms")
 row "start to main window shown" "$prog_ms ms" "minimal Qt window $min_ms ms" "$r x" "<= 2 x" "$(meets "$r" "<=" 2)"
 
+fi
+
 # ---- import --------------------------------------------------------------------------
+if want import; then
 
 importer="$build/bench/import_bench"
 if [ "$peers" = 1 ] && [ -x "$importer" ] && command -v soffice >/dev/null; then
@@ -420,6 +469,8 @@ if [ "$peers" = 1 ] && [ -x "$importer" ] && command -v soffice >/dev/null; then
           "$(ratio "$cells" "$conv") x" "-" "-"
     fi
   done
+fi
+
 fi
 
 # ---- table ---------------------------------------------------------------------------
