@@ -321,17 +321,17 @@ namespace {
 
 const QString kSheetName = QStringLiteral("Luettelo");
 
-// The entries of the package: the small ones written into memory, each as pieces of
-// bytes that the zip takes as they are; content.xml made part by part as the zip reads
-// it (`more` appends the next part and says false after the last), so that the largest
-// catalogue's hundreds of megabytes of XML never stand in memory.
-struct Pieces {
+// The entries of the package: the small ones written into memory whole; content.xml
+// made part by part as the zip reads it (`more` appends the next part and says false
+// after the last), so that the largest catalogue's hundreds of megabytes of XML never
+// stand in memory.
+struct ZipEntry {
     QString name;
-    std::vector<std::string> pieces;
+    std::string bytes;
     std::function<bool(std::string&)> more;
     uint64_t moreBytes = 0; // what `more` makes in all
 };
-using Entries = std::vector<Pieces>;
+using Entries = std::vector<ZipEntry>;
 
 // One small entry, written by an XML writer.
 class Entry {
@@ -344,7 +344,7 @@ public:
     }
     void close() {
         buffer_.close();
-        entries_.push_back({name_, {buffer_.data().toStdString()}});
+        entries_.push_back({name_, buffer_.data().toStdString()});
     }
     QXmlStreamWriter& xml() { return xml_; }
 
@@ -515,7 +515,7 @@ void appendParagraphs(std::string& out, std::string_view text, std::string& utf8
     }
 }
 
-// content.xml, written straight into bytes: the largest catalogue's is some 150 MB of
+// content.xml, written straight into bytes: the largest catalogue's is some 370 MB of
 // the same few tags, which an XML writer object takes seconds over. It is made a part of
 // about a megabyte at a time: the head with the column styles, then rows until the part
 // is full, then the tail.
@@ -633,10 +633,10 @@ void writeContent(Entries& zip, const GridModel& grid) {
         more = measured.next(part);
     }
     auto parts = std::make_shared<ContentParts>(grid);
-    zip.push_back(Pieces{QStringLiteral("content.xml"),
-                         {},
-                         [parts](std::string& x) { return parts->next(x); },
-                         bytes});
+    zip.push_back(ZipEntry{QStringLiteral("content.xml"),
+                           {},
+                           [parts](std::string& x) { return parts->next(x); },
+                           bytes});
 }
 
 } // namespace
@@ -647,7 +647,7 @@ namespace {
     throw PlatformError(QString::fromUtf8(zip_error_strerror(error)));
 }
 
-// An entry made as the zip reads it (Pieces::more), for zip_source_function. A failure
+// An entry made as the zip reads it (ZipEntry::more), for zip_source_function. A failure
 // of the making is kept for the caller: the zip only sees an error.
 struct Streamed {
     const std::function<bool(std::string&)>& more;
@@ -730,7 +730,7 @@ void writeZip(const Entries& entries, QIODevice& out) {
     // Made as zip_close reads them: they live until then.
     std::list<Streamed> streamed;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const auto& [name, pieces, more, moreBytes] = entries[i];
+        const auto& [name, bytes, more, moreBytes] = entries[i];
         zip_source_t* source = nullptr;
         if (more) {
             Streamed& state =
@@ -738,12 +738,7 @@ void writeZip(const Entries& entries, QIODevice& out) {
             zip_error_init(&state.error);
             source = zip_source_function(archive, &readStreamed, &state);
         } else {
-            std::vector<zip_buffer_fragment_t> fragments;
-            for (const std::string& piece : pieces)
-                fragments.push_back(
-                    {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())),
-                     zip_uint64_t(piece.size())});
-            source = zip_source_buffer_fragment(archive, fragments.data(), fragments.size(), 0);
+            source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
         }
         const zip_int64_t index =
             source == nullptr

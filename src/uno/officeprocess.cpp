@@ -274,8 +274,9 @@ void OfficeProcess::stop(std::chrono::milliseconds grace) {
     if (pid_ < 0 || reaped_)
         return;
     // The office's end is told the moment it comes where the system can watch a process
-    // (a pidfd turns readable); elsewhere it is looked for every 10 ms.
-    const int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    // (a pidfd turns readable); elsewhere it is looked for every 10 ms. Only a stop that
+    // waits watches.
+    const int watch = grace > 0ms ? static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)) : -1;
     auto waitEnd = [this, watch](std::chrono::milliseconds limit) {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (!hasEnded()) {

@@ -378,6 +378,12 @@ class SheetAtOnce : public OfficeImportRule {
 protected:
     void SetUp() override { office.writesSheetText = true; }
 
+    // A case of a table: what it scripts the office to do.
+    struct Scripted {
+        const char* what;
+        std::function<void(OfficeDouble&)> script;
+    };
+
     // The cells every way of copying must give alike: separators, quotes and line ends
     // inside texts, blanks at the ends, empty cells inside and at the ends of rows.
     void fillAwkwardSheet() {
@@ -437,11 +443,7 @@ TEST_F(SheetAtOnce, TheSheetWrittenAsTextFillsTheGridAsCellByCellDoesInOneCall) 
 }
 
 TEST_F(SheetAtOnce, WhereTheSheetCannotBeWrittenOrReadBackItIsCopiedCellByCell) {
-    struct Case {
-        const char* what;
-        std::function<void(OfficeDouble&)> script;
-    };
-    const Case cases[] = {
+    const Scripted cases[] = {
         {"the office cannot write a sheet as text",
          [](OfficeDouble& o) { o.writesSheetText = false; }},
         {"writing fails", [](OfficeDouble& o) { o.failingMember = QStringLiteral("storeToURL"); }},
@@ -449,7 +451,7 @@ TEST_F(SheetAtOnce, WhereTheSheetCannotBeWrittenOrReadBackItIsCopiedCellByCell) 
         {"a row wider than the used area",
          [](OfficeDouble& o) { o.sheetText = "\"a\"\t\"b\"\t\"c\"\t\"d\"\n"; }},
     };
-    for (const Case& k : cases) {
+    for (const Scripted& k : cases) {
         SCOPED_TRACE(k.what);
         office = OfficeDouble();
         office.writesSheetText = true;
@@ -509,11 +511,7 @@ TEST_F(SheetAtOnce, AFailureWhileTheRowsAreCopiedWaitsForTheOfficeAndLetsEveryth
 }
 
 TEST_F(SheetAtOnce, WhereTheWorkbookDoesNotLoadAsAModelItIsLoadedInAFrame) {
-    struct Case {
-        const char* what;
-        std::function<void(OfficeDouble&)> script;
-    };
-    const Case cases[] = {
+    const Scripted cases[] = {
         {"the office has no type detection", [](OfficeDouble& o) { o.loadsModels = false; }},
         {"the type is not known", [](OfficeDouble& o) { o.detectedType.clear(); }},
         {"detecting the type fails",
@@ -521,7 +519,7 @@ TEST_F(SheetAtOnce, WhereTheWorkbookDoesNotLoadAsAModelItIsLoadedInAFrame) {
         {"the model does not load (a workbook named as another type)",
          [](OfficeDouble& o) { o.failingMember = QStringLiteral("load"); }},
     };
-    for (const Case& k : cases) {
+    for (const Scripted& k : cases) {
         SCOPED_TRACE(k.what);
         office = OfficeDouble();
         office.writesSheetText = true;
