@@ -9,7 +9,11 @@
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <exception>
+#include <future>
 #include <unordered_map>
 #include <vector>
 
@@ -318,20 +322,251 @@ std::optional<std::pair<int64_t, int64_t>> parseRef(std::string_view ref) {
     return std::pair{col - 1, row - 1};
 }
 
+// ---- the shared strings, read beside the sheet -----------------------------------------
+
+// The shared strings, read on a thread of their own while the sheet is read: in the
+// workbooks of Excel and LibreOffice every text is one, and their part is about as large
+// as the sheet's.
+class SharedStringsLoad {
+public:
+    // first: the package the sheet is read from (it must outlive this).
+    SharedStringsLoad(std::string_view bytes, ZipPackage& first, const QString& part)
+        : done_(std::async(std::launch::async, [this, bytes, &first, part] {
+            try {
+                ZipPackage zip(bytes, first);
+                auto strings = readSharedStrings(zip, part);
+                ready_.store(true, std::memory_order_release);
+                return strings;
+            } catch (...) {
+                ready_.store(true, std::memory_order_release);
+                throw;
+            }
+        })) {}
+    // Waits for the thread's end, whatever it came to.
+    ~SharedStringsLoad() {
+        if (done_.valid())
+            done_.wait();
+    }
+    SharedStringsLoad(const SharedStringsLoad&) = delete;
+    SharedStringsLoad& operator=(const SharedStringsLoad&) = delete;
+
+    // Whether get() returns without waiting: one load, cheap enough to ask at every cell.
+    bool ready() const { return ready_.load(std::memory_order_acquire); }
+    // The strings, waiting for them; throws what reading them threw, at every call.
+    const std::vector<SharedText>& get() {
+        if (done_.valid()) {
+            try {
+                strings_ = done_.get();
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        }
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return strings_;
+    }
+
+private:
+    std::atomic<bool> ready_{false};
+    std::future<std::vector<SharedText>> done_;
+    std::vector<SharedText> strings_;
+    std::exception_ptr failure_;
+};
+
+// Cells kept in the order read while the shared strings are not yet known, a few bytes
+// each: a number for each field, then the text. The blocks stay a megabyte or so, so no
+// one allocation grows with the sheet.
+class KeptCells {
+public:
+    enum Kind : uint8_t { Utf8, Bytes, Shared };
+
+    void keep(Kind kind, int64_t row, int64_t col, int64_t style, uint64_t index,
+              std::string_view text) {
+        if (blocks_.empty() || blocks_.back().size() + text.size() + 64 > kBlock) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(std::max(kBlock, text.size() + 64));
+        }
+        std::string& out = blocks_.back();
+        out += char(kind);
+        put(out, uint64_t(row));
+        put(out, uint64_t(col));
+        // Every style past those a workbook can define stands for none.
+        put(out, uint64_t(std::clamp<int64_t>(style, -1, INT32_MAX) + 1));
+        if (kind == Shared) {
+            put(out, index);
+        } else {
+            put(out, text.size());
+            out += text;
+        }
+    }
+
+    // Calls f(kind, row, col, style, index, text) for each cell kept, in order, and
+    // lets each block go once it is read.
+    template <class F> void replay(F&& f) {
+        for (std::string& block : blocks_) {
+            size_t at = 0;
+            while (at < block.size()) {
+                const auto kind = Kind(block[at++]);
+                const auto row = int64_t(get(block, at));
+                const auto col = int64_t(get(block, at));
+                const auto style = int64_t(get(block, at)) - 1;
+                uint64_t index = 0;
+                std::string_view text;
+                if (kind == Shared) {
+                    index = get(block, at);
+                } else {
+                    const size_t size = get(block, at);
+                    text = std::string_view(block).substr(at, size);
+                    at += size;
+                }
+                f(kind, row, col, style, index, text);
+            }
+            std::string().swap(block);
+        }
+        blocks_.clear();
+    }
+
+private:
+    static constexpr size_t kBlock = size_t(1) << 20;
+    static void put(std::string& out, uint64_t value) {
+        while (value >= 0x80) {
+            out += char(value | 0x80);
+            value >>= 7;
+        }
+        out += char(value);
+    }
+    static uint64_t get(const std::string& in, size_t& at) {
+        uint64_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(in[at++]);
+            value |= uint64_t(byte & 0x7f) << shift;
+            if (byte < 0x80)
+                return value;
+        }
+    }
+    std::vector<std::string> blocks_;
+};
+
+const std::vector<SharedText> kNoStrings;
+
+// Where the sheet's cells go: into the builder once the shared strings are known, kept
+// in the order read until then. The builder (which empties the grid) is made only when
+// they are known, so a workbook whose strings cannot be read leaves the grid as it was.
+class SheetCells {
+public:
+    // strings: nothing when the workbook has no shared strings.
+    SheetCells(GridModel& grid, const Styles& styles, SharedStringsLoad* strings)
+        : grid_(grid)
+        , styles_(styles)
+        , load_(strings) {
+        if (load_ == nullptr)
+            builder_.emplace(grid_, false);
+    }
+
+    // A UTF-8 text; an empty one is no cell.
+    void text(int64_t row, int64_t col, int64_t style, std::string_view utf8) {
+        if (utf8.empty())
+            return;
+        if (keeping())
+            return kept_.keep(KeptCells::Utf8, row, col, style, 0, utf8);
+        noteFont(style);
+        builder_->addUtf8(row, col, utf8);
+    }
+    // Windows-1252 bytes (a number's text, a boolean's).
+    void bytes(int64_t row, int64_t col, int64_t style, std::string_view cp1252) {
+        if (keeping())
+            return kept_.keep(KeptCells::Bytes, row, col, style, 0, cp1252);
+        noteFont(style);
+        builder_->addBytes(row, col, cp1252);
+    }
+    // A shared string by its index; an index past the strings is no cell.
+    void shared(int64_t row, int64_t col, int64_t style, uint64_t index) {
+        if (keeping())
+            return kept_.keep(KeptCells::Shared, row, col, style, index, {});
+        if (index < strings_->size()) {
+            noteFont(style);
+            const SharedText& text = (*strings_)[size_t(index)];
+            builder_->addBytes(row, col, text.bytes, text.replaced);
+        }
+    }
+    void width(int64_t col, int pixels) {
+        if (builder_)
+            builder_->setWidth(col, pixels);
+        else
+            widths_.emplace_back(col, pixels);
+    }
+
+    // The font size of the first cell's style, where one came.
+    std::optional<int> fontSize() const { return fontSize_; }
+    SheetReadResult finish() {
+        whenStringsKnown();
+        return builder_->finish();
+    }
+    // After a failure in the sheet: what was read before it goes in, as it would have
+    // gone had the strings been read first. Throws what reading the strings threw, the
+    // earlier fault.
+    void finishAfterFailure() { whenStringsKnown(); }
+
+private:
+    bool keeping() {
+        if (builder_)
+            return false;
+        if (!load_->ready())
+            return true;
+        whenStringsKnown();
+        return false;
+    }
+    void whenStringsKnown() {
+        if (builder_)
+            return;
+        strings_ = &load_->get();
+        builder_.emplace(grid_, false);
+        for (const auto& [col, pixels] : widths_)
+            builder_->setWidth(col, pixels);
+        widths_.clear();
+        kept_.replay([this](KeptCells::Kind kind, int64_t row, int64_t col, int64_t style,
+                            uint64_t index, std::string_view text) {
+            switch (kind) {
+            case KeptCells::Utf8:
+                return this->text(row, col, style, text);
+            case KeptCells::Bytes:
+                return bytes(row, col, style, text);
+            case KeptCells::Shared:
+                return shared(row, col, style, index);
+            }
+        });
+    }
+    void noteFont(int64_t style) {
+        if (!fontSeen_) {
+            fontSeen_ = true;
+            fontSize_ = styles_.fontSize(style);
+        }
+    }
+
+    GridModel& grid_;
+    const Styles& styles_;
+    SharedStringsLoad* load_;
+    const std::vector<SharedText>* strings_ = &kNoStrings;
+    std::optional<SheetBuilder> builder_;
+    KeptCells kept_;
+    std::vector<std::pair<int64_t, int>> widths_;
+    bool fontSeen_ = false;
+    std::optional<int> fontSize_;
+};
+
 // ---- the sheet -----------------------------------------------------------------------
 
 class SheetReader {
 public:
-    SheetReader(PackageXml& xml, SheetBuilder& builder, const Styles& styles,
-                const std::vector<SharedText>& strings, bool date1904, double digitPixels)
+    SheetReader(PackageXml& xml, SheetCells& cells, const Styles& styles, bool date1904,
+                double digitPixels)
         : xml_(xml)
-        , builder_(builder)
+        , cells_(cells)
         , styles_(styles)
-        , strings_(strings)
         , date1904_(date1904)
         , digitPixels_(digitPixels) {}
 
-    std::optional<int> run() {
+    void run() {
         for (auto t = xml_.next(); t != PackageXml::EndDocument; t = xml_.next()) {
             if (t != PackageXml::StartElement)
                 continue;
@@ -343,7 +578,6 @@ public:
             else if (name == "col")
                 column();
         }
-        return fontSize_;
     }
 
 private:
@@ -362,7 +596,7 @@ private:
         // The width is in digits of the default font, its padding included.
         const int pixels = static_cast<int>(std::lround(*width * digitPixels_));
         for (int64_t c = *min - 1; c < *max && c < sheet::kMaxDataCols; ++c)
-            builder_.setWidth(c, pixels);
+            cells_.width(c, pixels);
     }
 
     void cell() {
@@ -392,22 +626,19 @@ private:
             }
         });
         if (hasInline || type == "inlineStr") {
-            add(row, col, style, inline_);
+            cells_.text(row, col, style, inline_);
         } else if (type == "s") {
             const auto i = sheet::integerOf(value_);
-            if (i && *i >= 0 && uint64_t(*i) < strings_.size()) {
-                noteFont(style);
-                const SharedText& text = strings_[size_t(*i)];
-                builder_.addBytes(row, col, text.bytes, text.replaced);
-            }
+            if (i && *i >= 0)
+                cells_.shared(row, col, style, uint64_t(*i));
         } else if (type == "b") {
-            add(row, col, style, truthy(value_) ? sheet::kTrue : sheet::kFalse);
+            cells_.bytes(row, col, style, truthy(value_) ? sheet::kTrue : sheet::kFalse);
         } else if (type == "str" || type == "e" || type == "d") {
-            add(row, col, style, value_);
+            cells_.text(row, col, style, value_);
         } else if (!value_.empty()) {
             const auto number = sheet::numberOf(value_);
             if (!number) {
-                add(row, col, style, value_);
+                cells_.text(row, col, style, value_);
                 return;
             }
             const CellStyle cellStyle = styles_.style(style);
@@ -415,40 +646,17 @@ private:
                 cellStyle.date || cellStyle.time
                     ? sheet::serialDateText(*number, date1904_, cellStyle.date, cellStyle.time)
                     : sheet::numberText(*number);
-            noteFont(style);
-            builder_.addBytes(row, col, text);
-        }
-    }
-
-    // A UTF-8 text (the Windows-1252 booleans are ASCII but for "Ä", added as bytes).
-    void add(int64_t row, int64_t col, int64_t style, std::string_view text) {
-        if (text.empty())
-            return;
-        noteFont(style);
-        builder_.addUtf8(row, col, text);
-    }
-    void add(int64_t row, int64_t col, int64_t style, const char* cp1252) {
-        noteFont(style);
-        builder_.addBytes(row, col, cp1252);
-    }
-
-    void noteFont(int64_t style) {
-        if (!fontSeen_) {
-            fontSeen_ = true;
-            fontSize_ = styles_.fontSize(style);
+            cells_.bytes(row, col, style, text);
         }
     }
 
     PackageXml& xml_;
-    SheetBuilder& builder_;
+    SheetCells& cells_;
     const Styles& styles_;
-    const std::vector<SharedText>& strings_;
     bool date1904_;
     double digitPixels_;
     int64_t row_ = -1;
     int64_t nextCol_ = 0;
-    bool fontSeen_ = false;
-    std::optional<int> fontSize_;
     std::string value_; // kept from cell to cell: their room is reused
     std::string inline_;
 };
@@ -459,14 +667,20 @@ SheetReadResult readXlsx(std::string_view bytes, GridModel& grid) {
     ZipPackage zip(bytes);
     const Parts parts = readParts(zip);
     const Styles styles = readStyles(zip, parts.styles);
-    const std::vector<SharedText> strings = readSharedStrings(zip, parts.sharedStrings);
-    SheetBuilder builder(grid, false);
-    PackageXml xml(zip, parts.sheet);
-    std::optional<int> fontSize = SheetReader(xml, builder, styles, strings, parts.date1904,
-                                              digitPixels(styles, parts.libreOffice))
-                                      .run();
-    SheetReadResult result = builder.finish();
-    result.fontSize = fontSize ? fontSize : styles.fontSize(0);
+    std::optional<SharedStringsLoad> strings;
+    if (zip.contains(parts.sharedStrings))
+        strings.emplace(bytes, zip, parts.sharedStrings);
+    SheetCells cells(grid, styles, strings ? &*strings : nullptr);
+    try {
+        PackageXml xml(zip, parts.sheet);
+        SheetReader(xml, cells, styles, parts.date1904, digitPixels(styles, parts.libreOffice))
+            .run();
+    } catch (...) {
+        cells.finishAfterFailure();
+        throw;
+    }
+    SheetReadResult result = cells.finish();
+    result.fontSize = cells.fontSize() ? cells.fontSize() : styles.fontSize(0);
     return result;
 }
 

@@ -15,7 +15,9 @@
 //                           when the cell's number format shows a date or time
 // A formula's cached value is the cell's value. Column widths (<col width>, in
 // characters of the default font's digit, 7 pixels) become pixels; the font size is
-// that of the style of the first cell (the default style when it has none).
+// that of the style of the first cell (the default style when it has none). The shared
+// strings are read on a second thread while the sheet is; the sheet's cells wait for them
+// in a compact form, so the grid comes out as if the strings had been read first.
 //
 // Writing goes through libxlsxwriter in constant-memory mode: every cell a text cell,
 // widths in pixels, the font size in every cell's format, the title row frozen.

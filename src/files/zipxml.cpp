@@ -93,6 +93,11 @@ ZipPackage::ZipPackage(std::string_view bytes) {
         refuseWith(damaged());
 }
 
+ZipPackage::ZipPackage(std::string_view bytes, ZipPackage& first)
+    : ZipPackage(bytes) {
+    inflated_ = first.inflated_;
+}
+
 ZipPackage::~ZipPackage() {
     zip_discard(zip_);
 }
@@ -444,8 +449,8 @@ bool PackageXml::refill() {
             atEnd_ = n == 0;
         }
         inflated_ += n;
-        package_.inflated_ += n;
-        if (inflated_ > zipxml::kMaxEntryBytes || package_.inflated_ > zipxml::kMaxTotalBytes)
+        const int64_t all = *package_.inflated_ += n;
+        if (inflated_ > zipxml::kMaxEntryBytes || all > zipxml::kMaxTotalBytes)
             refuse(QStringLiteral("Tiedosto purkautuu yli %1 megatavuksi: sitä ei avata.")
                        .arg(zipxml::kMaxTotalBytes >> 20));
         if (inflated_ > zipxml::kRatioFloor && inflated_ > zipxml::kMaxRatio * compressed_)

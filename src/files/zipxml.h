@@ -27,6 +27,7 @@
 
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,6 +60,9 @@ class ZipPackage {
 public:
     // Throws PackageError when the bytes are no readable zip (a truncated file).
     explicit ZipPackage(std::string_view bytes);
+    // The same package opened again, for a second thread to read other entries: the
+    // bound on all entries together counts what both inflate. `first` must outlive it.
+    ZipPackage(std::string_view bytes, ZipPackage& first);
     ~ZipPackage();
     ZipPackage(const ZipPackage&) = delete;
     ZipPackage& operator=(const ZipPackage&) = delete;
@@ -68,7 +72,8 @@ public:
 private:
     friend class PackageXml;
     zip* zip_ = nullptr;
-    int64_t inflated_ = 0; // all entries read so far
+    std::atomic<int64_t> ownInflated_{0};
+    std::atomic<int64_t>* inflated_ = &ownInflated_; // all entries read so far
 };
 
 // One XML entry of a package, read token by token.

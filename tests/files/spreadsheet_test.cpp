@@ -617,6 +617,170 @@ TEST(SpreadsheetLargeParts, AFaultLateInALargePartIsRefused) {
     }
 }
 
+// ---- shared strings, read beside the sheet ---------------------------------------------
+
+namespace {
+
+// A workbook of `rows` rows of 8 cells whose texts are mostly shared strings (as Excel and
+// LibreOffice write them), with the grid it must give. The strings' part is large enough
+// to be read while much of the sheet is, so that cells are likely to wait for it.
+struct SharedWorkbook {
+    QByteArray workbook = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                          "2006/main\"><sheets><sheet name=\"a\"/></sheets></workbook>";
+    QByteArray styles;
+    QByteArray strings;
+    QByteArray sheet;
+    Cells cells;
+    std::vector<int> widths; // grid columns 1 to 8
+
+    std::string zip() const {
+        return zipOf({{"xl/workbook.xml", workbook},
+                      {"xl/styles.xml", styles},
+                      {"xl/sharedStrings.xml", strings},
+                      {"xl/worksheets/sheet1.xml", sheet}});
+    }
+};
+
+const char kMain[] = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+
+SharedWorkbook sharedWorkbook(int rows) {
+    SharedWorkbook w;
+    // Style 1 has a font of 14 points: the first cell's, so the catalogue's.
+    w.styles = QByteArray("<styleSheet ") + kMain +
+               "><fonts><font><sz val=\"11\"/></font><font><sz val=\"14\"/></font></fonts>"
+               "<cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/></cellXfs></styleSheet>";
+    QRandomGenerator random(41);
+    const int count = 40000;
+    std::vector<std::string> texts; // as the grid keeps them
+    w.strings = QByteArray("<sst ") + kMain + ">";
+    for (int i = 0; i < count; ++i) {
+        QString text;
+        for (int n = 1 + random.bounded(12); n > 0; --n)
+            text += QChar(u"abcdefghijklmnopqrstuvwxyzäöÅ€ "[random.bounded(31)]);
+        if (i % 1000 == 7)
+            text += u'漢'; // a character the catalogue lacks: "?"
+        w.strings += "<si><t xml:space=\"preserve\">" + text.toUtf8() + "</t></si>";
+        texts.push_back(toCp1252(text));
+    }
+    w.strings += "</sst>";
+    w.sheet = QByteArray("<worksheet ") + kMain + "><cols>";
+    for (int c = 1; c <= 8; ++c) {
+        w.sheet += "<col min=\"" + QByteArray::number(c) + "\" max=\"" + QByteArray::number(c) +
+                   "\" width=\"" + QByteArray::number(10 + c) + "\"/>";
+        w.widths.push_back((10 + c) * 7);
+    }
+    w.sheet += "</cols><sheetData>";
+    for (int r = 0; r < rows; ++r) {
+        w.sheet += "<row r=\"" + QByteArray::number(r + 1) + "\">";
+        for (int c = 0; c < 8; ++c) {
+            const QByteArray ref = QByteArray(1, char('A' + c)) + QByteArray::number(r + 1);
+            const QByteArray style = r == 0 && c == 0 ? " s=\"1\"" : "";
+            std::string& cell = w.cells[{c + 1, r}];
+            switch (c) {
+            case 4: // a number
+                w.sheet += "<c r=\"" + ref + "\"><v>" + QByteArray::number(r) + ".5</v></c>";
+                cell = std::to_string(r) + ".5";
+                break;
+            case 5: // a boolean
+                w.sheet +=
+                    "<c r=\"" + ref + "\" t=\"b\"><v>" + QByteArray::number(r % 2) + "</v></c>";
+                cell = r % 2 ? "TOSI" : "EP\xC4TOSI";
+                break;
+            case 6: // an inline string
+                w.sheet += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>r" + QByteArray::number(r) +
+                           "</t></is></c>";
+                cell = "r" + std::to_string(r);
+                break;
+            case 7: // an index past the strings: no cell
+                w.sheet +=
+                    "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(count + r) + "</v></c>";
+                w.cells.erase({c + 1, r});
+                break;
+            default: {
+                const int i = random.bounded(count);
+                w.sheet += "<c r=\"" + ref + "\"" + style + " t=\"s\"><v>" + QByteArray::number(i) +
+                           "</v></c>";
+                cell = texts[size_t(i)];
+                if (cell.empty())
+                    w.cells.erase({c + 1, r});
+            }
+            }
+        }
+        w.sheet += "</row>";
+    }
+    w.sheet += "</sheetData></worksheet>";
+    return w;
+}
+
+int replacedCells(const Cells& cells) {
+    return int(std::count_if(cells.begin(), cells.end(), [](const auto& cell) {
+        return cell.second.find('?') != std::string::npos;
+    }));
+}
+
+} // namespace
+
+TEST(SpreadsheetSharedStrings, CellsReadBeforeTheStringsAreKnownComeOutAsReadInOrder) {
+    const SharedWorkbook w = sharedWorkbook(3000);
+    GridModel grid;
+    const SheetReadResult result = readXlsx(w.zip(), grid);
+    EXPECT_EQ(cellsOf(grid), w.cells);
+    EXPECT_EQ(grid.rows(), 3000);
+    EXPECT_EQ(grid.cols(), 8);
+    for (int c = 1; c <= 7; ++c)
+        EXPECT_EQ(grid.colWidth(c), w.widths[size_t(c - 1)]) << "column " << c;
+    EXPECT_EQ(result.fontSize, 14);
+    ASSERT_EQ(result.notes.size(), 1);
+    EXPECT_TRUE(result.notes[0].startsWith(QString::number(replacedCells(w.cells)) + u' '))
+        << result.notes[0].toStdString();
+}
+
+TEST(SpreadsheetSharedStrings, AFaultInEitherPartIsTheOneAReaderInOrderMeetsFirst) {
+    const SharedWorkbook w = sharedWorkbook(3000);
+    const QByteArray brokenStrings = w.strings.chopped(6) + "<a></b></sst>";
+    // Known as damaged while the sheet is still being read.
+    const QByteArray stringsBrokenEarly = "<sst><a></b>" + w.strings;
+    const QByteArray brokenSheet = w.sheet.chopped(24) + "<a></b></sheetData></worksheet>";
+    struct Case {
+        const char* name;
+        QByteArray strings;
+        QByteArray sheet;
+        const char* partInMessage;
+        bool gridKept; // the grid as it was (the strings fail before the sheet begins)
+    };
+    const Case cases[] = {
+        {"the strings damaged at their end", brokenStrings, w.sheet, "xl/sharedStrings.xml", true},
+        {"the strings damaged at their start", stringsBrokenEarly, w.sheet, "xl/sharedStrings.xml",
+         true},
+        {"the sheet damaged at its end", w.strings, brokenSheet, "xl/worksheets/sheet1.xml", false},
+        {"both damaged", brokenStrings, brokenSheet, "xl/sharedStrings.xml", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedWorkbook broken = w;
+        broken.strings = c.strings;
+        broken.sheet = c.sheet;
+        GridModel grid;
+        shape(grid, 2, 3);
+        grid.setCell(1, 1, "ennen");
+        try {
+            readXlsx(broken.zip(), grid);
+            ADD_FAILURE() << "read without an error";
+        } catch (const PackageError& e) {
+            EXPECT_TRUE(e.text().contains(QLatin1String(c.partInMessage)))
+                << e.text().toStdString();
+        }
+        if (c.gridKept) {
+            EXPECT_EQ(cellsOf(grid), (Cells{{{1, 1}, "ennen"}}));
+        } else {
+            // What came before the fault (up to the chunk it is in) is in the grid, the
+            // cells that waited for the strings included.
+            EXPECT_GT(grid.rows(), 2000);
+            EXPECT_EQ(cellsOf(grid).at({1, 0}), w.cells.at({1, 0}));
+        }
+    }
+}
+
 // ---- texts and names ---------------------------------------------------------------------
 
 TEST(SpreadsheetText, Utf8BecomesWindows1252WithAQuestionMarkForEachCharacterItLacks) {
