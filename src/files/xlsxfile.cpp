@@ -342,11 +342,6 @@ public:
                 throw;
             }
         })) {}
-    // Waits for the thread's end, whatever it came to.
-    ~SharedStringsLoad() {
-        if (done_.valid())
-            done_.wait();
-    }
     SharedStringsLoad(const SharedStringsLoad&) = delete;
     SharedStringsLoad& operator=(const SharedStringsLoad&) = delete;
 
@@ -368,6 +363,8 @@ public:
 
 private:
     std::atomic<bool> ready_{false};
+    // A future of std::async: its end waits for the thread's, whatever that came to, so
+    // the thread never outlives `first` or the bytes.
     std::future<std::vector<SharedText>> done_;
     std::vector<SharedText> strings_;
     std::exception_ptr failure_;
