@@ -152,6 +152,8 @@ bool TRahat::openCatalogue(const QString& path, const std::optional<QString>& ti
         return false;
     // A failed read has emptied the open dialog's name, and FileName with it.
     doc_->setFileName(outcome == OpenOutcome::Read ? path : QString());
+    if (outcome == OpenOutcome::Read)
+        rememberRecent();
     if (title)
         setTitle(*title);
     else if (isNumName(path) || CellsLoaded)
@@ -198,6 +200,7 @@ bool TRahat::tallennaxls() {
     const CatalogueFormat format = formatForSaving(doc_->fileName());
     if (format != CatalogueFormat::Worksheet) {
         doc_->save(doc_->fileName());
+        savedNotice();
         return true;
     }
     const QString target = worksheetPathFor(doc_->fileName());
@@ -210,5 +213,11 @@ bool TRahat::tallennaxls() {
     // leaves it.
     doc_->setFileName(target);
     doc_->save(target);
+    savedNotice();
     return true;
+}
+
+void TRahat::savedNotice() {
+    rememberRecent();
+    showNotice(QStringLiteral("Tallennettu: ") + QFileInfo(doc_->fileName()).fileName());
 }

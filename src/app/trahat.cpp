@@ -103,6 +103,8 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     connectPrint();
     connectFilter();
     bind(importAction, &TRahat::avaaexcel);
+    connectStatus();
+    connectConveniences();
 
     // The two other windows, both hidden until a command shows them.
     nayta = new Tnayta(this);
@@ -154,6 +156,11 @@ void TRahat::buildTopBar(QWidget* client) {
     XiButton1->setAccessibleName(QStringLiteral("Etsi"));
     yk->setAccessibleName(QStringLiteral("Kaikki kerralla"));
     fontti->setAccessibleName(QStringLiteral("Fontin koko"));
+    hae->setToolTip(QStringLiteral("Hakusana: Etsi tai Enter hakee sen luettelosta (Ctrl+F)"));
+    XiButton1->setToolTip(QStringLiteral("Etsii hakusanan seuraavan osuman"));
+    yk->setToolTip(QStringLiteral("Kaikki osumat kerralla Haku-ikkunaan"));
+    Label2->setToolTip(yk->toolTip());
+    fontti->setToolTip(QStringLiteral("Luettelon fontin koko, 8–16: kirjoita ja paina Enter"));
 }
 
 void TRahat::buildBottomPanel(QWidget* client) {
@@ -189,11 +196,14 @@ void TRahat::buildMenus() {
         a->setEnabled(false); // enabled by the subsystem that runs it
         return a;
     };
-    QMenu* tiedosto = menuBar()->addMenu(QStringLiteral("Tiedosto"));
+    // The menus answer Alt and their underlined letter.
+    QMenu* tiedosto = menuBar()->addMenu(QStringLiteral("&Tiedosto"));
     newAction = add(tiedosto, QStringLiteral("Uusi"), Qt::Key_F1);
     openAction = add(tiedosto, QStringLiteral("Avaa.."), Qt::Key_F2);
     saveAction = add(tiedosto, QStringLiteral("Tallenna"));
     saveAsAction = add(tiedosto, QStringLiteral("Tallenna nimellä.."));
+    recentMenu = tiedosto->addMenu(QStringLiteral("Viimeisimmät"));
+    recentMenu->setObjectName(QStringLiteral("viimeisimmat"));
     tiedosto->addSeparator();
     printAction = add(tiedosto, QStringLiteral("Tulosta…"), QKeySequence(Qt::CTRL | Qt::Key_P));
     pdfAction = add(tiedosto, QStringLiteral("Vie PDF-tiedostoksi…"));
@@ -206,7 +216,7 @@ void TRahat::buildMenus() {
     saveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu* muokkaa = menuBar()->addMenu(QStringLiteral("Muokkaa"));
+    QMenu* muokkaa = menuBar()->addMenu(QStringLiteral("&Muokkaa"));
     settingsAction = add(muokkaa, QStringLiteral("Asetukset"), Qt::Key_F3);
     muokkaa->addSeparator();
     insertRowAction = add(muokkaa, QStringLiteral("Lisää rivi"), Qt::Key_F4);
@@ -227,16 +237,18 @@ void TRahat::buildMenus() {
     muokkaa->addSeparator();
     filterAction =
         add(muokkaa, QStringLiteral("Suodata…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    muokkaa->addSeparator();
+    addPicturesAction = add(muokkaa, QStringLiteral("Lisää kuvia riville…"));
 
     findAction = new QAction(QStringLiteral("Etsi"), this);
     findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     findAction->setShortcutContext(Qt::WindowShortcut);
     addAction(findAction);
 
-    QMenu* muuta = menuBar()->addMenu(QStringLiteral("Muuta"));
+    QMenu* muuta = menuBar()->addMenu(QStringLiteral("M&uuta"));
     importAction = add(muuta, QStringLiteral("Tuo Excel dokumentti.."));
 
-    QMenu* ohje = menuBar()->addMenu(QStringLiteral("Ohje"));
+    QMenu* ohje = menuBar()->addMenu(QStringLiteral("&Ohje"));
     guideAction = add(ohje, QStringLiteral("Lyhyesti"));
     aboutAction = add(ohje, QStringLiteral("Tiedot.."));
 
@@ -318,7 +330,8 @@ void TRahat::showHistory() {
 }
 
 void TRahat::runCommandHere(const std::function<void()>& handler) {
-    runCommand(dialogs_, handler);
+    if (!runCommand(dialogs_, handler))
+        showNotice(QStringLiteral("Komento keskeytyi virheeseen."));
 }
 
 // ---- shared rules -------------------------------------------------------------------
@@ -369,6 +382,7 @@ void TRahat::luo() {
     look = CellLook{};
     QRect screen = QGuiApplication::primaryScreen()->geometry();
     resize(std::max(screen.width() - 200, 700), std::max(screen.height() - 200, 600));
+    placeRestored_ = restoreWindowPlace();
 }
 
 void TRahat::showEvent(QShowEvent* event) {
@@ -376,7 +390,8 @@ void TRahat::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    centreOnScreen(*this, {outerWidth(), outerHeight()});
+    if (!placeRestored_)
+        centreOnScreen(*this, {outerWidth(), outerHeight()});
     command([this] { lataa(); });
     // Typing goes into the catalogue from the start.
     st->setFocus();
@@ -420,6 +435,8 @@ void TRahat::aseta(int c, int r) {
     st->verticalHeader()->viewport()->update();
     if (before != r && look.HighlightRow)
         st->viewport()->update();
+    if (columnLabel)
+        showColumnTitle();
     // The pictures of the row, named in its last cell.
     picturePanel->showRow(PictureFolder, st->model()->cell(st->colCount() - 1, r));
 }

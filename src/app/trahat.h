@@ -44,6 +44,8 @@ class CatalogueHistory;
 class FilterBar;
 class ValueList;
 class FileListPanel;
+class GuideWindow;
+class QTimer;
 
 // The window's components, its menu items and the state that painting and the pictures
 // read, by the names the rest of the program knows them by. The window inherits them
@@ -72,6 +74,11 @@ struct TRahatUi {
     Thakulomake* hakulomake = nullptr;
     FilterBar* filterBar = nullptr;
     ValueList* valueList = nullptr; // the value list of one column, opened from its title
+    // The status bar's count of rows ("1 999 riviä", "16 / 1 999 riviä") and the current
+    // cell's column title.
+    QLabel* rowCountLabel = nullptr;
+    QLabel* columnLabel = nullptr;
+    GuideWindow* guideWindow = nullptr; // the quick guide, when the desktop cannot show it
 
     // Menu items, by the command each runs.
     QAction* newAction = nullptr;
@@ -99,6 +106,8 @@ struct TRahatUi {
     QAction* aboutAction = nullptr;
     QAction* findAction = nullptr;         // Ctrl+F: the focus to the search box
     QAction* optimalWidthAction = nullptr; // pop's "Optimi leveys"
+    QMenu* recentMenu = nullptr;           // "Tiedosto" > "Viimeisimmät"
+    QAction* addPicturesAction = nullptr;  // "Muokkaa" > "Lisää kuvia riville…"
 
     // ---- state ----------------------------------------------------------------------
     bool CellsLoaded = false;
@@ -173,6 +182,9 @@ public:
     int pictureProgressDelayMs = 500;
     // How long the window may go without handling its events while it filters.
     int filterAnswerEveryMs = 40;
+
+    // A short notice in the status bar, after a save, an export or a failed command.
+    void showNotice(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -366,6 +378,25 @@ private:
     // recovery
     void connectRecovery();
 
+    // what the window says it holds (windowstatus.cpp): the title and the status bar
+    void connectStatus();
+    void showWindowTitle();
+    void showCounts();
+    void showColumnTitle();
+
+    // conveniences (commands/conveniences.cpp): the recent files, adding photos to the
+    // current row from a file dialog, the window's size and place between starts
+    void connectConveniences();
+    void fillRecentMenu();
+    // The open catalogue's file goes to the head of the recent files.
+    void rememberRecent();
+    // After a save: the recent files and the notice.
+    void savedNotice();
+    void lisaakuvia();
+    // The window's size and place as the last run left them; false when none is kept.
+    bool restoreWindowPlace();
+    void storeWindowPlace();
+
     // Enables a menu item and runs `handler` through the standard error report on it.
     void bind(QAction* action, void (TRahat::*handler)());
     // Runs a handler through the application's standard error report.
@@ -384,6 +415,9 @@ private:
     QColor lastPickedColour_ = Qt::black; // the colour dialog opens with it
     CatalogueDocument* doc_ = nullptr;
     CatalogueHistory* history = nullptr; // the document's
+    QString recoveryProblem_;            // why the recovery copy cannot be written, or empty
+    QTimer* statusTimer_ = nullptr;      // the row count, made once a run of changes is in
+    bool placeRestored_ = false;         // the window stands where the last run left it
     bool shownOnce_ = false;
     bool closing_ = false; // Exit has asked already
 };

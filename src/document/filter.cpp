@@ -4,6 +4,7 @@
 #include "platform/convert.h"
 #include "search/matcher.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <future>
 #include <map>
@@ -380,4 +381,10 @@ int RowMap::nearestShown(int r) const {
             return above;
     }
     return 0;
+}
+
+QString rowCountText(const RowCounts& counts, bool filtered) {
+    const QLocale finnish(QLocale::Finnish, QLocale::Finland);
+    const QString all = finnish.toString(counts.total) + QStringLiteral(" riviä");
+    return filtered ? finnish.toString(counts.shown) + QStringLiteral(" / ") + all : all;
 }

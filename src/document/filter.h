@@ -66,6 +66,10 @@ struct RowCounts {
     bool operator==(const RowCounts&) const = default;
 };
 
+// The count as the window says it, in Finnish digits: "1 999 riviä", and under a
+// filter "16 / 1 999 riviä".
+QString rowCountText(const RowCounts& counts, bool filtered);
+
 // What each row is to the marker rules below (a separator, a row holding a sum), kept
 // while the grid stays the same: finding the rows that hold a sum reads every byte of
 // the catalogue, and a filter needs them again at every pause in typing.

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFlags>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -60,6 +61,9 @@ public:
     // File dialogs: the chosen path, or nothing when cancelled.
     virtual std::optional<QString> openFile(const FileDialogSetup& setup) = 0;
     virtual std::optional<QString> saveFile(const FileDialogSetup& setup) = 0;
+    // An open dialog in which several files may be chosen: the chosen paths, or none
+    // when cancelled.
+    virtual QStringList openFiles(const FileDialogSetup& setup) = 0;
     // The colour dialog, opened with `initial`; nothing when cancelled.
     virtual std::optional<QColor> pickColour(const QColor& initial) = 0;
 };

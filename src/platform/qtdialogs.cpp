@@ -415,13 +415,16 @@ MsgButton QtDialogs::platformQuestion(const QString& text) {
     return MsgButton::Cancel;
 }
 
-std::optional<QString> QtDialogs::fileDialog(const FileDialogSetup& setup, bool save) {
+std::optional<QString> QtDialogs::fileDialog(const FileDialogSetup& setup, bool save,
+                                             QStringList* many) {
     FileDialog dialog(QApplication::activeWindow());
     // Qt's own dialog on every desktop, so that it behaves the same everywhere and
     // tests can reach its widgets.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(save   ? QFileDialog::AnyFile
+                       : many ? QFileDialog::ExistingFiles
+                              : QFileDialog::ExistingFile);
     if (save)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const QString filters = qtNameFilters(setup.filter);
@@ -448,6 +451,8 @@ std::optional<QString> QtDialogs::fileDialog(const FileDialogSetup& setup, bool 
     if (execDialog(dialog) != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
+    if (many)
+        *many = files;
     if (files.isEmpty())
         return std::nullopt;
     return files.first();
@@ -455,6 +460,12 @@ std::optional<QString> QtDialogs::fileDialog(const FileDialogSetup& setup, bool 
 
 std::optional<QString> QtDialogs::openFile(const FileDialogSetup& setup) {
     return fileDialog(setup, false);
+}
+
+QStringList QtDialogs::openFiles(const FileDialogSetup& setup) {
+    QStringList files;
+    fileDialog(setup, false, &files);
+    return files;
 }
 
 std::optional<QString> QtDialogs::saveFile(const FileDialogSetup& setup) {

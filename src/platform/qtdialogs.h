@@ -52,9 +52,11 @@ public:
     // pattern in the name box shows the files it matches, as the platform's dialogs do.
     // The save dialog asks nothing about overwriting: the program asks for itself.
     std::optional<QString> openFile(const FileDialogSetup& setup) override;
+    QStringList openFiles(const FileDialogSetup& setup) override;
     std::optional<QString> saveFile(const FileDialogSetup& setup) override;
     std::optional<QColor> pickColour(const QColor& initial) override;
 
 private:
-    std::optional<QString> fileDialog(const FileDialogSetup& setup, bool save);
+    std::optional<QString> fileDialog(const FileDialogSetup& setup, bool save,
+                                      QStringList* many = nullptr);
 };

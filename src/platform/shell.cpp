@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-void QtShell::open(const QString& path) {
-    // The result is not examined: without an associated program nothing happens.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool QtShell::open(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

@@ -8,12 +8,13 @@
 class Shell {
 public:
     virtual ~Shell() = default;
-    // Asks the desktop to open the file; whether a program takes it is not reported.
-    virtual void open(const QString& path) = 0;
+    // Asks the desktop to open the file; false when no program took it (a desktop
+    // without a program for its type).
+    virtual bool open(const QString& path) = 0;
 };
 
 // The real desktop: QDesktopServices, which runs xdg-open on Linux.
 class QtShell : public Shell {
 public:
-    void open(const QString& path) override;
+    bool open(const QString& path) override;
 };

@@ -17,6 +17,7 @@
 #include "settings/settingsfile.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QTemporaryDir>
@@ -31,6 +32,9 @@ protected:
         // Every test starts without settings files, in a folder of its own.
         setSettingsFolderOverride(settingsDir.path() + "/");
         setRecoveryFolderOverride(settingsDir.path() + "/tila/");
+        // The recent files and the window's place, of this test alone.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(settingsDir.path() + "/state"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsDir.path() + "/config"));
         window = std::make_unique<TRahat>(dialogs);
         window->show();
         QApplication::processEvents();

@@ -65,6 +65,8 @@ std::string describe(ScriptedDialogs::Kind kind) {
         return "platform question";
     case ScriptedDialogs::Kind::OpenFile:
         return "open dialog";
+    case ScriptedDialogs::Kind::OpenFiles:
+        return "open dialog of several files";
     case ScriptedDialogs::Kind::SaveFile:
         return "save dialog";
     case ScriptedDialogs::Kind::Colour:
@@ -199,6 +201,15 @@ ScriptedDialogs& ScriptedDialogs::expectOpen(std::optional<QString> answer,
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::expectOpenFiles(QStringList answer,
+                                                  std::optional<FileDialogSetup> setup) {
+    Expected e{Kind::OpenFiles};
+    e.filesAnswer = std::move(answer);
+    e.setup = std::move(setup);
+    m_expected.push_back(std::move(e));
+    return *this;
+}
+
 ScriptedDialogs& ScriptedDialogs::expectSave(std::optional<QString> answer,
                                              std::optional<FileDialogSetup> setup) {
     Expected e{Kind::SaveFile};
@@ -310,6 +321,19 @@ std::optional<QString> ScriptedDialogs::openFile(const FileDialogSetup& setup) {
         return std::nullopt;
     }
     return e->textAnswer;
+}
+
+QStringList ScriptedDialogs::openFiles(const FileDialogSetup& setup) {
+    m_shown.push_back({Kind::OpenFiles, setup.fileName, MsgType::None, {}, {}});
+    const std::string asked = "open dialog of several files with " + describe(setup);
+    const std::optional<Expected> e = take(Kind::OpenFiles, asked);
+    if (!e)
+        return {};
+    if (e->setup && !sameSetup(*e->setup, setup)) {
+        mismatch(asked, "open dialog of several files with " + describe(*e->setup), "set-up");
+        return {};
+    }
+    return e->filesAnswer;
 }
 
 std::optional<QString> ScriptedDialogs::saveFile(const FileDialogSetup& setup) {

@@ -38,7 +38,16 @@ private:
 
 class ScriptedDialogs : public Dialogs {
 public:
-    enum class Kind { Message, Input, Error, PlatformQuestion, OpenFile, SaveFile, Colour };
+    enum class Kind {
+        Message,
+        Input,
+        Error,
+        PlatformQuestion,
+        OpenFile,
+        OpenFiles,
+        SaveFile,
+        Colour
+    };
 
     // One dialog the program asked for, as the user would have seen it.
     struct Shown {
@@ -72,6 +81,9 @@ public:
     // the dialog must be set up exactly so (filter, folder, file name, extension).
     ScriptedDialogs& expectOpen(std::optional<QString> answer,
                                 std::optional<FileDialogSetup> setup = std::nullopt);
+    // The open dialog of several files, answered with the files chosen (none: cancelled).
+    ScriptedDialogs& expectOpenFiles(QStringList answer,
+                                     std::optional<FileDialogSetup> setup = std::nullopt);
     ScriptedDialogs& expectSave(std::optional<QString> answer,
                                 std::optional<FileDialogSetup> setup = std::nullopt);
     // The colour dialog, answered with a colour or nothing for a cancel. When `initial`
@@ -89,6 +101,7 @@ public:
     void error(const QString& text) override;
     MsgButton platformQuestion(const QString& text) override;
     std::optional<QString> openFile(const FileDialogSetup& setup) override;
+    QStringList openFiles(const FileDialogSetup& setup) override;
     std::optional<QString> saveFile(const FileDialogSetup& setup) override;
     std::optional<QColor> pickColour(const QColor& initial) override;
 
@@ -105,6 +118,7 @@ private:
         MsgButton button = MsgButton::None;
         std::optional<QString> textAnswer;
         std::optional<QColor> colourAnswer;
+        QStringList filesAnswer;
     };
 
     // Takes the next expected dialog if it is of `kind`; otherwise reports the dialog as

@@ -11,6 +11,7 @@ public:
     void error(const QString&) override {}
     MsgButton platformQuestion(const QString&) override { return MsgButton::No; }
     std::optional<QString> openFile(const FileDialogSetup&) override { return {}; }
+    QStringList openFiles(const FileDialogSetup&) override { return {}; }
     std::optional<QString> saveFile(const FileDialogSetup&) override { return {}; }
     std::optional<QColor> pickColour(const QColor&) override { return {}; }
 };

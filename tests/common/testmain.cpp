@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
     // Nor the thumbnails that the user's desktop shares (pictures/thumbnails.h).
     QTemporaryDir cacheDir;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDir.path()));
+    // Nor the recent files and the window's place.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateDir.path()));
+    QTemporaryDir userConfigDir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(userConfigDir.path()));
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

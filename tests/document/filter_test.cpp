@@ -378,3 +378,10 @@ TEST(FilterProperty, ShownRowsEqualAPlainReferenceAndTheFileStaysTheSame) {
         }
     }
 }
+
+TEST(RowCountText, DigitsAreGroupedAsFinnishWritesThem) {
+    EXPECT_EQ(rowCountText({29, 29}, false), QStringLiteral("29 riviä"));
+    EXPECT_EQ(rowCountText({1999, 1999}, false), QString::fromUtf8("1\u00a0999 riviä"));
+    EXPECT_EQ(rowCountText({16, 1999}, true), QString::fromUtf8("16 / 1\u00a0999 riviä"));
+    EXPECT_EQ(rowCountText({0, 16381}, true), QString::fromUtf8("0 / 16\u00a0381 riviä"));
+}

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -253,7 +254,8 @@ TEST_F(Recovery, TheCopyLeftBehindStaysUntilThisProgramsOwnCopyIsOnDisk) {
     // Once a copy can be written again, the title says so.
     ASSERT_TRUE(QDir(window->document().recoveryCopyPath()).removeRecursively());
     EXPECT_TRUE(window->document().writeRecoveryCopy());
-    EXPECT_EQ(window->windowTitle(), "Kokoelmo");
+    EXPECT_EQ(window->windowHandle()->title(), QStringLiteral(u"levyt.xls* – Kokoelmo"))
+        << "the restored catalogue's name, unsaved, and no word of a missing copy";
 }
 
 // What a crash cuts off halfway goes at the next start: the temporary file of a copy
@@ -291,11 +293,12 @@ TEST_F(Recovery, ACopyThatCannotBeWrittenShowsInTheTitleBar) {
     ASSERT_TRUE(QDir().mkpath(window->document().recoveryCopyPath()));
     window->ui().insertRowAction->trigger();
     EXPECT_FALSE(window->document().writeRecoveryCopy());
-    EXPECT_TRUE(window->windowTitle().startsWith("Kokoelmo – varmuuskopiota ei voitu tallentaa"));
+    EXPECT_TRUE(window->windowHandle()->title().startsWith(
+        QStringLiteral(u"Kokoelmo* – varmuuskopiota ei voitu tallentaa")));
     dialogs.expectMessage(ExpectedText::containing("tallennetaanko"), MsgType::Confirmation,
                           MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::No);
     window->ui().newAction->trigger();
-    EXPECT_EQ(window->windowTitle(), "Kokoelmo") << "nothing unsaved: no copy is missing";
+    EXPECT_EQ(window->windowHandle()->title(), "Kokoelmo") << "nothing unsaved: no copy is missing";
 }
 
 // The environment of a test, put back after it.

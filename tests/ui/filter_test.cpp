@@ -273,7 +273,8 @@ TEST_F(Filtering, AKeyWhileALongCatalogueIsFilteredEndsThatRunForTheNewerText) {
     EXPECT_EQ(window->ui().filterBar->edit->text(), "suomix");
     QTest::qWait(FilterBar::kPauseMs + 100);
     EXPECT_TRUE(window->filterOn());
-    EXPECT_EQ(count(), "0 / 9997 riviä");
+    EXPECT_EQ(count(), QString::fromUtf8("0 / 9\u00a0997 riviä"))
+        << "digits grouped as Finnish writes them";
 }
 
 TEST_F(Filtering, TypingOnAfterAPauseStaysInTheBar) {

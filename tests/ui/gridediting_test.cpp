@@ -46,7 +46,7 @@ protected:
     QStringList editMenu() {
         QStringList items;
         for (QAction* menu : window->menuBar()->actions())
-            if (menu->text() == "Muokkaa")
+            if (menu->text() == "&Muokkaa")
                 for (QAction* a : menu->menu()->actions())
                     items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return items;
@@ -75,7 +75,9 @@ TEST_F(GridEditing, EditMenuEndsWithClipboardSortAndFilterItems) {
                               "Lajittele nousevasti",
                               "Lajittele laskevasti",
                               "-",
-                              "Suodata…"};
+                              "Suodata…",
+                              "-",
+                              "Lisää kuvia riville…"};
     ASSERT_GE(items.size(), tail.size());
     EXPECT_EQ(items.mid(items.size() - tail.size()), tail);
     EXPECT_EQ(items.first(), "Asetukset") << "the existing items keep their places";

@@ -1,3 +1,4 @@
+#include "app/panels/guidewindow.h"
 #include "common/mainwindow.h"
 #include "help/about.h"
 #include "platform/shell.h"
@@ -8,14 +9,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
 // Records what the program asks the desktop to open.
 class RecordingShell : public Shell {
 public:
-    void open(const QString& path) override { opened.push_back(path); }
+    bool open(const QString& path) override {
+        opened.push_back(path);
+        return takes;
+    }
+    bool takes = true; // whether the desktop has a program for the file
     std::vector<QString> opened;
 };
 
@@ -85,6 +92,29 @@ TEST_F(Help, QuickGuideBesideTheProgramIsHandedToTheShell) {
     EXPECT_TRUE(QFileInfo(shell.opened[0]).isAbsolute());
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(QDir::currentPath(), guide.startedIn()) << "the current folder stays";
+}
+
+// A desktop with no program for text files: the program shows the guide itself, as
+// it stands in the file, and the window closes with Esc.
+TEST_F(Help, WithoutAProgramForTextTheGuideOpensInAWindowOfItsOwn) {
+    GuideBesideProgram guide(true);
+    {
+        QFile f(guide.path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("KOKOELMO - LYHYT OHJE\n\nTaulukon käyttö\n");
+    }
+    shell.takes = false;
+    window->ui().guideAction->trigger();
+    ASSERT_EQ(shell.opened.size(), 1u) << "the desktop is asked first";
+    GuideWindow* shown = window->ui().guideWindow;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->text->toPlainText(),
+              QStringLiteral(u"KOKOELMO - LYHYT OHJE\n\nTaulukon käyttö\n"));
+    EXPECT_TRUE(shown->text->isReadOnly());
+    EXPECT_TRUE(dialogs.shown().empty());
+    QTest::keyClick(shown, Qt::Key_Escape);
+    EXPECT_FALSE(shown->isVisible());
 }
 
 // The open and import dialogs begin in "." : after the guide that is still the folder

@@ -117,6 +117,29 @@ TEST_F(PictureDropTest, DroppedPhotosAreCopiedNamedAndShownAsOneStep) {
     EXPECT_EQ(cell(3), QStringLiteral(u"vanha?IMG_0001?kuva (2)?loma_kesä"));
 }
 
+// "Muokkaa" > "Lisää kuvia riville…" adds photos chosen in a dialog to the current row,
+// as a drop onto that row adds them.
+TEST_F(PictureDropTest, PhotosChosenInTheDialogGoToTheCurrentRowAsADropDoes) {
+    cells().setCell(last, 4, "vanha");
+    grid().setCol(1);
+    grid().setRow(4);
+    const int stepsBefore = window->document().history().count();
+    dialogs.expectOpenFiles({photo("IMG_0002.JPG", 320, 240), photo("b.jpg")});
+    window->ui().addPicturesAction->trigger();
+
+    EXPECT_EQ(cell(4), "vanha?IMG_0002?b");
+    EXPECT_EQ(folderFiles(), QStringList({"IMG_0002.jpg", "b.jpg"}));
+    EXPECT_EQ(window->ui().picturePanel->CurrentPicture(), folder + "IMG_0002.jpg");
+    EXPECT_EQ(window->ui().picturePanel->Label3->text(), "2/3");
+    EXPECT_EQ(window->document().history().count(), stepsBefore + 1);
+
+    // A cancelled dialog changes nothing.
+    dialogs.expectOpenFiles({});
+    window->ui().addPicturesAction->trigger();
+    EXPECT_EQ(cell(4), "vanha?IMG_0002?b");
+    EXPECT_EQ(window->document().history().count(), stepsBefore + 1);
+}
+
 TEST_F(PictureDropTest, AnEmptyCellTakesTheNamesAlone) {
     ASSERT_TRUE(dropOnRow({photo("a.jpg"), photo("b.JPG")}, 2));
     EXPECT_EQ(cell(2), "a?b");

@@ -91,8 +91,9 @@ TEST_F(PrintTest, TheTwoItemsStandBetweenSaveAsAndExitWithCtrlP) {
     QStringList texts;
     for (QAction* a : tiedosto->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, (QStringList{"Uusi", "Avaa..", "Tallenna", "Tallenna nimellä..", "-",
-                                  "Tulosta…", "Vie PDF-tiedostoksi…", "-", "Lopeta"}));
+    EXPECT_EQ(texts,
+              (QStringList{"Uusi", "Avaa..", "Tallenna", "Tallenna nimellä..", "Viimeisimmät", "-",
+                           "Tulosta…", "Vie PDF-tiedostoksi…", "-", "Lopeta"}));
     EXPECT_EQ(window->ui().printAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
     EXPECT_TRUE(window->ui().printAction->isEnabled());
     EXPECT_TRUE(window->ui().pdfAction->isEnabled());

@@ -34,7 +34,7 @@ protected:
     void redoKey() { QTest::keyClick(&grid(), Qt::Key_Y, Qt::ControlModifier); }
     QMenu* muokkaa() {
         for (QAction* a : window->menuBar()->actions())
-            if (a->text() == "Muokkaa")
+            if (a->text() == "&Muokkaa")
                 return a->menu();
         return nullptr;
     }
@@ -52,10 +52,11 @@ TEST_F(Undo, TheItemsFollowTheMenusOwnItemsAndNameTheirStep) {
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, QStringList({"Asetukset", "-", "Lisää rivi", "Poista rivi", "Lisää sarake",
-                                  "Poista sarake", "-", "Kumoa", "Tee uudelleen", "Leikkaa",
-                                  "Kopioi", "Liitä", "-", "Lajittele nousevasti",
-                                  "Lajittele laskevasti", "-", "Suodata…"}));
+    EXPECT_EQ(texts,
+              QStringList({"Asetukset", "-", "Lisää rivi", "Poista rivi", "Lisää sarake",
+                           "Poista sarake", "-", "Kumoa", "Tee uudelleen", "Leikkaa", "Kopioi",
+                           "Liitä", "-", "Lajittele nousevasti", "Lajittele laskevasti", "-",
+                           "Suodata…", "-", "Lisää kuvia riville…"}));
     EXPECT_FALSE(window->ui().undoAction->isEnabled());
     EXPECT_FALSE(window->ui().redoAction->isEnabled());
     EXPECT_EQ(window->ui().undoAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));

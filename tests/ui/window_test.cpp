@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 using Window = MainWindowTest;
 
@@ -17,7 +18,7 @@ TEST_F(Window, StartsAtTheScreenLess200AndCentred) {
     EXPECT_EQ(window->frameGeometry().width(), 824);
     EXPECT_EQ(window->frameGeometry().height(), 600);
     EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(100, 84));
-    EXPECT_EQ(window->windowTitle(), "Kokoelmo");
+    EXPECT_EQ(window->windowHandle()->title(), "Kokoelmo");
     EXPECT_EQ(grid().colCount(), 11);
     EXPECT_EQ(grid().rowCount(), 30);
     EXPECT_EQ(grid().colWidth(0), 8);

@@ -100,5 +100,6 @@ void TRahat::closeEvent(QCloseEvent* event) {
     }
     closing_ = false;
     doc_->markUnmodified();
+    storeWindowPlace();
     QMainWindow::closeEvent(event);
 }

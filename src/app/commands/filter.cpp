@@ -145,11 +145,11 @@ void TRahat::showRowMap() {
     if (rowMap_.active()) {
         const RowCounts counts =
             rowMap_.counts() ? *rowMap_.counts() : countRows(*st->model(), rowMap_.flags());
-        filterBar->count->setText(
-            QStringLiteral("%1 / %2 riviä").arg(counts.shown).arg(counts.total));
+        filterBar->count->setText(rowCountText(counts, true));
     } else {
         filterBar->count->clear();
     }
+    showCounts();
     // The cursor never stays on a row that is not shown; the focus stays where the
     // user types.
     if (!rowMap_.shown(st->row())) {

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -44,6 +45,8 @@ public:
         dialog_.setAutoReset(false);
         dialog_.setMinimumDuration(delayMs);
     }
+    // The pages of the report, once it has been painted.
+    int pages() const { return dialog_.maximum(); }
     ReportProgress progress() {
         return [this](int done, int total) {
             dialog_.setMaximum(total);
@@ -117,6 +120,9 @@ void TRahat::printCatalogue(bool toPrinter) {
     try {
         ReportProgressDialog progress(this, reportProgressDelayMs);
         saveReportPdf(*path, chosenInput, options, progress.progress());
+        showNotice(QStringLiteral("PDF valmis: %1, %2 sivua")
+                       .arg(QFileInfo(*path).fileName())
+                       .arg(progress.pages()));
     } catch (const ReportCancelled&) {
         // Stopped by the user: nothing was written, and nothing needs saying.
     } catch (const PlatformError& e) {

@@ -9,19 +9,15 @@
 #include <QDateTime>
 #include <QDir>
 
-namespace {
-
-const QString kWindowTitle = QStringLiteral("Kokoelmo");
-
-} // namespace
-
 void TRahat::connectRecovery() {
     connect(doc_, &CatalogueDocument::recoveryCopyFailed, this, [this](const QString& reason) {
-        setWindowTitle(kWindowTitle +
-                       QStringLiteral(" – varmuuskopiota ei voitu tallentaa: %1").arg(reason));
+        recoveryProblem_ = reason;
+        showWindowTitle();
     });
-    connect(doc_, &CatalogueDocument::recoveryCopyWritten, this,
-            [this] { setWindowTitle(kWindowTitle); });
+    connect(doc_, &CatalogueDocument::recoveryCopyWritten, this, [this] {
+        recoveryProblem_.clear();
+        showWindowTitle();
+    });
 }
 
 void TRahat::offerRecoveryCopies() {

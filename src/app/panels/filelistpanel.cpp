@@ -48,6 +48,8 @@ FileListPanel::FileListPanel(QWidget* bottomPanel)
     lista->setAccessibleName(QStringLiteral("Tiedostolista"));
     XiButton2->setAccessibleName(XiButton2->text());
     XiButton3->setAccessibleName(XiButton3->text());
+    XiButton2->setToolTip(QStringLiteral("Lisää tiedoston suosikkilistaan"));
+    XiButton3->setToolTip(QStringLiteral("Poistaa valitun tiedoston listasta"));
     // The list's ground is the colour of the panel's buttons (the panel keeps its
     // palette light under a dark desktop).
     QPalette lp = lista->palette();

@@ -37,6 +37,8 @@ PicturePanel::PicturePanel(QWidget* parent)
     Label3->setFixedWidth(38);
     Button2->setAccessibleName(QStringLiteral("Seuraava kuva"));
     Button1->setAccessibleName(QStringLiteral("Edellinen kuva"));
+    Button2->setToolTip(QStringLiteral("Rivin seuraava kuva"));
+    Button1->setToolTip(QStringLiteral("Rivin edellinen kuva"));
     Button1->hide();
     Button2->hide();
     Label3->hide();
