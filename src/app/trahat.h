@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 class QAction;
@@ -411,6 +412,7 @@ private:
     RowMap rowMap_;
     RowKinds rowKinds_;
     std::vector<ValueFilter> valueFilters_;
+    std::set<int> filteredColumns_; // marked in their titles
     ColumnSums shownSums_;
     QColor lastPickedColour_ = Qt::black; // the colour dialog opens with it
     CatalogueDocument* doc_ = nullptr;

@@ -4,7 +4,6 @@
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <algorithm>
 #include <string_view>
@@ -25,15 +24,20 @@ bool rowIsEmpty(const GridModel& grid, int r) {
 
 } // namespace
 
+QCollator catalogueCollator() {
+    QCollator collator(QLocale(QLocale::Finnish, QLocale::Finland));
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 std::vector<int> sortedRowOrder(const GridModel& grid, int col, SortOrder order) {
     const int rows = grid.rows();
     std::vector<int> result(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r)
         result[static_cast<size_t>(r)] = r;
 
-    QCollator collator(QLocale(QLocale::Finnish, QLocale::Finland));
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = catalogueCollator();
 
     // One key for each different text: a catalogue repeats its years and places.
     std::vector<QCollatorSortKey> keys;

@@ -8,9 +8,14 @@
 // every sum keeps adding up the same rows. In each such section the rows with an
 // empty cell in the column come after the others, and wholly empty rows last of all.
 
+#include <QCollator>
 #include <vector>
 
 class GridModel;
+
+// The order a catalogue's texts are sorted in, wherever the program sorts them: Finnish,
+// case ignored, numbers by value.
+QCollator catalogueCollator();
 
 enum class SortOrder { Ascending, Descending };
 

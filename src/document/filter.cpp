@@ -1,10 +1,13 @@
 #include "document/filter.h"
 
+#include "catalogue/sort.h"
 #include "catalogue/sums.h"
 #include "platform/convert.h"
 #include "search/matcher.h"
 
+#include <QCollator>
 #include <QLocale>
+#include <QStringList>
 #include <algorithm>
 #include <future>
 #include <map>
@@ -273,10 +276,14 @@ RowCounts countRows(const GridModel& grid, const RowFlags& flags) {
     return counts;
 }
 
-std::vector<std::pair<std::string, int>> columnValues(const GridModel& grid, int c) {
+std::vector<std::pair<std::string, int>> columnValues(const GridModel& grid, int c,
+                                                      const RowFlags* passing) {
     std::map<std::string, int, std::less<>> counts;
     for (int r = 1; r < grid.rows(); ++r) {
         if (!isDataRow(grid, r))
+            continue;
+        if (passing != nullptr &&
+            (static_cast<size_t>(r) >= passing->size() || (*passing)[static_cast<size_t>(r)] == 0))
             continue;
         const std::string_view text = grid.cell(c, r);
         auto found = counts.find(text);
@@ -285,7 +292,68 @@ std::vector<std::pair<std::string, int>> columnValues(const GridModel& grid, int
         else
             ++found->second;
     }
-    return {counts.begin(), counts.end()};
+    std::vector<std::pair<std::string, int>> values(counts.begin(), counts.end());
+    // One key for each value, made once: a column of a large catalogue has thousands.
+    const QCollator collator = catalogueCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(values.size());
+    for (const auto& [text, count] : values)
+        keys.push_back(collator.sortKey(fromCp1252(text)));
+    std::vector<size_t> order(values.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const bool emptyA = values[a].first.empty();
+        const bool emptyB = values[b].first.empty();
+        if (emptyA != emptyB)
+            return emptyB;
+        const int cmp = keys[a].compare(keys[b]);
+        // Texts the collator holds equal ("markka", "Markka") keep the bytes' order.
+        return cmp != 0 ? cmp < 0 : values[a].first < values[b].first;
+    });
+    std::vector<std::pair<std::string, int>> sorted;
+    sorted.reserve(values.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(values[i]));
+    return sorted;
+}
+
+FilterWithout filterWithoutColumn(const ParsedFilter& filter,
+                                  const std::vector<ValueFilter>& values, int c) {
+    FilterWithout rest;
+    for (const FilterTerm& term : filter.terms) {
+        if (!(term.cols.size() == 1 && term.cols.front() == c))
+            rest.text.terms.push_back(term);
+    }
+    for (const ValueFilter& v : values) {
+        if (v.col != c)
+            rest.values.push_back(v);
+    }
+    return rest;
+}
+
+std::set<int> filteredColumns(const ParsedFilter& filter, const std::vector<ValueFilter>& values) {
+    std::set<int> cols;
+    for (const FilterTerm& term : filter.terms)
+        cols.insert(term.cols.begin(), term.cols.end());
+    for (const ValueFilter& v : values)
+        cols.insert(v.col);
+    return cols;
+}
+
+QString valueFiltersText(const GridModel& grid, const std::vector<ValueFilter>& values) {
+    QStringList parts;
+    for (const ValueFilter& v : values) {
+        QString title = fromCp1252(grid.cell(v.col, 0));
+        if (title.isEmpty())
+            title = QStringLiteral("sarake %1").arg(v.col);
+        const size_t n = v.allowed.size();
+        parts << QStringLiteral("%1: %2 %3")
+                     .arg(title)
+                     .arg(n)
+                     .arg(n == 1 ? QStringLiteral("arvo") : QStringLiteral("arvoa"));
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 void RowMap::set(RowFlags flags, std::optional<RowCounts> counts) {

@@ -101,9 +101,32 @@ void showMarkerRows(const GridModel& grid, RowFlags& flags);
 
 RowCounts countRows(const GridModel& grid, const RowFlags& flags);
 
-// The distinct texts of column c over the data rows, in the grid's byte order, each
-// with the number of rows holding it ("" for the empty cells).
-std::vector<std::pair<std::string, int>> columnValues(const GridModel& grid, int c);
+// The distinct texts of column c over the data rows, each with the number of rows
+// holding it ("" for the empty cells), in the catalogue's sort order (catalogue/sort.h)
+// with the empty cells last. `passing`, when given, limits the rows to those it flags:
+// a value list counts the rows that the other filters let through, as a spreadsheet's
+// AutoFilter does.
+std::vector<std::pair<std::string, int>> columnValues(const GridModel& grid, int c,
+                                                      const RowFlags* passing = nullptr);
+
+// The filter less what it says of column c: its terms on c alone dropped (a term on
+// several columns, or on any, stays) and c's value list dropped. What the value list of
+// c is counted over.
+struct FilterWithout {
+    ParsedFilter text;
+    std::vector<ValueFilter> values;
+    bool empty() const { return text.terms.empty() && values.empty(); }
+};
+FilterWithout filterWithoutColumn(const ParsedFilter& filter,
+                                  const std::vector<ValueFilter>& values, int c);
+
+// The columns a filter decides by: those its column terms name and those with a value
+// list.
+std::set<int> filteredColumns(const ParsedFilter& filter, const std::vector<ValueFilter>& values);
+
+// What the value lists keep, in words, for the bar: "Maa: 3 arvoa, Vuosi: 1 arvo"
+// (titles from row 0; an untitled column by its number); empty without value lists.
+QString valueFiltersText(const GridModel& grid, const std::vector<ValueFilter>& values);
 
 // The row map kept beside a grid while a filter is on: it follows row operations, so
 // that an edited or a new row stays shown until the filter is changed, and a row that

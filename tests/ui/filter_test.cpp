@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -228,10 +230,10 @@ TEST_F(Filtering, TheValueListOfAColumnCombinesWithTheBarAndMarksItsTitle) {
     for (int i = 0; i < list.list->count(); ++i)
         items << list.list->item(i)->text();
     EXPECT_EQ(items,
-              QStringList({"(Kaikki)", "(Tyhjät) (2)", "Norja (1)", "Ruotsi (1)", "Suomi (3)"}));
+              QStringList({"(Kaikki)", "Norja (1)", "Ruotsi (1)", "Suomi (3)", "(Tyhjät) (2)"}));
     // "(Kaikki)" clears what the search leaves in sight: Suomi and Ruotsi.
     QTest::keyClicks(list.search, "uo");
-    EXPECT_TRUE(list.list->item(2)->isHidden());
+    EXPECT_TRUE(list.list->item(1)->isHidden());
     list.list->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(list.checkedValues(), (std::set<std::string>{"", "Norja"}));
     list.okButton->click();
@@ -239,21 +241,77 @@ TEST_F(Filtering, TheValueListOfAColumnCombinesWithTheBarAndMarksItsTitle) {
     EXPECT_EQ(shownRows(), (std::vector<int>{4, 5, 7, 8, 9}));
     EXPECT_EQ(count(), "3 / 7 riviä");
     EXPECT_NE(markPixels(), unfiltered) << "a filtered column's title shows it";
+    EXPECT_EQ(window->ui().filterBar->values->text(), "Maa: 2 arvoa")
+        << "the bar says in words what the list keeps";
 
     // The bar narrows further: both must let a row through.
     QTest::keyClicks(window->ui().filterBar->edit, "norja");
     QTest::qWait(FilterBar::kPauseMs + 100);
     EXPECT_EQ(shownRows(), (std::vector<int>{4, 5, 7}));
 
-    // Opened again, the list shows what is checked; all checked is no filter.
+    // Opened again, the list counts the rows the bar lets through, as a spreadsheet's
+    // AutoFilter does; all checked is no filter.
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, mark);
-    EXPECT_EQ(list.list->item(3)->checkState(), Qt::Unchecked);
+    items.clear();
+    for (int i = 0; i < list.list->count(); ++i)
+        items << list.list->item(i)->text();
+    EXPECT_EQ(items, QStringList({"(Kaikki)", "Norja (1)"}));
+    EXPECT_EQ(list.list->item(1)->checkState(), Qt::Checked);
     list.list->item(0)->setCheckState(Qt::Checked);
     list.okButton->click();
     EXPECT_EQ(shownRows(), (std::vector<int>{4, 5, 7}));
     QTest::keyClick(window->ui().filterBar->edit, Qt::Key_Escape);
     EXPECT_EQ(markPixels().size(), unfiltered.size());
     EXPECT_EQ(shownRows().size(), 9u);
+}
+
+// The values in the catalogue's own order, numbers by value; the counts follow the other
+// filters; a typed column term marks its title as a list does; the list stays on the
+// screen beside its edge.
+TEST_F(Filtering, ValueListsSortNaturallyCountWhatTheOtherFiltersLeaveAndStayOnScreen) {
+    const char* names[] = {"Nimi",
+                           "Juhlaraha 10",
+                           "Juhlaraha 2",
+                           "Juhlaraha 1",
+                           "#line#",
+                           "juhlaraha 11",
+                           "Juhlaraha 2",
+                           "",
+                           "",
+                           ""};
+    for (int r = 0; r < 10; ++r)
+        cells().setCell(4, r, names[r]);
+    typeFilter("Maa=Suomi");
+    QHeaderView* header = grid().horizontalHeader();
+    const auto markOf = [&](int c) {
+        return header->grab().toImage().copy(
+            window->valueMarkRect(c).translated(-grid().fixedWidth(), 0));
+    };
+    EXPECT_NE(markOf(1), markOf(2)) << "the typed term marks Maa and only Maa";
+    EXPECT_EQ(window->ui().filterBar->values->text(), "");
+
+    grid().setCol(4);
+    window->ui().filterBar->valuesButton->click();
+    ValueList& list = *window->ui().valueList;
+    ASSERT_TRUE(list.isVisible());
+    QStringList items;
+    for (int i = 0; i < list.list->count(); ++i)
+        items << list.list->item(i)->text();
+    // Rows 1, 3 and 6 are Finnish; the Swedish and Norwegian rows are not counted.
+    EXPECT_EQ(items,
+              QStringList({"(Kaikki)", "Juhlaraha 1 (1)", "Juhlaraha 2 (1)", "Juhlaraha 10 (1)"}));
+    list.cancelButton->click();
+
+    // The first column's list opens at the screen's left edge, never past it.
+    grid().setColWidth(1, 20);
+    window->move(0, 0);
+    QApplication::processEvents();
+    grid().setCol(1);
+    window->ui().filterBar->valuesButton->click();
+    ASSERT_TRUE(list.isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(list.frameGeometry())) << list.frameGeometry().x();
+    list.cancelButton->click();
 }
 
 TEST_F(Filtering, AKeyWhileALongCatalogueIsFilteredEndsThatRunForTheNewerText) {

@@ -9,12 +9,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPolygon>
+#include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -27,6 +29,23 @@ int firstShownRow(const RowMap& map, int rows) {
             return r;
     }
     return 0;
+}
+
+// Where a popup of `size` wanted at `wanted` goes so that it stays whole on the screen:
+// moved in from the screen's edges, and above `aboveY` when it would run off the bottom.
+QPoint placedOnScreen(QPoint wanted, QSize size, int aboveY) {
+    const QScreen* screen = QGuiApplication::screenAt(wanted);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    QPoint at = wanted;
+    if (at.y() + size.height() > area.bottom() + 1 && aboveY - size.height() >= area.top())
+        at.setY(aboveY - size.height());
+    at.setX(
+        std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+    at.setY(
+        std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    return at;
 }
 
 } // namespace
@@ -83,8 +102,10 @@ void TRahat::closeFilter() {
     filterBar->edit->clear();
     filterBar->message->clear();
     filterBar->count->clear();
+    filterBar->values->clear();
     filterBar->hide();
     valueFilters_.clear();
+    filteredColumns_.clear();
     setRowMap(std::nullopt);
     st->horizontalHeader()->viewport()->update();
 }
@@ -93,6 +114,10 @@ void TRahat::applyFilter() {
     st->commitEditing();
     const ParsedFilter parsed = parseFilter(filterBar->text(), *st->model());
     filterBar->message->setText(parsed.message);
+    filterBar->values->setText(valueFiltersText(*st->model(), valueFilters_));
+    // Every column the filter decides by is marked in its title, typed terms too.
+    filteredColumns_ = filteredColumns(parsed, valueFilters_);
+    st->horizontalHeader()->viewport()->update();
     if (parsed.terms.empty() && valueFilters_.empty()) {
         setRowMap(std::nullopt);
         return;
@@ -180,9 +205,17 @@ void TRahat::openValueList(int c) {
         if (v.col == c)
             checked = &v.allowed;
     }
-    valueList->setValues(c, st->model()->text(c, 0), columnValues(*st->model(), c), checked);
+    // The counts are of the rows the other filters let through.
+    const FilterWithout others =
+        filterWithoutColumn(parseFilter(filterBar->text(), *st->model()), valueFilters_, c);
+    std::optional<RowFlags> passing;
+    if (!others.empty())
+        passing = filterRows(*st->model(), others.text, others.values);
+    valueList->setValues(c, st->model()->text(c, 0),
+                         columnValues(*st->model(), c, passing ? &*passing : nullptr), checked);
     const QRect mark = valueMarkRect(c);
-    valueList->move(st->mapToGlobal(QPoint(mark.right() - valueList->width(), mark.bottom())));
+    const QPoint below = st->mapToGlobal(QPoint(mark.right() - valueList->width(), mark.bottom()));
+    valueList->move(placedOnScreen(below, valueList->size(), st->mapToGlobal(mark.topLeft()).y()));
     valueList->show();
     valueList->search->setFocus(Qt::PopupFocusReason);
 }
@@ -208,8 +241,7 @@ QRect TRahat::valueMarkRect(int c) const {
 void TRahat::paintValueMark(QPainter& painter, int c, const QRect& rect) {
     if (c < 1 || filterBar == nullptr || !filterBar->isVisible())
         return;
-    const bool filtered = std::any_of(valueFilters_.begin(), valueFilters_.end(),
-                                      [c](const ValueFilter& v) { return v.col == c; });
+    const bool filtered = filteredColumns_.contains(c);
     const int size = std::min({10, rect.width() - 2, rect.height() - 4});
     if (size < 4)
         return;

@@ -31,10 +31,14 @@ FilterBar::FilterBar(QWidget* parent)
     message->setObjectName(QStringLiteral("filterMessage"));
     count = new QLabel(this);
     count->setObjectName(QStringLiteral("filterCount"));
+    values = new QLabel(this);
+    values->setObjectName(QStringLiteral("filterValues"));
+    values->setToolTip(QStringLiteral("Sarakkeiden arvoluettelot, joilla rivejä suodatetaan"));
     // The count and the message beside the text, where the eye is while typing.
     layout->addWidget(label);
     layout->addWidget(edit, 1);
     layout->addWidget(count);
+    layout->addWidget(values);
     layout->addWidget(message);
     layout->addWidget(clearButton);
     layout->addWidget(valuesButton);

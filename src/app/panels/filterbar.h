@@ -24,6 +24,7 @@ public:
     QToolButton* valuesButton = nullptr; // the value list of the current column
     QLabel* message = nullptr;           // why a term filters nothing
     QLabel* count = nullptr;             // "N / M riviä"
+    QLabel* values = nullptr;            // what the value lists keep: "Maa: 3 arvoa"
 
     QString text() const;
     // Tells textChanged now instead of after the pause (a pause pending is dropped).
