@@ -153,8 +153,24 @@ TEST(Filter, ColumnValuesCountDataRowsOnly) {
     fill(grid, {"Maa", "Arvo"},
          {{"Suomi", "1"}, {"#line#"}, {"Ruotsi", "2"}, {"", "3"}, {"Suomi", "#sum#"}, {"Suomi"}});
     const std::vector<std::pair<std::string, int>> expected = {
-        {"", 1}, {"Ruotsi", 1}, {"Suomi", 2}};
-    EXPECT_EQ(columnValues(grid, 1), expected);
+        {"Ruotsi", 1}, {"Suomi", 2}, {"", 1}};
+    EXPECT_EQ(columnValues(grid, 1), expected) << "the empty cells last";
+}
+
+// The order of the catalogue's sort: Finnish letters after z, case ignored, numbers by
+// value; only the rows given when the other filters have their say.
+TEST(Filter, ColumnValuesComeInTheCataloguesOrderOverTheRowsGiven) {
+    GridModel grid;
+    fill(grid, {"Nimi"},
+         {{"Juhlaraha 10"}, {"\xC4\xE4ni"}, {"juhlaraha 2"}, {"Zeta"}, {"Juhlaraha 1"}, {"Aalto"}});
+    std::vector<std::string> order;
+    for (const auto& [text, count] : columnValues(grid, 1))
+        order.push_back(text);
+    EXPECT_EQ(order, (std::vector<std::string>{"Aalto", "Juhlaraha 1", "juhlaraha 2",
+                                               "Juhlaraha 10", "Zeta", "\xC4\xE4ni"}));
+    const RowFlags passing = {0, 1, 0, 1, 0, 0, 0};
+    const std::vector<std::pair<std::string, int>> some = {{"juhlaraha 2", 1}, {"Juhlaraha 10", 1}};
+    EXPECT_EQ(columnValues(grid, 1, &passing), some);
 }
 
 TEST(Filter, SeparatorsShowWithTheirSectionAndSumRowsAlways) {
