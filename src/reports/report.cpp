@@ -12,9 +12,6 @@
 #include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
-#include <malloc.h>
-#include <mutex>
-#include <zlib.h>
 
 QString reportKindName(ReportKind kind) {
     switch (kind) {
@@ -543,46 +540,8 @@ void Report::paintPage(QPainter& painter, int index) {
     kind_->paintPage(painter, index);
 }
 
-namespace {
-
-// Qt's PDF writer copies every finished page into new buffers of up to megabytes and
-// deflates them. A heap that hands its top back to the system whenever that much is free
-// has the system map and zero those pages again at the next page: a third of the time of
-// a large report. While reports are painted the heap keeps a slack of 64 MB at its top
-// (address space until it is used); after the last one it is trimmed back.
-class HeapSlack {
-public:
-    HeapSlack() {
-#if defined(__GLIBC__)
-        std::lock_guard lock(mutex_);
-        if (users_++ == 0)
-            mallopt(M_TOP_PAD, kSlack);
-#endif
-    }
-    ~HeapSlack() {
-#if defined(__GLIBC__)
-        std::lock_guard lock(mutex_);
-        if (--users_ == 0) {
-            mallopt(M_TOP_PAD, kUsualSlack);
-            malloc_trim(0);
-        }
-#endif
-    }
-    HeapSlack(const HeapSlack&) = delete;
-    HeapSlack& operator=(const HeapSlack&) = delete;
-
-private:
-    static constexpr int kSlack = 64 << 20;
-    static constexpr int kUsualSlack = 128 << 10; // glibc's own
-    static inline std::mutex mutex_;
-    static inline int users_ = 0;
-};
-
-} // namespace
-
 bool paintReport(QPagedPaintDevice& device, const ReportInput& input, const ReportOptions& options,
-                 const ReportProgress& progress, int maxPages) {
-    const HeapSlack slack;
+                 const ReportProgress& progress, int maxPages, const ReportAbort& abort) {
     Report report(input, options, device);
     const int total = report.pageCount();
     const int pages = maxPages < 0 ? total : std::min(total, maxPages);
@@ -594,6 +553,10 @@ bool paintReport(QPagedPaintDevice& device, const ReportInput& input, const Repo
             device.newPage();
         report.paintPage(painter, i);
         if (progress && !progress(i + 1, pages)) {
+            // An aborted job is only closed when its painter ends; a device that
+            // cannot abort (the PDF writer) is ended and its file discarded by its owner.
+            if (abort)
+                abort();
             painter.end();
             return false;
         }
@@ -613,20 +576,4 @@ void saveReportPdf(const QString& path, const ReportInput& input, const ReportOp
         if (!paintReport(writer, input, options, progress))
             throw ReportCancelled();
     });
-}
-
-// Qt's PDF writer deflates every page and font at zlib's default level, with no setting
-// for it, and a large report spent a third of its time there. zlib's convenience start
-// is defined here, in the program, so that the dynamic linker gives it to every library
-// of the process instead of zlib's own: a stream asked for at the default level is
-// deflated at level 2, a quarter less time for a file 15 % larger. Only callers that
-// leave the level to zlib are affected (the PDF writer, Qt's qCompress); the
-// spreadsheet writers and libpng start their streams with deflateInit2 and a level of
-// their own.
-extern "C" int deflateInit_(z_streamp stream, int level, const char* version, int streamSize) {
-    constexpr int kDefaultLevelHere = 2;
-    constexpr int kDefaultMemoryLevel = 8; // zlib's own default
-    return deflateInit2_(stream, level == Z_DEFAULT_COMPRESSION ? kDefaultLevelHere : level,
-                         Z_DEFLATED, MAX_WBITS, kDefaultMemoryLevel, Z_DEFAULT_STRATEGY, version,
-                         streamSize);
 }

@@ -108,11 +108,16 @@ private:
 
 // Told after each page: false stops the report.
 using ReportProgress = std::function<bool(int pagesDone, int pageCount)>;
+// Gives up the job of a device whose report was stopped, while its painter is still
+// active, so that ending the painter does not hand the pages painted so far on (a
+// printer's job is sent when its painter ends). A printer's abort.
+using ReportAbort = std::function<void()>;
 
 // Paints the report on `device` page by page, at most maxPages of them (below 0: all).
-// False when progress stopped it.
+// False when progress stopped it; then `abort` is called before the painter ends.
 bool paintReport(QPagedPaintDevice& device, const ReportInput& input, const ReportOptions& options,
-                 const ReportProgress& progress = {}, int maxPages = -1);
+                 const ReportProgress& progress = {}, int maxPages = -1,
+                 const ReportAbort& abort = {});
 
 // Stopping the writing of a PDF: nothing is left of it.
 class ReportCancelled : public std::runtime_error {

@@ -96,9 +96,9 @@ TEST_F(ReportTest, ListPrintsEveryRowOnceWithHeadersAndPageNumbersOnEveryPage) {
     EXPECT_TRUE(pages[across - 1].contains("A0323"));
 }
 
-// Qt's PDF writer deflates at zlib's default level; the program has it deflate at
-// level 2, which a stream's zlib header tells (0x78 0x5E), and poppler reads it as before.
-TEST_F(ReportTest, PdfStreamsAreDeflatedAtTheFastLevelAndStillRead) {
+// Qt's PDF writer deflates at zlib's own default level, which a stream's zlib header
+// tells (0x78 0x9C): the program leaves zlib's defaults to zlib.
+TEST_F(ReportTest, PdfStreamsAreDeflatedAtZlibsOwnDefaultLevel) {
     fillCatalogue(grid, 40, 3);
     saveReportPdf(pdf(), inputFor({1, 2, 3}), ReportOptions{});
     QFile file(pdf());
@@ -113,7 +113,7 @@ TEST_F(ReportTest, PdfStreamsAreDeflatedAtTheFastLevelAndStillRead) {
         if (bytes.lastIndexOf("/FlateDecode", at) < bytes.lastIndexOf("endobj", at))
             continue; // a stream that is not deflated
         ++streams;
-        EXPECT_EQ(bytes.mid(data, 2).toHex(), "785e") << "the stream at byte " << data;
+        EXPECT_EQ(bytes.mid(data, 2).toHex(), "789c") << "the stream at byte " << data;
     }
     EXPECT_GT(streams, 0);
     EXPECT_TRUE(pdftools::pageTexts(pdf()).join('\n').contains("B0040"));

@@ -16,7 +16,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEngine>
+#include <QPrintEngine>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -276,6 +279,132 @@ TEST_F(PrintTest, PrintingWithoutAPrinterSaysSo) {
     QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
     QApplication::processEvents();
     expectDialogOpened();
+}
+
+// A printer whose job is recorded instead of sent: whether it was sent to be printed
+// (ended without being aborted first) or aborted, and how many pages were begun.
+class RecordingPrintEngine : public QPaintEngine, public QPrintEngine {
+public:
+    RecordingPrintEngine()
+        : QPaintEngine(AllFeatures) {}
+    bool sent = false;
+    bool aborted = false;
+    int pages = 0;
+
+    bool begin(QPaintDevice*) override {
+        state_ = QPrinter::Active;
+        pages = 1;
+        return true;
+    }
+    bool end() override {
+        sent = state_ != QPrinter::Aborted;
+        state_ = QPrinter::Idle;
+        return true;
+    }
+    bool abort() override {
+        aborted = true;
+        state_ = QPrinter::Aborted;
+        return true;
+    }
+    bool newPage() override {
+        ++pages;
+        return true;
+    }
+    QPrinter::PrinterState printerState() const override { return state_; }
+    int metric(QPaintDevice::PaintDeviceMetric m) const override {
+        const QRect page = layout_.paintRectPixels(kDpi);
+        switch (m) {
+        case QPaintDevice::PdmWidth:
+            return page.width();
+        case QPaintDevice::PdmHeight:
+            return page.height();
+        case QPaintDevice::PdmWidthMM:
+            return int(page.width() * 25.4 / kDpi);
+        case QPaintDevice::PdmHeightMM:
+            return int(page.height() * 25.4 / kDpi);
+        case QPaintDevice::PdmDpiX:
+        case QPaintDevice::PdmDpiY:
+        case QPaintDevice::PdmPhysicalDpiX:
+        case QPaintDevice::PdmPhysicalDpiY:
+            return kDpi;
+        case QPaintDevice::PdmNumColors:
+            return INT_MAX;
+        case QPaintDevice::PdmDepth:
+            return 32;
+        case QPaintDevice::PdmDevicePixelRatio:
+            return 1;
+        case QPaintDevice::PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+    void setProperty(PrintEnginePropertyKey key, const QVariant& value) override {
+        if (key == PPK_QPageLayout)
+            layout_ = value.value<QPageLayout>();
+    }
+    QVariant property(PrintEnginePropertyKey key) const override {
+        if (key == PPK_QPageLayout)
+            return QVariant::fromValue(layout_);
+        if (key == PPK_Resolution)
+            return kDpi;
+        return {};
+    }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+private:
+    static constexpr int kDpi = 300;
+    QPrinter::PrinterState state_ = QPrinter::Idle;
+    QPageLayout layout_{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)};
+};
+
+class RecordingPrinter : public QPrinter {
+public:
+    RecordingPrinter() { setEngines(&engine, &engine); }
+    RecordingPrintEngine engine;
+};
+
+TEST(PrintJob, PeruutaAbortsThePrintersJobAndAFinishedReportEndsIt) {
+    GridModel grid;
+    grid.setCols(3);
+    grid.setRows(2001);
+    grid.setCell(1, 0, "Nimi");
+    for (int r = 1; r <= 2000; ++r)
+        grid.setCell(1, r, "Rivi" + std::to_string(r));
+    ReportInput input;
+    input.grid = &grid;
+    input.columns = {1};
+    input.rows = rowsWithText(grid);
+    {
+        RecordingPrinter printer;
+        int told = 0;
+        EXPECT_FALSE(printReport(printer, input, ReportOptions{}, [&](int done, int) {
+            ++told;
+            return done < 2;
+        }));
+        EXPECT_EQ(told, 2);
+        EXPECT_EQ(printer.engine.pages, 2);
+        EXPECT_TRUE(printer.engine.aborted);
+        EXPECT_FALSE(printer.engine.sent) << "the pages painted were sent to be printed";
+    }
+    {
+        RecordingPrinter printer;
+        int total = 0;
+        EXPECT_TRUE(printReport(printer, input, ReportOptions{}, [&](int, int pages) {
+            total = pages;
+            return true;
+        }));
+        EXPECT_GT(total, 2);
+        EXPECT_EQ(printer.engine.pages, total);
+        EXPECT_TRUE(printer.engine.sent);
+        EXPECT_FALSE(printer.engine.aborted);
+    }
 }
 
 } // namespace

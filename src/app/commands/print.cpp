@@ -102,7 +102,7 @@ void TRahat::printCatalogue(bool toPrinter) {
         if (ask.exec() != QDialog::Accepted)
             return;
         ReportProgressDialog progress(this, reportProgressDelayMs);
-        paintReport(printer, chosenInput, options, progress.progress());
+        printReport(printer, chosenInput, options, progress.progress());
         return;
     }
 

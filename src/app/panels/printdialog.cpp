@@ -32,6 +32,11 @@ QDoubleSpinBox* millimetres(QWidget* parent, double value, double most) {
 
 } // namespace
 
+bool printReport(QPrinter& printer, const ReportInput& input, const ReportOptions& options,
+                 const ReportProgress& progress) {
+    return paintReport(printer, input, options, progress, -1, [&printer] { printer.abort(); });
+}
+
 PrintDialog::PrintDialog(const ReportInput& input, const ReportOptions& choices, Output preferred,
                          QWidget* parent)
     : QDialog(parent)

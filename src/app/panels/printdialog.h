@@ -24,6 +24,13 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 
+// Paints the report on a printer as its job. When progress stops it, the job is aborted
+// before the painter ends, so that the pages painted so far are not printed. (A print
+// engine that refuses to abort still sends them when its painter ends: Qt 6.4's CUPS
+// engine, which spools a PDF, is one.) False when progress stopped it.
+bool printReport(QPrinter& printer, const ReportInput& input, const ReportOptions& options,
+                 const ReportProgress& progress);
+
 class PrintDialog : public QDialog {
     Q_OBJECT
 public:
