@@ -9,9 +9,12 @@
 #include "reports/printchoices.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -167,6 +170,81 @@ TEST_F(PrintTest, ThePreviewFollowsTheKindAndShowsOnlyTheFirstPagesOfALongReport
         d.labelRows->setValue(2);
         d.refreshPreview();
         EXPECT_EQ(d.previewPageCount(), 2);
+        d.reject();
+    });
+    window->ui().printAction->trigger();
+    QApplication::processEvents();
+    expectDialogOpened();
+}
+
+TEST_F(PrintTest, ThePreviewHasThePdfsPagesForEveryKindBothWays) {
+    // Enough rows of wrapping texts that a line's height anywhere would move a break.
+    GridModel& g = cells();
+    g.setRows(401);
+    for (int r = 1; r <= 400; ++r) {
+        g.setCell(1, r, "Markka" + std::to_string(r));
+        g.setText(2, r, QStringLiteral("Suomi ja Ruotsi yhdessä vuosina ").repeated(1 + r % 3));
+        g.setCell(3, r, std::to_string(1900 + r % 100));
+        g.setCell(4, r, r % 2 ? "kuva1?kuva2?kuva3?kuva4?kuva5" : "");
+    }
+    whenDialogOpens([&](PrintDialog& d) {
+        for (ReportKind kind : kReportKinds)
+            for (int turn : {0, 1}) {
+                SCOPED_TRACE(reportKindName(kind).toStdString() + (turn ? " vaaka" : " pysty"));
+                d.kind->setCurrentIndex(d.kind->findData(int(kind)));
+                d.orientation->setCurrentIndex(turn);
+                d.refreshPreview();
+                const QString pdf = out.filePath("vertailu.pdf");
+                saveReportPdf(pdf, d.input(), d.options());
+                EXPECT_EQ(d.previewPageCount(), pdftools::info(pdf).pages);
+                EXPECT_GT(d.previewPageCount(), 1);
+            }
+        d.reject();
+    });
+    window->ui().printAction->trigger();
+    QApplication::processEvents();
+    expectDialogOpened();
+}
+
+TEST_F(PrintTest, TheDialogTellsThePagesTheLabelSizeAndWhatToTryWhenColumnsDoNotFit) {
+    // Eight columns of long words cannot stand side by side on a portrait A4.
+    GridModel& g = cells();
+    g.setCols(10);
+    for (int c = 1; c <= 9; ++c) {
+        g.setCell(c, 0, "Sarake" + std::to_string(c));
+        for (int r = 1; r <= 12; ++r)
+            g.setCell(c, r, "Kokoelmaesineluettelo" + std::to_string(r));
+    }
+    window->document().setTitle(QString());
+    whenDialogOpens([&](PrintDialog& d) {
+        // A catalogue without a title prints as "Luettelo".
+        EXPECT_EQ(d.title->text(), "Luettelo");
+        d.orientation->setCurrentIndex(0);
+        d.fontSize->setValue(8);
+        d.refreshPreview();
+        EXPECT_GT(d.previewFit().across, 1);
+        EXPECT_TRUE(
+            d.pages->text().contains(QStringLiteral("%1 sivua leveä").arg(d.previewFit().across)))
+            << d.pages->text().toStdString();
+        ASSERT_FALSE(d.fitButton->isHidden());
+        EXPECT_TRUE(d.fitButton->text().contains("vaakaan"));
+        const int portraitAcross = d.previewFit().across;
+        d.fitButton->click();
+        EXPECT_EQ(d.options().orientation, QPageLayout::Landscape);
+        EXPECT_LT(d.previewFit().across, portraitAcross);
+        if (d.previewFit().advice == FitAdvice::SmallerFont) {
+            EXPECT_TRUE(d.fitButton->text().contains("7 pt"));
+            d.fitButton->click();
+            EXPECT_EQ(d.options().fontPoints, 7);
+        }
+        // The label's size as the page divides it: A4 at 15 mm margins, 3 x 8.
+        d.orientation->setCurrentIndex(0);
+        d.labelColumns->setValue(3);
+        d.labelRows->setValue(8);
+        EXPECT_EQ(d.labelSummary->text(), QString::fromUtf8("3 × 8 tarraa, 60 × 33,4 mm"));
+        d.labelWidth->setValue(70);
+        d.labelHeight->setValue(37);
+        EXPECT_EQ(d.labelSummary->text(), QString::fromUtf8("3 × 8 tarraa, 70 × 37 mm"));
         d.reject();
     });
     window->ui().printAction->trigger();

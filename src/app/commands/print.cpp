@@ -72,7 +72,8 @@ void TRahat::printCatalogue(bool toPrinter) {
     }
     input.pictureFolder = PictureFolder;
     ReportOptions choices = loadPrintChoices();
-    choices.title = title();
+    // The catalogue's title as the window shows it, or the report's own name.
+    choices.title = title().isEmpty() ? QStringLiteral("Luettelo") : title();
     PrintDialog dialog(input, choices,
                        toPrinter ? PrintDialog::Output::Printer : PrintDialog::Output::Pdf, this);
     if (dialog.exec() != QDialog::Accepted || dialog.chosen() == PrintDialog::Output::None)
@@ -92,6 +93,7 @@ void TRahat::printCatalogue(bool toPrinter) {
             return;
         }
         QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(kReportDpi);
         printer.setDocName(options.title);
         if (!applyPageLayout(printer, options)) {
             // The printer keeps its own smallest margins; the paper and orientation stay.
