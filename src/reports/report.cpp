@@ -248,9 +248,18 @@ private:
         for (int c : input_.columns) {
             base.push_back(std::max(grid_.colWidth(c) * page_.dpi / 96.0, page_.mm(5)));
             double most = longestPiece(fieldTitle(grid_, c), *boldQuick_, boldMetrics, page_.mm(5));
-            for (int r : input_.rows)
-                if (!isSeparatorRow(grid_, r))
-                    most = longestPiece(cellText(c, r), *quick_, plainMetrics, most);
+            for (int r : input_.rows) {
+                if (isSeparatorRow(grid_, r))
+                    continue;
+                // A short ASCII cell that even at its widest needs no more than the
+                // widest word so far is passed over unread: most cells are.
+                const std::string_view bytes = grid_.cell(c, r);
+                if (bytes != kSumMarker && quick_->mostFor(bytes.size()) + 2 * pad_ <= most &&
+                    std::all_of(bytes.begin(), bytes.end(),
+                                [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+                    continue;
+                most = longestPiece(cellText(c, r), *quick_, plainMetrics, most);
+            }
             least.push_back(std::min(most, room / 3));
         }
         // The first band takes the columns in order while their least widths fit.

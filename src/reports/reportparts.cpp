@@ -135,6 +135,8 @@ QuickWidths::QuickWidths(const QFont& font, QPaintDevice* device) {
         const QChar ch(c);
         // Control characters and the like are left to the real measuring.
         advances_[c] = ch.isPrint() ? metrics.horizontalAdvance(ch) : -1;
+        if (c < 128)
+            widest_ = std::max(widest_, advances_[c]);
     }
     slack_ = metrics.averageCharWidth();
 }

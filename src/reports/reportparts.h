@@ -60,10 +60,13 @@ public:
     bool surelyFits(const QString& text, double width) const;
     // The width that surely holds text on one line; below 0 when that needs measuring.
     double room(QStringView text) const;
+    // The most that any text of `length` ASCII characters can need.
+    double mostFor(size_t length) const { return double(length) * widest_ * 1.05 + slack_; }
 
 private:
     double advances_[256] = {};
     double slack_ = 0;
+    double widest_ = 0; // of the ASCII characters
 };
 
 // Lines of text that fit their cells, gathered and then drawn as one run of glyphs:
