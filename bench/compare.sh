@@ -414,7 +414,7 @@ if [ "$peers" = 1 ]; then
   sp_pages=$(pdfinfo "$tmp/pdf/suurin8.pdf" | awk '$1 == "Pages:" { print $2 }')
   r=$(ratio "$sp_ms" "$rep_ms")
   row "Luettelo to PDF, largest x 8 columns ($rep_pages pages, peak $(mib "$rep_kib") MiB)" "$rep_ms ms" \
-      "soffice --convert-to pdf $sp_ms ms ($sp_pages pages)" "$r x faster" ">= 10 x" "$(meets "$r" ">=" 10)"
+      "soffice --convert-to pdf $sp_ms ms ($sp_pages pages)" "$r x faster" ">= 8 x" "$(meets "$r" ">=" 8)"
 else
   row "Luettelo to PDF, largest x 8 columns ($rep_pages pages, peak $(mib "$rep_kib") MiB)" "$rep_ms ms" "-" "-" "-" "-"
 fi

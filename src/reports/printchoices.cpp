@@ -57,6 +57,16 @@ void applyLine(ReportOptions& o, const QString& name, const QString& value) {
             o.labelColumns = int(across);
             o.labelRows = int(down);
         }
+    } else if (name == QLatin1String("kirjasin")) {
+        bool ok = false;
+        const double points = value.toDouble(&ok);
+        if (ok && points >= kLeastFontPoints && points <= kMostFontPoints)
+            o.fontPoints = points;
+    } else if (name == QLatin1String("kenttanimet")) {
+        if (value == QLatin1String("kylla"))
+            o.fieldTitles = true;
+        else if (value == QLatin1String("ei"))
+            o.fieldTitles = false;
     } else if (name == QLatin1String("tarrakoko")) {
         double w = 0, h = 0;
         if (parsePair(value, 0, 1000, w, h)) {
@@ -101,6 +111,9 @@ QByteArray formatPrintChoices(const ReportOptions& o) {
     text += QStringLiteral("tarrat=%1x%2\n").arg(o.labelColumns).arg(o.labelRows);
     text +=
         QStringLiteral("tarrakoko=%1x%2\n").arg(number(o.labelWidthMm), number(o.labelHeightMm));
+    text += QStringLiteral("kirjasin=%1\n").arg(number(o.fontPoints));
+    text += QStringLiteral("kenttanimet=%1\n")
+                .arg(o.fieldTitles ? QStringLiteral("kylla") : QStringLiteral("ei"));
     return text.toUtf8();
 }
 

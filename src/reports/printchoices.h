@@ -9,6 +9,8 @@
 //   reunat=15 15 15 15           the margins in mm: left, top, right, bottom
 //   tarrat=3x8                   labels a page: columns x rows
 //   tarrakoko=0x0                the label's size in mm (0x0: the page divided)
+//   kirjasin=8                   the list's text size in points, 7 to 12
+//   kenttanimet=kylla            kylla: labels and item pages name each value's column
 //
 // A line that is missing, unknown or damaged leaves its choice at the default; the
 // order of the lines does not matter. The title and the columns belong to a catalogue

@@ -42,9 +42,37 @@ bool fitsOnOneLine(const QFontMetricsF& metrics, double width, const QString& te
     return !text.contains(QChar::LineSeparator) && metrics.horizontalAdvance(text) <= width;
 }
 
-double layOutLines(QTextLayout& layout, double width) {
+// The text with every word wider than the width cut with "…", so that wrapping at
+// blanks and hyphens never has to break a word.
+QString cutLongWords(const QFontMetricsF& metrics, double width, const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    auto piece = [&](qsizetype end) {
+        const QString word = text.mid(start, end - start);
+        out += metrics.horizontalAdvance(word) > width
+                   ? metrics.elidedText(word, Qt::ElideRight, width)
+                   : word;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch.isSpace() || ch == QChar::LineSeparator) {
+            piece(i);
+            out += ch;
+            start = i + 1;
+        } else if (ch == QLatin1Char('-')) {
+            piece(i + 1);
+            start = i + 1;
+        }
+    }
+    piece(text.size());
+    return out;
+}
+
+double layOutLines(QTextLayout& layout, double width, Qt::Alignment alignment = Qt::AlignLeft) {
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setAlignment(alignment);
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
@@ -70,7 +98,7 @@ double wrappedHeight(const QFontMetricsF& metrics, const QFont& font, QPaintDevi
                      double width, const QString& text) {
     if (fitsOnOneLine(metrics, width, text))
         return metrics.height();
-    QTextLayout layout(text, font, device);
+    QTextLayout layout(cutLongWords(metrics, width, text), font, device);
     return std::max(metrics.height(), layOutLines(layout, width));
 }
 
@@ -80,20 +108,23 @@ void drawWrapped(QPainter& painter, const QRectF& rect, const QFont& font, const
 }
 
 void drawWrapped(QPainter& painter, const QRectF& rect, const QFont& font,
-                 const QFontMetricsF& metrics, const QString& text, bool knownToFit) {
+                 const QFontMetricsF& metrics, const QString& text, bool knownToFit,
+                 Qt::Alignment alignment) {
     if (text.isEmpty())
         return;
     // Most cells are one line that fits: drawn without a clip, whose save and restore
     // would cost the PDF more than the text itself.
     if ((knownToFit || fitsOnOneLine(metrics, rect.width(), text)) &&
         metrics.height() <= rect.height() + 0.5) {
-        painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), text);
+        const double x = alignment & Qt::AlignRight ? rect.right() - metrics.horizontalAdvance(text)
+                                                    : rect.left();
+        painter.drawText(QPointF(x, rect.top() + metrics.ascent()), text);
         return;
     }
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    QTextLayout layout(text, font, painter.device());
-    layOutLines(layout, rect.width());
+    QTextLayout layout(cutLongWords(metrics, rect.width(), text), font, painter.device());
+    layOutLines(layout, rect.width(), alignment);
     layout.draw(&painter, rect.topLeft());
     painter.restore();
 }
@@ -104,19 +135,26 @@ QuickWidths::QuickWidths(const QFont& font, QPaintDevice* device) {
         const QChar ch(c);
         // Control characters and the like are left to the real measuring.
         advances_[c] = ch.isPrint() ? metrics.horizontalAdvance(ch) : -1;
+        if (c < 128)
+            widest_ = std::max(widest_, advances_[c]);
     }
     slack_ = metrics.averageCharWidth();
 }
 
 bool QuickWidths::surelyFits(const QString& text, double width) const {
+    const double need = room(text);
+    return need >= 0 && need <= width;
+}
+
+double QuickWidths::room(QStringView text) const {
     double sum = 0;
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
         if (u >= 256 || advances_[u] < 0)
-            return false;
+            return -1;
         sum += advances_[u];
     }
-    return sum * 1.05 + slack_ <= width;
+    return sum * 1.05 + slack_;
 }
 
 GlyphLines::GlyphLines(const QFont& font, QPaintDevice* device)
@@ -183,7 +221,7 @@ bool GlyphLines::shapedAlike(const QString& text) const {
     return shaped == own;
 }
 
-bool GlyphLines::add(const QString& text, QPointF baseline) {
+bool GlyphLines::add(const QString& text, QPointF baseline, Qt::Alignment alignment) {
     textGlyphs_.resize(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
@@ -195,6 +233,9 @@ bool GlyphLines::add(const QString& text, QPointF baseline) {
         return false;
     const QList<QPointF> advances =
         raw_.advancesForGlyphIndexes(textGlyphs_, QRawFont::KernedAdvances);
+    if (alignment & Qt::AlignRight)
+        for (const QPointF& advance : advances)
+            baseline.rx() -= advance.x();
     for (qsizetype i = 0; i < textGlyphs_.size(); ++i) {
         glyphs_.append(textGlyphs_[i]);
         positions_.append(QPointF(std::round(baseline.x()), baseline.y()));
@@ -271,6 +312,17 @@ void PageFrame::paint(QPainter& painter, int index, int pageCount) const {
     QFontMetricsF metrics(font, painter.device());
     const double baseline = area.bottom() - metrics.descent();
     painter.drawText(QPointF(area.left(), baseline), date_);
+    if (!title_.isEmpty()) {
+        // The title between the date and the page number, in the room they leave.
+        const double side = std::max(metrics.horizontalAdvance(date_),
+                                     metrics.horizontalAdvance(QStringLiteral("sivu 0000 / 0000")));
+        const double room = area.width() - 2 * side - page_.mm(4);
+        if (room > 0) {
+            const QString shown = metrics.elidedText(title_, Qt::ElideRight, room);
+            painter.drawText(
+                QPointF(area.center().x() - metrics.horizontalAdvance(shown) / 2, baseline), shown);
+        }
+    }
     const QString number = QStringLiteral("sivu %1 / %2").arg(index + 1).arg(pageCount);
     painter.drawText(QPointF(area.right() - metrics.horizontalAdvance(number), baseline), number);
     painter.restore();
@@ -293,18 +345,28 @@ std::vector<NamedPicture> rowPictures(PictureFinder& finder, const ReportInput& 
 
 namespace {
 
+// A picture that cannot be shown: a small frame, no larger than a thumbnail, saying so
+// with its name, placed in the box as the picture would have been.
 void drawMissingPicture(QPainter& painter, const PageGeometry& page, const QRectF& box,
-                        const QString& name) {
+                        const QString& name, Qt::Alignment alignment) {
+    QRectF frame(QPointF(), QSizeF(std::min(box.width(), page.mm(kMissingPictureMm.width())),
+                                   std::min(box.height(), page.mm(kMissingPictureMm.height()))));
+    frame.moveCenter(box.center());
+    if (alignment & Qt::AlignLeft)
+        frame.moveLeft(box.left());
+    if (alignment & Qt::AlignTop)
+        frame.moveTop(box.top());
     painter.save();
     painter.setPen(QPen(QColor(128, 128, 128), page.mm(0.2)));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(box);
-    QFont font = reportFont(7);
-    QRectF inside = box.adjusted(page.mm(1), page.mm(1), -page.mm(1), -page.mm(1));
-    const double height = wrappedHeight(font, painter.device(), inside.width(), name);
+    painter.drawRect(frame);
+    const QFont font = reportFont(7);
+    const QString text = QStringLiteral("kuva puuttuu") + QChar(QChar::LineSeparator) + name;
+    QRectF inside = frame.adjusted(page.mm(1), page.mm(1), -page.mm(1), -page.mm(1));
+    const double height = wrappedHeight(font, painter.device(), inside.width(), text);
     inside.setTop(inside.center().y() - std::min(height, inside.height()) / 2);
-    painter.setPen(Qt::black);
-    drawWrapped(painter, inside, font, name);
+    painter.setPen(QColor(80, 80, 80));
+    drawWrapped(painter, inside, font, text);
     painter.restore();
 }
 
@@ -343,6 +405,6 @@ void drawPicture(QPainter& painter, const PageGeometry& page, const QRectF& box,
         painter.drawImage(target, image);
     } catch (const std::exception&) {
         // Any picture that cannot be shown is a frame with its name; the report goes on.
-        drawMissingPicture(painter, page, box, picture.name);
+        drawMissingPicture(painter, page, box, picture.name, alignment);
     }
 }

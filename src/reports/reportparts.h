@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <bitset>
 #include <string_view>
@@ -34,8 +35,9 @@ QFont reportFont(double points, bool bold = false);
 // Cell and field text as the screen shows it, line breaks kept as lines.
 QString printedText(std::string_view bytes);
 
-// Text wrapped into a width: between words where it can, inside a word that is wider
-// than the width. One line that fits is drawn as it is, without a layout.
+// Text wrapped into a width at blanks and after hyphens, never inside a word: a word
+// wider than the width is cut with "…". One line that fits is drawn as it is, without
+// a layout.
 double wrappedHeight(const QFont& font, QPaintDevice* device, double width, const QString& text);
 double wrappedHeight(const QFontMetricsF& metrics, const QFont& font, QPaintDevice* device,
                      double width, const QString& text);
@@ -45,7 +47,8 @@ void drawWrapped(QPainter& painter, const QRectF& rect, const QFont& font, const
 // table draws thousands of cells. knownToFit: the text is one line that fits (QuickWidths
 // said so), so it is drawn without measuring it again.
 void drawWrapped(QPainter& painter, const QRectF& rect, const QFont& font,
-                 const QFontMetricsF& metrics, const QString& text, bool knownToFit = false);
+                 const QFontMetricsF& metrics, const QString& text, bool knownToFit = false,
+                 Qt::Alignment alignment = Qt::AlignLeft);
 
 // Whether a line of text fits a width, told from its characters' own advances without
 // shaping the text: shaping is most of the cost of a table of thousands of short cells,
@@ -55,10 +58,15 @@ class QuickWidths {
 public:
     QuickWidths(const QFont& font, QPaintDevice* device);
     bool surelyFits(const QString& text, double width) const;
+    // The width that surely holds text on one line; below 0 when that needs measuring.
+    double room(QStringView text) const;
+    // The most that any text of `length` ASCII characters can need.
+    double mostFor(size_t length) const { return double(length) * widest_ * 1.05 + slack_; }
 
 private:
     double advances_[256] = {};
     double slack_ = 0;
+    double widest_ = 0; // of the ASCII characters
 };
 
 // Lines of text that fit their cells, gathered and then drawn as one run of glyphs:
@@ -73,9 +81,10 @@ private:
 class GlyphLines {
 public:
     GlyphLines(const QFont& font, QPaintDevice* device);
-    // Adds text with its baseline starting at `baseline`; false when the text has to
-    // be drawn as text, and then nothing is added.
-    bool add(const QString& text, QPointF baseline);
+    // Adds text with its baseline starting at `baseline` (ending there for
+    // Qt::AlignRight); false when the text has to be drawn as text, and then nothing is
+    // added.
+    bool add(const QString& text, QPointF baseline, Qt::Alignment alignment = Qt::AlignLeft);
     // What was added, as one run of glyphs placed in the painter's coordinates.
     QGlyphRun pending() const;
     // Draws what was added, with the painter's pen, and forgets it.
@@ -129,9 +138,12 @@ struct NamedPicture {
 };
 std::vector<NamedPicture> rowPictures(PictureFinder& finder, const ReportInput& input, int row);
 
+// The most a missing picture's frame takes, in mm: a thumbnail's size.
+inline constexpr QSizeF kMissingPictureMm{32, 24};
+
 // Draws a picture fitted into box, keeping its proportions and never larger than its
 // natural size (a pixel a screen pixel, 96 dpi), placed in the box by `alignment`. It is decoded
 // for the size it is printed at, at no more than kMaxPictureDpi. A missing or unreadable picture is
-// an empty frame with its name.
+// a frame of at most kMissingPictureMm saying "kuva puuttuu" with its name.
 void drawPicture(QPainter& painter, const PageGeometry& page, const QRectF& box,
                  const NamedPicture& picture, Qt::Alignment alignment = Qt::AlignCenter);

@@ -14,7 +14,8 @@ bool sameChoices(const ReportOptions& a, const ReportOptions& b) {
     return a.kind == b.kind && a.paper == b.paper && a.orientation == b.orientation &&
            a.marginsMm == b.marginsMm && a.labelColumns == b.labelColumns &&
            a.labelRows == b.labelRows && a.labelWidthMm == b.labelWidthMm &&
-           a.labelHeightMm == b.labelHeightMm;
+           a.labelHeightMm == b.labelHeightMm && a.fontPoints == b.fontPoints &&
+           a.fieldTitles == b.fieldTitles;
 }
 
 TEST(PrintChoices, AreReadBackAsTheyWereWritten) {
@@ -27,11 +28,13 @@ TEST(PrintChoices, AreReadBackAsTheyWereWritten) {
     o.labelRows = 5;
     o.labelWidthMm = 52.5;
     o.labelHeightMm = 29.7;
+    o.fontPoints = 7.5;
+    o.fieldTitles = false;
     EXPECT_TRUE(sameChoices(parsePrintChoices(formatPrintChoices(o)), o))
         << formatPrintChoices(o).toStdString();
     EXPECT_EQ(formatPrintChoices(ReportOptions{}),
               "raportti=Luettelo\npaperi=A4\nsuunta=pysty\nreunat=15 15 15 15\ntarrat=3x8\n"
-              "tarrakoko=0x0\n");
+              "tarrakoko=0x0\nkirjasin=8\nkenttanimet=kylla\n");
 }
 
 TEST(PrintChoices, ADamagedOrMissingLineFallsBackToItsDefaultAlone) {
@@ -51,6 +54,9 @@ TEST(PrintChoices, ADamagedOrMissingLineFallsBackToItsDefaultAlone) {
         {"half a label", "tarrat=2.5x8\n"},
         {"label grid without x", "tarrat=38\n"},
         {"label size negative", "tarrakoko=-1x20\n"},
+        {"font below 7 points", "kirjasin=6.5\n"},
+        {"font above 12 points", "kirjasin=13\n"},
+        {"field titles in English", "kenttanimet=yes\n"},
         {"no equals sign", "raportti Tarrat\n"},
         {"binary bytes", "\xff\xfe\x00\x01=\x02\n"},
     };

@@ -55,9 +55,13 @@ protected:
 };
 
 TEST_F(ReportTest, ListPrintsEveryRowOnceWithHeadersAndPageNumbersOnEveryPage) {
-    // 323 rows, and columns too wide for one page: the last ones continue on pages of
-    // their own, down and then across.
+    // 323 rows of columns whose words cannot all stand side by side on one page: the
+    // last columns continue on pages of their own, down and then across, each of those
+    // led by the first column again.
     fillCatalogue(grid, 323, 8, 150);
+    for (int r = 1; r <= 323; ++r)
+        for (int c = 2; c <= 8; ++c)
+            grid.setCell(c, r, grid.text(c, r).toStdString() + " Kokoelmaesineluettelo");
     ReportOptions options;
     options.title = QStringLiteral("Kolikot");
     ReportInput input = inputFor(defaultColumns(grid));
@@ -68,37 +72,54 @@ TEST_F(ReportTest, ListPrintsEveryRowOnceWithHeadersAndPageNumbersOnEveryPage) {
     const QStringList pages = pdftools::pageTexts(pdf());
     ASSERT_EQ(pages.size(), info.pages);
     ASSERT_GT(info.pages, 2);
-    const QString all = pages.join('\n');
-    for (int r = 1; r <= 323; ++r)
-        for (QChar column : {QChar('A'), QChar('E'), QChar('H')}) {
-            const QString id = QStringLiteral("%1%2").arg(column).arg(r, 4, 10, QChar('0'));
-            ASSERT_EQ(pdftools::occurrences(all, id), 1) << id.toStdString();
-        }
     // Down, then across: every row of the first columns, then every row of the rest.
     int across = 0;
     while (across < info.pages && !pages[across].contains("Paikka"))
         ++across;
     ASSERT_GT(across, 1);
     ASSERT_LT(across, info.pages - 1);
+    ASSERT_EQ(info.pages % across, 0) << "every band of columns has as many pages";
+    const QString all = pages.join('\n');
+    for (int r = 1; r <= 323; ++r) {
+        for (QChar column : {QChar('B'), QChar('E'), QChar('H')}) {
+            const QString id = QStringLiteral("%1%2").arg(column).arg(r, 4, 10, QChar('0'));
+            ASSERT_EQ(pdftools::occurrences(all, id), 1) << id.toStdString();
+        }
+        // The first column stands in every band of columns.
+        const QString first = QStringLiteral("A%1").arg(r, 4, 10, QChar('0'));
+        ASSERT_EQ(pdftools::occurrences(all, first), info.pages / across) << first.toStdString();
+    }
     for (int p = 0; p < info.pages; ++p) {
         SCOPED_TRACE(p + 1);
         const bool firstBand = p < across;
-        EXPECT_EQ(pages[p].contains("Tunnus"), firstBand);
+        EXPECT_TRUE(pages[p].contains("Tunnus"));
         EXPECT_EQ(pages[p].contains("Paikka"), !firstBand);
         EXPECT_EQ(pdftools::occurrences(pages[p],
                                         QStringLiteral("sivu %1 / %2").arg(p + 1).arg(info.pages)),
                   1);
         EXPECT_TRUE(pages[p].contains("17.12.2026"));
-        EXPECT_EQ(pages[p].contains("Kolikot"), p == 0);
+        // The title heads the first page and stands in every footer.
+        EXPECT_EQ(pages[p].count("Kolikot"), p == 0 ? 2 : 1);
+        // The same rows on the same page of every band: the page's first and last
+        // item are those of the first band's page.
+        if (!firstBand) {
+            static const QRegularExpression id(QStringLiteral("\\bA\\d{4}\\b"));
+            QStringList here, there;
+            for (auto it = id.globalMatch(pages[p]); it.hasNext();)
+                here << it.next().captured(0);
+            for (auto it = id.globalMatch(pages[p % across]); it.hasNext();)
+                there << it.next().captured(0);
+            EXPECT_EQ(here, there);
+        }
     }
     EXPECT_TRUE(pages[0].contains("A0001"));
     EXPECT_TRUE(pages[across].contains("H0001"));
     EXPECT_TRUE(pages[across - 1].contains("A0323"));
 }
 
-// Qt's PDF writer deflates at zlib's default level; the program has it deflate at
-// level 2, which a stream's zlib header tells (0x78 0x5E), and poppler reads it as before.
-TEST_F(ReportTest, PdfStreamsAreDeflatedAtTheFastLevelAndStillRead) {
+// Qt's PDF writer deflates at zlib's own default level, which a stream's zlib header
+// tells (0x78 0x9C): the program leaves zlib's defaults to zlib.
+TEST_F(ReportTest, PdfStreamsAreDeflatedAtZlibsOwnDefaultLevel) {
     fillCatalogue(grid, 40, 3);
     saveReportPdf(pdf(), inputFor({1, 2, 3}), ReportOptions{});
     QFile file(pdf());
@@ -113,7 +134,7 @@ TEST_F(ReportTest, PdfStreamsAreDeflatedAtTheFastLevelAndStillRead) {
         if (bytes.lastIndexOf("/FlateDecode", at) < bytes.lastIndexOf("endobj", at))
             continue; // a stream that is not deflated
         ++streams;
-        EXPECT_EQ(bytes.mid(data, 2).toHex(), "785e") << "the stream at byte " << data;
+        EXPECT_EQ(bytes.mid(data, 2).toHex(), "789c") << "the stream at byte " << data;
     }
     EXPECT_GT(streams, 0);
     EXPECT_TRUE(pdftools::pageTexts(pdf()).join('\n').contains("B0040"));
@@ -210,7 +231,9 @@ TEST_F(ReportTest, LongTextWrapsInsideItsCellAndPushesTheNextRowDown) {
     grid.setColWidth(1, 60);
     grid.setColWidth(2, 90);
     grid.setCell(1, 1, "eka");
-    grid.setText(2, 1, QStringLiteral("alku pitkä kuvaus jossa on monta sanaa peräkkäin loppu"));
+    grid.setText(2, 1,
+                 QStringLiteral("alku pitkä kuvaus jossa on monta sanaa peräkkäin ") +
+                     QStringLiteral("ja niin edelleen ").repeated(12) + QStringLiteral("loppu"));
     grid.setCell(1, 2, "toka");
     saveReportPdf(pdf(), inputFor({1, 2}), ReportOptions{});
     const QStringList lines = pdftools::pageTexts(pdf()).join('\n').split('\n');
@@ -246,6 +269,97 @@ TEST_F(ReportTest, CellsTheFontJoinsOrCannotDrawAloneKeepTheirShapedText) {
         EXPECT_EQ(pdftools::occurrences(text, QString::fromUtf8(expected)), 1)
             << expected << "\n"
             << text.toStdString();
+}
+
+TEST_F(ReportTest, WordsAreNeverSplitAcrossLinesAndAWordWiderThanAThirdOfThePageIsCut) {
+    // Twelve columns of a collector's words, as narrow on the screen as the grid lets
+    // them be: the list widens each to its longest word and wraps only between words.
+    const char* titles[] = {"Nimike",   "Maa",   "Vuosi", "Kunto",    "Huomautus", "Paino",
+                            "Sijainti", "Hinta", "Arvio", "Hankittu", "Metalli",   "Lisätieto"};
+    const char* words[] = {"tyydyttävä", "erinomainen",    "pöytälaatikko", "#ei",
+                           "tiedossa#",  "kokoelmakaappi", "hopeapitoinen", "kultareunus"};
+    shape(grid, 13, 41);
+    for (int c = 1; c <= 12; ++c) {
+        grid.setText(c, 0, QString::fromUtf8(titles[c - 1]));
+        grid.setColWidth(c, 20);
+    }
+    for (int r = 1; r <= 40; ++r) {
+        grid.setText(1, r, QStringLiteral("Esine%1").arg(r));
+        grid.setText(4, r, QString::fromUtf8(r % 2 ? "tyydyttävä" : "erinomainen"));
+        grid.setText(5, r, QString::fromUtf8("pöytälaatikko kokoelmakaappi"));
+        grid.setText(7, r, QString::fromUtf8("#ei tiedossa#"));
+        grid.setText(11, r, QString::fromUtf8("hopeapitoinen kultareunus"));
+        for (int c : {2, 3, 6, 8, 9, 10, 12})
+            grid.setText(c, r, QString::number(1900 + r * c));
+    }
+    grid.setText(12, 40, QStringLiteral("Kokoelmaesineluettelonpitkäsanainenkuvausjokaeimahdu"));
+    ReportOptions options;
+    options.title = QStringLiteral("Kolikot ja mitalit");
+    saveReportPdf(pdf(), inputFor(defaultColumns(grid)), options);
+    const QString text = pdftools::pageTexts(pdf()).join('\n');
+    const int bands = pdftools::occurrences(text, QStringLiteral("Esine1"));
+    ASSERT_GE(bands, 1);
+    for (const char* word : words) {
+        const QString w = QString::fromUtf8(word);
+        int cells = 0;
+        for (int r = 0; r <= 40; ++r)
+            for (int c = 1; c <= 12; ++c)
+                cells += pdftools::occurrences(grid.text(c, r), w);
+        // Each whole, as many times as the cells hold it (the first column once a band).
+        EXPECT_EQ(pdftools::occurrences(text, w), cells) << word << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(pdftools::occurrences(text, QStringLiteral("Esine40")), bands);
+    // The titles, on every page of their band, are never broken either: no part of one
+    // stands without the rest.
+    for (const char* title : titles) {
+        const QString t = QString::fromUtf8(title);
+        EXPECT_GE(pdftools::occurrences(text, t), 1) << title;
+        for (qsizetype k = 3; k < t.size(); ++k)
+            EXPECT_EQ(text.count(QRegularExpression(QRegularExpression::escape(t.left(k)) +
+                                                    QStringLiteral("(?!") +
+                                                    QRegularExpression::escape(t.mid(k)) + ")")),
+                      0)
+                << title << " broken after " << k;
+    }
+    // The word wider than a third of the page is cut, never wrapped.
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Kokoelmaesine"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("jokaeimahdu")));
+    // The PDF's metadata carries the title.
+    EXPECT_TRUE(pdftools::run("pdfinfo", {pdf()})
+                    .contains(QRegularExpression(QStringLiteral("Title:\\s+Kolikot ja mitalit"))));
+}
+
+TEST_F(ReportTest, NumbersStandAtTheRightOfTheirCells) {
+    shape(grid, 3, 4);
+    grid.setCell(1, 0, "Nimi");
+    grid.setCell(2, 0, "Hinta");
+    const char* rows[][2] = {{"eka", "5"}, {"toka", "1477.56"}, {"kolmas", "#sum#"}};
+    for (int r = 0; r < 3; ++r) {
+        grid.setCell(1, r + 1, rows[r][0]);
+        grid.setCell(2, r + 1, rows[r][1]);
+    }
+    saveReportPdf(pdf(), inputFor({1, 2}), ReportOptions{});
+    const QString box = pdftools::run("pdftotext", {"-bbox", pdf(), "-"});
+    auto rightOf = [&](const QString& word) {
+        QRegularExpressionMatch m =
+            QRegularExpression(
+                QStringLiteral("xMax=\"([\\d.]+)\"[^>]*>%1<").arg(QRegularExpression::escape(word)))
+                .match(box);
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    auto leftOf = [&](const QString& word) {
+        QRegularExpressionMatch m =
+            QRegularExpression(
+                QStringLiteral("xMin=\"([\\d.]+)\"[^>]*>%1<").arg(QRegularExpression::escape(word)))
+                .match(box);
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    ASSERT_GT(rightOf("5"), 0) << box.toStdString();
+    EXPECT_NEAR(rightOf("5"), rightOf("1477.56"), 1.0);
+    EXPECT_NEAR(rightOf("5"), rightOf("1482.56"), 1.0);
+    // The column's title stays at its left.
+    EXPECT_LT(leftOf("Hinta"), leftOf("1477.56") - 20);
 }
 
 struct PageSetup {
@@ -431,6 +545,67 @@ TEST_F(PictureReportTest, ItemPagesShowEveryPictureOfTheRowTurnedAndNeverEnlarge
     const QStringList pages = pdftools::pageTexts(pdf());
     EXPECT_TRUE(pages[1].contains("rikki"));
     EXPECT_TRUE(pages[2].contains("poissa"));
+}
+
+TEST_F(PictureReportTest, AMissingPhotoTakesASmallFrameSayingSoNeverTheWholePage) {
+    // A row naming one photo that is not there; a label of the whole page.
+    grid.setCell(3, 4, "poissa1");
+    ReportInput input = inputFor({1});
+    input.rows = {4};
+    for (ReportKind kind : {ReportKind::PictureList, ReportKind::Labels, ReportKind::ItemPages}) {
+        SCOPED_TRACE(reportKindName(kind).toStdString());
+        ReportOptions options;
+        options.kind = kind;
+        options.labelColumns = 1;
+        options.labelRows = 1;
+        saveReportPdf(pdf(), input, options);
+        const QString text = pdftools::pageTexts(pdf()).join('\n');
+        EXPECT_EQ(text.count("kuva puuttuu"), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains("poissa1"));
+        // What is drawn below the item's name and above the footer: the frames alone.
+        const int dpi = 50;
+        const QImage page = pdftools::render(pdf(), 1, dpi, dir.filePath("puuttuu"));
+        ASSERT_FALSE(page.isNull());
+        const double px = dpi / 25.4;
+        const int top = int(kind == ReportKind::Labels ? 16 * px : 30 * px);
+        const int bottom = page.height() - int(25 * px);
+        QRect drawn;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                // The label's own frame (at the margins) is left out.
+                if (qGray(page.pixel(x, y)) < 200 &&
+                    !(kind == ReportKind::Labels &&
+                      (x < 17 * px || y < 17 * px || x > page.width() - 17 * px)))
+                    drawn |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_LT(double(drawn.width()) * drawn.height(), page.width() * page.height() / 4.0)
+            << drawn.width() / px << " x " << drawn.height() / px << " mm";
+        EXPECT_LE(drawn.height() / px, 25.0);
+    }
+}
+
+TEST_F(ReportTest, LabelsAndItemPagesNameEachValueByItsColumnUnlessAskedNot) {
+    fillCatalogue(grid, 3, 3);
+    for (ReportKind kind : {ReportKind::Labels, ReportKind::ItemPages})
+        for (bool titles : {true, false}) {
+            SCOPED_TRACE(reportKindName(kind).toStdString() + (titles ? " with" : " without"));
+            ReportOptions options;
+            options.kind = kind;
+            options.fieldTitles = titles;
+            saveReportPdf(pdf(), inputFor({1, 2, 3}), options);
+            const QString text = pdftools::pageTexts(pdf()).join('\n');
+            EXPECT_EQ(text.contains("Nimi: B0002"), titles) << text.toStdString();
+            EXPECT_EQ(text.contains("Maa: C0003"), titles);
+            EXPECT_TRUE(text.contains("B0002") && text.contains("C0003"));
+            // The first column is the item's name, without its title.
+            EXPECT_TRUE(text.contains("A0001"));
+            EXPECT_FALSE(text.contains("Tunnus"));
+        }
+    // The name is set in bold: the PDF embeds the bold face beside the plain one.
+    ReportOptions options;
+    options.kind = ReportKind::Labels;
+    saveReportPdf(pdf(), inputFor({1, 2, 3}), options);
+    EXPECT_TRUE(pdftools::run("pdffonts", {pdf()}).contains("DejaVuSans-Bold"));
 }
 
 TEST_F(PictureReportTest, PictureListOf323RowsHoldsEveryRowOnce) {

@@ -9,14 +9,20 @@
 #include "reports/printchoices.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEngine>
+#include <QPrintEngine>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -172,6 +178,81 @@ TEST_F(PrintTest, ThePreviewFollowsTheKindAndShowsOnlyTheFirstPagesOfALongReport
     expectDialogOpened();
 }
 
+TEST_F(PrintTest, ThePreviewHasThePdfsPagesForEveryKindBothWays) {
+    // Enough rows of wrapping texts that a line's height anywhere would move a break.
+    GridModel& g = cells();
+    g.setRows(401);
+    for (int r = 1; r <= 400; ++r) {
+        g.setCell(1, r, "Markka" + std::to_string(r));
+        g.setText(2, r, QStringLiteral("Suomi ja Ruotsi yhdessä vuosina ").repeated(1 + r % 3));
+        g.setCell(3, r, std::to_string(1900 + r % 100));
+        g.setCell(4, r, r % 2 ? "kuva1?kuva2?kuva3?kuva4?kuva5" : "");
+    }
+    whenDialogOpens([&](PrintDialog& d) {
+        for (ReportKind kind : kReportKinds)
+            for (int turn : {0, 1}) {
+                SCOPED_TRACE(reportKindName(kind).toStdString() + (turn ? " vaaka" : " pysty"));
+                d.kind->setCurrentIndex(d.kind->findData(int(kind)));
+                d.orientation->setCurrentIndex(turn);
+                d.refreshPreview();
+                const QString pdf = out.filePath("vertailu.pdf");
+                saveReportPdf(pdf, d.input(), d.options());
+                EXPECT_EQ(d.previewPageCount(), pdftools::info(pdf).pages);
+                EXPECT_GT(d.previewPageCount(), 1);
+            }
+        d.reject();
+    });
+    window->ui().printAction->trigger();
+    QApplication::processEvents();
+    expectDialogOpened();
+}
+
+TEST_F(PrintTest, TheDialogTellsThePagesTheLabelSizeAndWhatToTryWhenColumnsDoNotFit) {
+    // Eight columns of long words cannot stand side by side on a portrait A4.
+    GridModel& g = cells();
+    g.setCols(10);
+    for (int c = 1; c <= 9; ++c) {
+        g.setCell(c, 0, "Sarake" + std::to_string(c));
+        for (int r = 1; r <= 12; ++r)
+            g.setCell(c, r, "Kokoelmaesineluettelo" + std::to_string(r));
+    }
+    window->document().setTitle(QString());
+    whenDialogOpens([&](PrintDialog& d) {
+        // A catalogue without a title prints as "Luettelo".
+        EXPECT_EQ(d.title->text(), "Luettelo");
+        d.orientation->setCurrentIndex(0);
+        d.fontSize->setValue(8);
+        d.refreshPreview();
+        EXPECT_GT(d.previewFit().across, 1);
+        EXPECT_TRUE(
+            d.pages->text().contains(QStringLiteral("%1 sivua leveä").arg(d.previewFit().across)))
+            << d.pages->text().toStdString();
+        ASSERT_FALSE(d.fitButton->isHidden());
+        EXPECT_TRUE(d.fitButton->text().contains("vaakaan"));
+        const int portraitAcross = d.previewFit().across;
+        d.fitButton->click();
+        EXPECT_EQ(d.options().orientation, QPageLayout::Landscape);
+        EXPECT_LT(d.previewFit().across, portraitAcross);
+        if (d.previewFit().advice == FitAdvice::SmallerFont) {
+            EXPECT_TRUE(d.fitButton->text().contains("7 pt"));
+            d.fitButton->click();
+            EXPECT_EQ(d.options().fontPoints, 7);
+        }
+        // The label's size as the page divides it: A4 at 15 mm margins, 3 x 8.
+        d.orientation->setCurrentIndex(0);
+        d.labelColumns->setValue(3);
+        d.labelRows->setValue(8);
+        EXPECT_EQ(d.labelSummary->text(), QString::fromUtf8("3 × 8 tarraa, 60 × 33,4 mm"));
+        d.labelWidth->setValue(70);
+        d.labelHeight->setValue(37);
+        EXPECT_EQ(d.labelSummary->text(), QString::fromUtf8("3 × 8 tarraa, 70 × 37 mm"));
+        d.reject();
+    });
+    window->ui().printAction->trigger();
+    QApplication::processEvents();
+    expectDialogOpened();
+}
+
 TEST_F(PrintTest, UnderAFilterOnlyTheRowsShownArePrintedAndThePageSaysSo) {
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClicks(window->ui().filterBar->edit, "Vuosi>1909");
@@ -277,6 +358,132 @@ TEST_F(PrintTest, PrintingWithoutAPrinterSaysSo) {
     QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
     QApplication::processEvents();
     expectDialogOpened();
+}
+
+// A printer whose job is recorded instead of sent: whether it was sent to be printed
+// (ended without being aborted first) or aborted, and how many pages were begun.
+class RecordingPrintEngine : public QPaintEngine, public QPrintEngine {
+public:
+    RecordingPrintEngine()
+        : QPaintEngine(AllFeatures) {}
+    bool sent = false;
+    bool aborted = false;
+    int pages = 0;
+
+    bool begin(QPaintDevice*) override {
+        state_ = QPrinter::Active;
+        pages = 1;
+        return true;
+    }
+    bool end() override {
+        sent = state_ != QPrinter::Aborted;
+        state_ = QPrinter::Idle;
+        return true;
+    }
+    bool abort() override {
+        aborted = true;
+        state_ = QPrinter::Aborted;
+        return true;
+    }
+    bool newPage() override {
+        ++pages;
+        return true;
+    }
+    QPrinter::PrinterState printerState() const override { return state_; }
+    int metric(QPaintDevice::PaintDeviceMetric m) const override {
+        const QRect page = layout_.paintRectPixels(kDpi);
+        switch (m) {
+        case QPaintDevice::PdmWidth:
+            return page.width();
+        case QPaintDevice::PdmHeight:
+            return page.height();
+        case QPaintDevice::PdmWidthMM:
+            return int(page.width() * 25.4 / kDpi);
+        case QPaintDevice::PdmHeightMM:
+            return int(page.height() * 25.4 / kDpi);
+        case QPaintDevice::PdmDpiX:
+        case QPaintDevice::PdmDpiY:
+        case QPaintDevice::PdmPhysicalDpiX:
+        case QPaintDevice::PdmPhysicalDpiY:
+            return kDpi;
+        case QPaintDevice::PdmNumColors:
+            return INT_MAX;
+        case QPaintDevice::PdmDepth:
+            return 32;
+        case QPaintDevice::PdmDevicePixelRatio:
+            return 1;
+        case QPaintDevice::PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+    void setProperty(PrintEnginePropertyKey key, const QVariant& value) override {
+        if (key == PPK_QPageLayout)
+            layout_ = value.value<QPageLayout>();
+    }
+    QVariant property(PrintEnginePropertyKey key) const override {
+        if (key == PPK_QPageLayout)
+            return QVariant::fromValue(layout_);
+        if (key == PPK_Resolution)
+            return kDpi;
+        return {};
+    }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+private:
+    static constexpr int kDpi = 300;
+    QPrinter::PrinterState state_ = QPrinter::Idle;
+    QPageLayout layout_{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)};
+};
+
+class RecordingPrinter : public QPrinter {
+public:
+    RecordingPrinter() { setEngines(&engine, &engine); }
+    RecordingPrintEngine engine;
+};
+
+TEST(PrintJob, PeruutaAbortsThePrintersJobAndAFinishedReportEndsIt) {
+    GridModel grid;
+    grid.setCols(3);
+    grid.setRows(2001);
+    grid.setCell(1, 0, "Nimi");
+    for (int r = 1; r <= 2000; ++r)
+        grid.setCell(1, r, "Rivi" + std::to_string(r));
+    ReportInput input;
+    input.grid = &grid;
+    input.columns = {1};
+    input.rows = rowsWithText(grid);
+    {
+        RecordingPrinter printer;
+        int told = 0;
+        EXPECT_FALSE(printReport(printer, input, ReportOptions{}, [&](int done, int) {
+            ++told;
+            return done < 2;
+        }));
+        EXPECT_EQ(told, 2);
+        EXPECT_EQ(printer.engine.pages, 2);
+        EXPECT_TRUE(printer.engine.aborted);
+        EXPECT_FALSE(printer.engine.sent) << "the pages painted were sent to be printed";
+    }
+    {
+        RecordingPrinter printer;
+        int total = 0;
+        EXPECT_TRUE(printReport(printer, input, ReportOptions{}, [&](int, int pages) {
+            total = pages;
+            return true;
+        }));
+        EXPECT_GT(total, 2);
+        EXPECT_EQ(printer.engine.pages, total);
+        EXPECT_TRUE(printer.engine.sent);
+        EXPECT_FALSE(printer.engine.aborted);
+    }
 }
 
 } // namespace

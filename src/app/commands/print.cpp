@@ -75,7 +75,8 @@ void TRahat::printCatalogue(bool toPrinter) {
     }
     input.pictureFolder = PictureFolder;
     ReportOptions choices = loadPrintChoices();
-    choices.title = title();
+    // The catalogue's title as the window shows it, or the report's own name.
+    choices.title = title().isEmpty() ? QStringLiteral("Luettelo") : title();
     PrintDialog dialog(input, choices,
                        toPrinter ? PrintDialog::Output::Printer : PrintDialog::Output::Pdf, this);
     if (dialog.exec() != QDialog::Accepted || dialog.chosen() == PrintDialog::Output::None)
@@ -95,6 +96,7 @@ void TRahat::printCatalogue(bool toPrinter) {
             return;
         }
         QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(kReportDpi);
         printer.setDocName(options.title);
         if (!applyPageLayout(printer, options)) {
             // The printer keeps its own smallest margins; the paper and orientation stay.
@@ -105,7 +107,7 @@ void TRahat::printCatalogue(bool toPrinter) {
         if (ask.exec() != QDialog::Accepted)
             return;
         ReportProgressDialog progress(this, reportProgressDelayMs);
-        paintReport(printer, chosenInput, options, progress.progress());
+        printReport(printer, chosenInput, options, progress.progress());
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "reports/printchoices.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -32,6 +33,11 @@ QDoubleSpinBox* millimetres(QWidget* parent, double value, double most) {
 
 } // namespace
 
+bool printReport(QPrinter& printer, const ReportInput& input, const ReportOptions& options,
+                 const ReportProgress& progress) {
+    return paintReport(printer, input, options, progress, -1, [&printer] { printer.abort(); });
+}
+
 PrintDialog::PrintDialog(const ReportInput& input, const ReportOptions& choices, Output preferred,
                          QWidget* parent)
     : QDialog(parent)
@@ -49,6 +55,19 @@ PrintDialog::PrintDialog(const ReportInput& input, const ReportOptions& choices,
 
     title = new QLineEdit(choices.title, this);
     form->addRow(QStringLiteral("Otsikko:"), title);
+
+    fontSize = new QDoubleSpinBox(this);
+    fontSize->setRange(kLeastFontPoints, kMostFontPoints);
+    fontSize->setDecimals(1);
+    fontSize->setSingleStep(0.5);
+    fontSize->setSuffix(QStringLiteral(" pt"));
+    fontSize->setValue(choices.fontPoints);
+    form->addRow(QStringLiteral("Luettelon kirjasin:"), fontSize);
+
+    fieldTitles = new QCheckBox(QStringLiteral("Sarakkeiden nimet arvojen edessä"), this);
+    fieldTitles->setToolTip(QStringLiteral("Tarrat ja tuotesivut: \"Hinta: 31.63\""));
+    fieldTitles->setChecked(choices.fieldTitles);
+    form->addRow(QString(), fieldTitles);
 
     columns = new QListWidget(this);
     for (int c = 1; c < grid.cols(); ++c) {
@@ -109,15 +128,26 @@ PrintDialog::PrintDialog(const ReportInput& input, const ReportOptions& choices,
     size->addWidget(new QLabel(QStringLiteral("×"), labels));
     size->addWidget(labelHeight);
     labelForm->addRow(QStringLiteral("Tarran koko:"), size);
-    labelForm->addRow(new QLabel(QStringLiteral("Koko 0 × 0: sivu jaetaan tasan."), labels));
+    labelSummary = new QLabel(labels);
+    labelSummary->setObjectName(QStringLiteral("labelSummary"));
+    labelForm->addRow(labelSummary);
+
+    pages = new QLabel(this);
+    pages->setWordWrap(true);
+    fitButton = new QPushButton(this);
+    fitButton->setVisible(false);
+    connect(fitButton, &QPushButton::clicked, this, &PrintDialog::takeFitAdvice);
 
     auto* left = new QVBoxLayout;
     left->addLayout(form);
     left->addWidget(labels);
+    left->addWidget(pages);
+    left->addWidget(fitButton);
     left->addStretch(1);
 
     previewPrinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     previewPrinter_->setOutputFormat(QPrinter::PdfFormat);
+    previewPrinter_->setResolution(kReportDpi);
     preview = new QPrintPreviewWidget(previewPrinter_.get(), this);
     preview->setViewMode(QPrintPreviewWidget::SinglePageView);
     preview->setZoomMode(QPrintPreviewWidget::FitInView);
@@ -155,12 +185,22 @@ PrintDialog::PrintDialog(const ReportInput& input, const ReportOptions& choices,
     connect(paper, &QComboBox::currentIndexChanged, this, &PrintDialog::changed);
     connect(orientation, &QComboBox::currentIndexChanged, this, &PrintDialog::changed);
     connect(title, &QLineEdit::textChanged, this, &PrintDialog::changed);
+    connect(fieldTitles, &QCheckBox::toggled, this, &PrintDialog::changed);
     connect(columns, &QListWidget::itemChanged, this, &PrintDialog::changed);
     for (QDoubleSpinBox* box :
-         {margins[0], margins[1], margins[2], margins[3], labelWidth, labelHeight})
+         {margins[0], margins[1], margins[2], margins[3], labelWidth, labelHeight, fontSize})
         connect(box, &QDoubleSpinBox::valueChanged, this, &PrintDialog::changed);
     for (QSpinBox* box : {labelColumns, labelRows})
         connect(box, &QSpinBox::valueChanged, this, &PrintDialog::changed);
+    // The label's size follows every change at once: it is only arithmetic.
+    connect(paper, &QComboBox::currentIndexChanged, this, &PrintDialog::showLabelSummary);
+    connect(orientation, &QComboBox::currentIndexChanged, this, &PrintDialog::showLabelSummary);
+    for (QDoubleSpinBox* box :
+         {margins[0], margins[1], margins[2], margins[3], labelWidth, labelHeight})
+        connect(box, &QDoubleSpinBox::valueChanged, this, &PrintDialog::showLabelSummary);
+    for (QSpinBox* box : {labelColumns, labelRows})
+        connect(box, &QSpinBox::valueChanged, this, &PrintDialog::showLabelSummary);
+    showLabelSummary();
     labels->setEnabled(choices.kind == ReportKind::Labels);
     connect(kind, &QComboBox::currentIndexChanged, labels,
             [this, labels] { labels->setEnabled(options().kind == ReportKind::Labels); });
@@ -178,6 +218,8 @@ ReportOptions PrintDialog::options() const {
     o.marginsMm = QMarginsF(margins[0]->value(), margins[1]->value(), margins[2]->value(),
                             margins[3]->value());
     o.title = title->text();
+    o.fontPoints = fontSize->value();
+    o.fieldTitles = fieldTitles->isChecked();
     o.labelColumns = labelColumns->value();
     o.labelRows = labelRows->value();
     o.labelWidthMm = labelWidth->value();
@@ -209,7 +251,54 @@ void PrintDialog::paintPreview(QPrinter* printer) {
     const ReportOptions o = options();
     Report report(in, o, *printer);
     previewPageCount_ = report.pageCount();
+    previewFit_ = report.fit();
+    showFit();
     paintReport(*printer, in, o, {}, kPreviewPages);
+}
+
+namespace {
+
+// A length in mm as the dialog writes it: a decimal comma, no ",0".
+QString millimetreText(double mm) {
+    QString text = QString::number(mm, 'f', 1);
+    if (text.endsWith(QStringLiteral(".0")))
+        text.chop(2);
+    return text.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+} // namespace
+
+void PrintDialog::showLabelSummary() {
+    const ReportOptions o = options();
+    const QSizeF size = labelSizeMm(o);
+    labelSummary->setText(QStringLiteral("%1 × %2 tarraa, %3 × %4 mm")
+                              .arg(o.labelColumns)
+                              .arg(o.labelRows)
+                              .arg(millimetreText(size.width()), millimetreText(size.height())));
+}
+
+void PrintDialog::showFit() {
+    const ReportFit& fit = previewFit_;
+    pages->setText(fit.across > 1 ? QStringLiteral("%1 sivua: %2 sivua leveä ja %3 sivua pitkä.")
+                                        .arg(previewPageCount_)
+                                        .arg(fit.across)
+                                        .arg(fit.down)
+                   : previewPageCount_ == 1 ? QStringLiteral("1 sivu.")
+                                            : QStringLiteral("%1 sivua.").arg(previewPageCount_));
+    fitButton->setVisible(fit.advice != FitAdvice::None);
+    if (fit.advice == FitAdvice::Landscape)
+        fitButton->setText(QStringLiteral("Sarakkeet eivät mahdu: käännä vaakaan"));
+    else if (fit.advice == FitAdvice::SmallerFont)
+        fitButton->setText(QStringLiteral("Sarakkeet eivät mahdu: pienennä kirjasin (%1 pt)")
+                               .arg(kLeastFontPoints));
+}
+
+void PrintDialog::takeFitAdvice() {
+    if (previewFit_.advice == FitAdvice::Landscape)
+        orientation->setCurrentIndex(orientation->findData(int(QPageLayout::Landscape)));
+    else if (previewFit_.advice == FitAdvice::SmallerFont)
+        fontSize->setValue(kLeastFontPoints);
+    refreshPreview();
 }
 
 void PrintDialog::choose(Output output) {

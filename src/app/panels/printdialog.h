@@ -16,6 +16,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPrintPreviewWidget;
@@ -23,6 +24,13 @@ class QPrinter;
 class QPushButton;
 class QSpinBox;
 class QTimer;
+
+// Paints the report on a printer as its job. When progress stops it, the job is aborted
+// before the painter ends, so that the pages painted so far are not printed. (A print
+// engine that refuses to abort still sends them when its painter ends: Qt 6.4's CUPS
+// engine, which spools a PDF, is one.) False when progress stopped it.
+bool printReport(QPrinter& printer, const ReportInput& input, const ReportOptions& options,
+                 const ReportProgress& progress);
 
 class PrintDialog : public QDialog {
     Q_OBJECT
@@ -42,8 +50,9 @@ public:
     Output chosen() const { return chosen_; }
     // How many pages the preview shows at most: the first pages of a long report.
     static constexpr int kPreviewPages = 6;
-    // Pages in the report as the preview last laid it out.
+    // Pages in the report as the preview last laid it out, and how they meet the page.
     int previewPageCount() const { return previewPageCount_; }
+    ReportFit previewFit() const { return previewFit_; }
 
     QComboBox* kind = nullptr;
     QListWidget* columns = nullptr;
@@ -51,10 +60,15 @@ public:
     QComboBox* orientation = nullptr;
     QDoubleSpinBox* margins[4] = {}; // left, top, right, bottom
     QLineEdit* title = nullptr;
+    QDoubleSpinBox* fontSize = nullptr; // the list's text, in points
+    QCheckBox* fieldTitles = nullptr;   // labels and item pages: "Hinta: 31.63"
     QSpinBox* labelColumns = nullptr;
     QSpinBox* labelRows = nullptr;
     QDoubleSpinBox* labelWidth = nullptr;
     QDoubleSpinBox* labelHeight = nullptr;
+    QLabel* labelSummary = nullptr;   // "3 × 8 tarraa, 70 × 37 mm"
+    QLabel* pages = nullptr;          // how many pages wide and long the report is
+    QPushButton* fitButton = nullptr; // what to try when a list's columns do not fit
     QPrintPreviewWidget* preview = nullptr;
     QPushButton* printButton = nullptr;
     QPushButton* pdfButton = nullptr;
@@ -66,10 +80,14 @@ private:
     void choose(Output output);
     void changed();
     void paintPreview(QPrinter* printer);
+    void showLabelSummary();
+    void showFit();
+    void takeFitAdvice();
 
     ReportInput input_;
     std::unique_ptr<QPrinter> previewPrinter_;
     QTimer* refresh_ = nullptr;
     Output chosen_ = Output::None;
     int previewPageCount_ = 0;
+    ReportFit previewFit_;
 };
