@@ -139,7 +139,7 @@ TEST_F(PicturePanelTest, AMissingPictureIsSkippedButTheIndexMoves) {
     EXPECT_EQ(window->ui().picturePanel->Label3->text(), "3/3");
 }
 
-TEST_F(PicturePanelTest, ADamagedPictureIsReportedAndThePreviousStays) {
+TEST_F(PicturePanelTest, ADamagedPictureIsReportedAndNamedInThePanel) {
     picture("hyva", 800, 400);
     QFile bad(folder + "rikki.jpg");
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -152,6 +152,12 @@ TEST_F(PicturePanelTest, ADamagedPictureIsReportedAndThePreviousStays) {
     click(window->ui().picturePanel->Button2);
     EXPECT_EQ(window->ui().picturePanel->JPGImage1->pictureSize(), QSize(800, 400));
     EXPECT_EQ(window->ui().picturePanel->JPGImage1->geometry(), box);
+    EXPECT_EQ(panel().notice(), "rikki.jpg\nei voi näyttää") << "not the previous picture";
+    EXPECT_FALSE(panel().JPGImage1->isVisible());
+    click(window->ui().picturePanel->Button2);
+    EXPECT_EQ(panel().notice(), "");
+    EXPECT_TRUE(panel().JPGImage1->isVisible());
+    EXPECT_EQ(panel().panel1->caption(), "Kuva");
 }
 
 TEST_F(PicturePanelTest, DoubleClickOpensTheViewerAtNaturalSize) {
@@ -262,12 +268,12 @@ TEST_F(PicturePanelTest, AHostilePictureNeverKeepsTheWindowWaiting) {
     EXPECT_EQ(panel().JPGImage1->pictureSize(), QSize(800, 400));
     EXPECT_TRUE(panel().JPGImage1->isVisible());
 
-    // Waited for, it is refused by its scans, and the previous picture stays.
+    // Waited for, it is refused by its scans, and named in the panel.
     dialogs.expectError(tooManyScansText(mostScans({2048, 2048}, {})));
     QTest::keyClick(&grid(), Qt::Key_Up);
     EXPECT_EQ(grid().row(), 2);
     settle();
-    EXPECT_EQ(panel().JPGImage1->pictureSize(), QSize(800, 400));
+    EXPECT_EQ(panel().notice(), "kerrokset.jpg\nei voi näyttää");
 
     // The viewer refuses it silently, also without waiting.
     window->ui().nayta->naytakuva(folder + "kerrokset.jpg");

@@ -76,19 +76,20 @@ PicturePanel::PicturePanel(QWidget* parent)
     });
     connect(loader_, &PictureLoader::loaded, this, [this](const QString&, const JpegPicture& p) {
         slowWait_->stop();
-        notice_->hide();
+        hideNotice();
         JPGImage1->setPicture(p);
         JPGImage1->show();
         fitPictureBox();
         emit pictureShown();
     });
-    connect(loader_, &PictureLoader::failed, this, [this](const QString&, const QString& message) {
-        // The previous picture stays, as it was.
-        slowWait_->stop();
-        notice_->hide();
-        JPGImage1->setVisible(JPGImage1->hasPicture());
-        emit pictureFailed(message);
-    });
+    connect(loader_, &PictureLoader::failed, this,
+            [this](const QString& path, const QString& message) {
+                // The previous picture is kept as it was, but the panel says which
+                // picture of this row could not be shown rather than showing another.
+                slowWait_->stop();
+                showNotice(path, QStringLiteral("ei voi näyttää"));
+                emit pictureFailed(message);
+            });
 }
 
 bool PicturePanel::loading() const {
@@ -104,6 +105,12 @@ void PicturePanel::showNotice(const QString& path, const QString& state) {
     notice_->show();
     notice_->raise();
     JPGImage1->hide();
+    panel1->setCaption(QString()); // the notice stands where the caption would
+}
+
+void PicturePanel::hideNotice() {
+    notice_->hide();
+    panel1->setCaption(QStringLiteral("Kuva"));
 }
 
 void PicturePanel::setStepsVisible(bool several) {
@@ -115,7 +122,7 @@ void PicturePanel::setStepsVisible(bool several) {
 void PicturePanel::hidePictures() {
     loader_->cancel();
     slowWait_->stop();
-    notice_->hide();
+    hideNotice();
     panel1->hide();
     panel1->setToolTip(QString());
     Button2->setAccessibleName(QStringLiteral("Seuraava kuva"));

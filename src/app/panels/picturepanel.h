@@ -8,7 +8,7 @@
 // The pictures are decoded beside the window (pictures/pictureloader.h): the panel asks
 // for a picture and shows it when it arrives, and a picture that takes a while gives way
 // to its name and "ladataan…" meanwhile. A missing picture shows its name and
-// "puuttuu" in the panel.
+// "puuttuu" in the panel, one that cannot be read its name and "ei voi näyttää".
 
 #include "pictures/picturenames.h"
 
@@ -43,7 +43,7 @@ public:
     // The pictures of a row whose last cell holds `names`, looked up in `folder`: the
     // first one is shown, its name and "puuttuu" when its file is missing, or the panel
     // hides when the cell names none. A file that is no readable picture is reported by
-    // pictureFailed; the previous picture then stays.
+    // pictureFailed and named in the panel; JPGImage1 keeps the previous picture.
     void showRow(const QString& folder, std::string_view names);
     // Steps `step` pictures on, round the list; a missing file is skipped silently and
     // the next step goes on from it.
@@ -71,6 +71,7 @@ private:
     void showCounter();
     void showPicture(const QString& path);
     void showNotice(const QString& path, const QString& state);
+    void hideNotice();
     void setStepsVisible(bool several);
 
     PictureLoader* loader_ = nullptr;
