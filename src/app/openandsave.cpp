@@ -148,6 +148,8 @@ void TRahat::avaaTaulukko(CatalogueFormat format, const QString& path) {
 bool TRahat::openCatalogue(const QString& path, const std::optional<QString>& title) {
     openDialogName = path;
     const OpenOutcome outcome = avaamista(path);
+    // The cursor may stay on the same cell of other cells: the panel shows its row anew.
+    showRowPictures();
     if (outcome == OpenOutcome::Stopped)
         return false;
     // A failed read has emptied the open dialog's name, and FileName with it.
@@ -169,6 +171,7 @@ void TRahat::openPath(const QString& path) {
 void TRahat::emptyCatalogue() {
     closeFilter();
     doc_->clear();
+    showRowPictures();
 }
 
 bool TRahat::replaceConfirmed(const QString& path) {

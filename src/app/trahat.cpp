@@ -92,6 +92,11 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     connect(st->model(), &QAbstractItemModel::dataChanged, st->viewport(),
             qOverload<>(&QWidget::update));
 
+    // The two other windows, both hidden until a command shows them.
+    nayta = new Tnayta(this);
+    nayta->setObjectName(QStringLiteral("nayta"));
+    hakulomake = new Thakulomake(dialogs_, this);
+
     connectEditing();
     connectFiles();
     connectPictures();
@@ -105,11 +110,6 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     bind(importAction, &TRahat::avaaexcel);
     connectStatus();
     connectConveniences();
-
-    // The two other windows, both hidden until a command shows them.
-    nayta = new Tnayta(this);
-    nayta->setObjectName(QStringLiteral("nayta"));
-    hakulomake = new Thakulomake(dialogs_, this);
 
     luo();
 }
@@ -404,12 +404,17 @@ void TRahat::lataa() {
 void TRahat::runShowSequence() {
     st->setCol(2);
     st->setRow(2);
+    // Under a filter that hides row 2 the cursor goes to a row shown.
+    if (!rowMap_.shown(st->row()))
+        showRowMap();
     // A colour in the settings file that is no number is skipped and reported at the
     // end: the file list and the folder fallback load all the same.
     std::optional<ConversionError> badColour = readSettings();
     fileList->load();
     repaintGrid();
     applyPictureFolderFallback();
+    // The folder may have changed, and the cursor may not have moved.
+    showRowPictures();
     if (badColour)
         throw *badColour;
 }

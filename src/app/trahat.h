@@ -239,6 +239,9 @@ private:
     void seuraavakuva();
     void edellinenkuva();
     void kuva();
+    // The panel shows the pictures of the current row anew: after the cells, the folder
+    // or the rows shown changed under it.
+    void showRowPictures();
     // Photo files dropped on data row r: copied into the picture folder and named in the
     // row's last cell, one step of the history; the first of them is shown.
     void addDroppedPictures(int r, const QStringList& files);

@@ -26,14 +26,42 @@ namespace {
 // jumps back to the guarded call that was running (see runGuarded) with the message
 // code kept in the error manager. Warnings (damaged scan data, for instance) are not
 // shown: libjpeg carries on and the picture shows what could be read.
+// A picture refused by our own limits rather than by libjpeg jumps back the same way,
+// with its reason noted.
+enum class Refusal { None, TooManyScans, Stopped };
+
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    Refusal refusal = Refusal::None;
 };
 
 void jumpOnError(j_common_ptr cinfo) {
     auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
     std::longjmp(manager->jump, 1);
+}
+
+// libjpeg calls its progress monitor before each row of blocks that it reads or
+// decodes, and so before the first row of every scan: the scan number it has reached
+// is checked there, before any of that scan's data is decoded.
+struct ScanWatch {
+    jpeg_progress_mgr pub;
+    int mostScans = std::numeric_limits<int>::max();
+    const std::atomic<bool>* stop = nullptr;
+};
+
+void refuse(j_common_ptr cinfo, Refusal why) {
+    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    manager->refusal = why;
+    std::longjmp(manager->jump, 1);
+}
+
+void watchScans(j_common_ptr cinfo) {
+    const auto* watch = reinterpret_cast<const ScanWatch*>(cinfo->progress);
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > watch->mostScans)
+        refuse(cinfo, Refusal::TooManyScans);
+    if (watch->stop && watch->stop->load(std::memory_order_relaxed))
+        refuse(cinfo, Refusal::Stopped);
 }
 
 void ignoreMessage(j_common_ptr) {}
@@ -109,6 +137,9 @@ public:
         cinfo_.err = jpeg_std_error(&errors_.pub);
         errors_.pub.error_exit = jumpOnError;
         errors_.pub.output_message = ignoreMessage;
+        std::memset(&watch_.pub, 0, sizeof watch_.pub);
+        watch_.pub.progress_monitor = watchScans;
+        watch_.stop = limits.stop;
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo_); } // harmless if never created
     Decompressor(const Decompressor&) = delete;
@@ -121,8 +152,17 @@ public:
     // skips the frames in between without unwinding them, so steps must own nothing
     // that needs destroying: they work on plain data that the caller owns.
     template <class Steps> void runGuarded(Steps&& steps) {
-        if (guardedCall(&callSteps<Steps>, &steps) != 0)
-            throw PlatformError(jpegErrorText(errors_.pub.msg_code));
+        if (guardedCall(&callSteps<Steps>, &steps) == 0)
+            return;
+        switch (errors_.refusal) {
+        case Refusal::TooManyScans:
+            throw PlatformError(tooManyScansText(watch_.mostScans));
+        case Refusal::Stopped:
+            throw PlatformError(jpegStoppedText());
+        case Refusal::None:
+            break;
+        }
+        throw PlatformError(jpegErrorText(errors_.pub.msg_code));
     }
 
     // Reads the header, keeping the APP1 segments (EXIF), and refuses a picture that
@@ -134,12 +174,14 @@ public:
             // progressive picture, and stops with JERR_NO_BACKING_STORE instead.
             cinfo_.mem->max_memory_to_use = limits_.workingBytes;
             cinfo_.src = &source_.pub;
+            cinfo_.progress = &watch_.pub;
             jpeg_save_markers(&cinfo_, JPEG_APP0 + 1, 0xFFFF);
             jpeg_read_header(&cinfo_, TRUE);
         });
         const QSize stated = storedSize();
         if (qint64(stated.width()) * stated.height() > limits_.statedPixels)
             throw PlatformError(tooLargeText(stated));
+        watch_.mostScans = mostScans(stated, limits_);
     }
 
     QSize storedSize() const { return QSize(int(cinfo_.image_width), int(cinfo_.image_height)); }
@@ -172,6 +214,7 @@ private:
     FileSource source_;
     jpeg_decompress_struct cinfo_;
     ErrorManager errors_;
+    ScanWatch watch_;
 };
 
 // Chooses the smallest scale M/8 whose output covers the picture's drawn size. libjpeg
@@ -286,6 +329,11 @@ QSize jpegSize(const QString& path) {
     return decompressor.storedSize();
 }
 
+int mostScans(QSize stated, const JpegLimits& limits) {
+    const qint64 pixels = std::max<qint64>(qint64(stated.width()) * stated.height(), 1);
+    return int(std::clamp<qint64>(limits.scanPixels / pixels, 1, std::max(limits.scans, 1)));
+}
+
 QSize drawnSize(QSize picture, QSize box) {
     const qint64 w = std::max(picture.width(), 1);
     const qint64 h = std::max(picture.height(), 1);
@@ -322,6 +370,16 @@ QString jpegErrorText(int code) {
 
 QString outOfMemoryText() {
     return QStringLiteral("Kuvaa ei voinut näyttää: muisti ei riitä.");
+}
+
+QString tooManyScansText(int most) {
+    return QStringLiteral("Kuvaa ei näytetä: se on tallennettu useampana kuin %1 kerroksena, "
+                          "eikä sitä voi purkaa kohtuullisessa ajassa.")
+        .arg(most);
+}
+
+QString jpegStoppedText() {
+    return QStringLiteral("Kuvan lukeminen keskeytettiin.");
 }
 
 int exifOrientation(QByteArrayView app1) {

@@ -17,11 +17,17 @@
 // progressive file keeps the coefficients of the whole picture in memory whatever the
 // output scale. So a stated size over JpegLimits::statedPixels is refused before any
 // pixel is decoded, and libjpeg's own memory is capped at JpegLimits::workingBytes.
+// Each scan of a progressive file passes over the whole picture again, whatever the
+// output scale, and a scan can take a few dozen bytes: a small file of thousands of
+// scans keeps a decoder busy for minutes. So the scans are counted as they are read,
+// and a picture with more than JpegLimits::scans of them (or more scans than its size
+// allows within JpegLimits::scanPixels) is refused at the first scan too many.
 
 #include <QByteArrayView>
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <atomic>
 
 class QIODevice;
 
@@ -44,7 +50,19 @@ struct JpegLimits {
     // The most memory libjpeg may take for itself (its max_memory_to_use). A
     // progressive picture whose coefficients need more is refused as "JPEG error #N".
     long workingBytes = 768L << 20;
+    // The most scans a picture may have. Cameras and image programs write 1 to 3
+    // (sequential) or about 10 (progressive); encoders tuned for size, a few dozen.
+    int scans = 300;
+    // The most work: the stated pixels times the scans read. A picture of 2^28 pixels may
+    // have 16 scans, one of 16 megapixels 256.
+    qint64 scanPixels = qint64(1) << 32;
+    // When given and set (from any thread), the decoding stops at its next row of blocks
+    // and throws PlatformError(jpegStoppedText()): a picture no longer wanted.
+    const std::atomic<bool>* stop = nullptr;
 };
+
+// The most scans a picture of the given stated size may have within limits.
+int mostScans(QSize stated, const JpegLimits& limits);
 
 // Decodes the JPEG file at path. Grayscale, RGB, CMYK and YCCK pictures all come out
 // as RGB; baseline and progressive files are both read.
@@ -61,7 +79,8 @@ struct JpegLimits {
 // (N is libjpeg's message code, e.g. for an empty file or one that does not start like
 // a JPEG, or a progressive picture that needs more than limits.workingBytes);
 // fileError(FileStep::Open, ...) when the file cannot be opened; tooLargeText(size) when
-// the header states more than limits.statedPixels; outOfMemoryText() when the decoded
+// the header states more than limits.statedPixels; tooManyScansText(mostScans(...)) at the
+// first scan past the limit, before it is decoded; outOfMemoryText() when the decoded
 // pixels would not fit in memory (or exceed kMaxJpegPixels). Damage inside the compressed data
 // after the header is not an error: libjpeg fills in what is missing and the rest of the picture
 // shows, as in other picture viewers.
@@ -91,6 +110,9 @@ QString tooLargeText(QSize stated);
 // no JPEG at all to whoever is asked for help.
 QString jpegErrorText(int code);
 QString outOfMemoryText();
+// The error for a picture with more scans than most (and nothing more is read of it).
+QString tooManyScansText(int most);
+QString jpegStoppedText();
 
 // The orientation (1 to 8) in the EXIF data of an APP1 segment ("Exif\0\0" and the
 // TIFF structure), read with libexif; 1 when there is none or it is out of range.

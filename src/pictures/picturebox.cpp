@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <cmath>
 
 QRect pictureBoxBounds(int width, int height) {
     if (width <= 0 || height <= 0)
@@ -33,4 +34,31 @@ QRect shrinkToFit(QSize picture, QSize area) {
     if (areaW * h <= areaH * w)
         return QRect(0, 0, int(areaW), int(h * areaW / w));
     return QRect(0, 0, int(w * areaH / h), int(areaH));
+}
+
+QRect viewerGeometry(QSize picture, QRect screen, QRect available) {
+    const QSize margin(20, 40);
+    QSize outer = picture + margin;
+    if (outer.width() <= available.width() && outer.height() <= available.height()) {
+        QRect place(screen.x() + screen.width() / 2 - outer.width() / 2,
+                    screen.y() + screen.height() / 2 - outer.height() / 2, outer.width(),
+                    outer.height());
+        place.moveLeft(
+            std::clamp(place.left(), available.left(), available.right() + 1 - outer.width()));
+        place.moveTop(
+            std::clamp(place.top(), available.top(), available.bottom() + 1 - outer.height()));
+        return place;
+    }
+    outer = shrinkToFit(picture, (available.size() - margin).expandedTo({1, 1})).size() + margin;
+    return QRect(available.x() + (available.width() - outer.width()) / 2,
+                 available.y() + (available.height() - outer.height()) / 2, outer.width(),
+                 outer.height());
+}
+
+int viewerScalePercent(QSize picture, QSize drawn) {
+    if (picture.isEmpty() || drawn == picture)
+        return 100;
+    const double scale = std::min(double(drawn.width()) / picture.width(),
+                                  double(drawn.height()) / picture.height());
+    return std::clamp(int(std::lround(scale * 100)), 1, 99);
 }

@@ -26,3 +26,18 @@ inline QRect pictureBoxBounds(QSize picture) {
 // corner is (0, 0): the picture's natural size when it fits, else shrunk, keeping its
 // proportions, until it just fits (the shrunk side drops its remainder). Never enlarged.
 QRect shrinkToFit(QSize picture, QSize area);
+
+// The viewer's outer rectangle (its frame included) for a picture of the given natural
+// size on a screen whose whole area is screen and whose area left by the desktop's
+// panels is available. The window is the picture + 20 x + 40 (room for the frame and
+// the small caption), its left half the screen's width less half its own, and its top
+// likewise, each half dropping its remainder. A window that would not fit the available
+// area is made smaller, keeping the picture's proportions (shrinkToFit of it into the
+// available area less 20 x 40), and centred in the available area; one that fits but
+// stands out of it (a panel at the screen's edge) is moved into it.
+QRect viewerGeometry(QSize picture, QRect screen, QRect available);
+
+// The scale, in whole percent, at which the viewer draws a picture of the given natural
+// size as drawn: 100 when it is drawn at its own size, else rounded, but at most 99 and
+// at least 1.
+int viewerScalePercent(QSize picture, QSize drawn);

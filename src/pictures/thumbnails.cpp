@@ -237,8 +237,8 @@ bool writeThumbnail(const QString& folder, const QImage& image, const QString& p
     return true;
 }
 
-JpegPicture loadPictureForBox(const QString& path, QSize box) {
-    const JpegHeader header = readJpegHeader(path);
+JpegPicture loadPictureForBox(const QString& path, QSize box, const JpegLimits& limits) {
+    const JpegHeader header = readJpegHeader(path, limits);
     const QSize shown = header.shown();
     const QSize needed = drawnSize(shown, box).boundedTo(shown);
     const QFileInfo info(path);
@@ -261,7 +261,7 @@ JpegPicture loadPictureForBox(const QString& path, QSize box) {
     }
 
     const QSize xlarge(kXLargeThumbnail, kXLargeThumbnail);
-    JpegPicture picture = decodeJpeg(path, box.expandedTo(xlarge));
+    JpegPicture picture = decodeJpeg(path, box.expandedTo(xlarge), limits);
     if (!freshXLarge) {
         const QImage& image = picture.image;
         const QImage thumbnail =

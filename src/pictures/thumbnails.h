@@ -45,5 +45,5 @@ bool writeThumbnail(const QString& folder, const QImage& image, const QString& p
 // otherwise decoded (DCT-scaled to cover an x-large thumbnail as well as the box) and
 // the x-large thumbnail written for the next time. The size and orientation always come
 // from the picture's own header, and a thumbnail of another shape than the picture's
-// (within a pixel) is written again. Throws PlatformError as decodeJpeg does.
-JpegPicture loadPictureForBox(const QString& path, QSize box);
+// (within a pixel) is written again. Throws PlatformError as decodeJpeg does, with limits.
+JpegPicture loadPictureForBox(const QString& path, QSize box, const JpegLimits& limits = {});

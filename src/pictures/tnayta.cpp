@@ -1,13 +1,15 @@
 #include "pictures/tnayta.h"
 
 #include "pictures/picturebox.h"
+#include "pictures/pictureloader.h"
 #include "pictures/picturenames.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <exception>
 #include <utility>
 
 // The image area: the picture drawn from the top-left corner at its natural size,
@@ -25,6 +27,7 @@ public:
         update();
     }
     QSize pictureSize() const { return picture_.size; }
+    QSize decodedSize() const { return picture_.image.size(); }
     QRect pictureRect() const { return shrinkToFit(picture_.size, size()); }
 
 protected:
@@ -68,33 +71,59 @@ Tnayta::Tnayta(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(JPGImage1);
+
+    loader_ = new PictureLoader(this);
+    connect(loader_, &PictureLoader::loaded, this,
+            [this](const QString& path, const JpegPicture& p) {
+                showPicture(path, p);
+                emit pictureReady(true);
+            });
+    // The viewer does not report pictures it cannot show.
+    connect(loader_, &PictureLoader::failed, this, [this] { emit pictureReady(false); });
 }
 
-bool Tnayta::naytakuva(const QString& path) {
-    JpegPicture picture;
-    try {
-        picture = decodeJpeg(path);
-    } catch (const std::exception&) {
-        return false; // the viewer does not report pictures it cannot show
-    }
-    const QSize natural = picture.size;
-    JPGImage1->setPicture(std::move(picture));
+void Tnayta::naytakuva(const QString& path) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    // Never more pixels than the screen can show: a picture larger than the screen is
+    // decoded at the smallest eighth of its size that covers the screen.
+    const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
+    const QSize box = (QSizeF(available.size() - QSize(20, 40)) * dpr).toSize().expandedTo({1, 1});
+    loader_->load(path,
+                  [path, box](const JpegLimits& limits) { return decodeJpeg(path, box, limits); });
+}
 
-    const QSize outer(natural.width() + 20, natural.height() + 40);
+void Tnayta::showPicture(const QString& path, const JpegPicture& picture) {
+    const QSize natural = picture.size;
+    name_ = QFileInfo(path).fileName();
+    JPGImage1->setPicture(picture);
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect desk = screen ? screen->geometry() : QRect();
+    const QRect available = screen ? screen->availableGeometry() : desk;
+    const QRect outer = viewerGeometry(natural, desk, available);
     const QRect frame = frameGeometry();
     const QRect client = geometry();
     resize(outer.width() - (frame.width() - client.width()),
            outer.height() - (frame.height() - client.height()));
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect desk = screen ? screen->geometry() : QRect();
     // move() places a window by its outer (frame) corner.
-    move(desk.x() + desk.width() / 2 - outer.width() / 2,
-         desk.y() + desk.height() / 2 - outer.height() / 2);
-    setWindowTitle(QStringLiteral("Jpg %1 x %2").arg(natural.width()).arg(natural.height()));
+    move(outer.topLeft());
     show();
+    updateTitle(); // once shown, the image area has its size
     raise();
     activateWindow();
-    return true;
+}
+
+void Tnayta::updateTitle() {
+    if (name_.isEmpty())
+        return;
+    const QSize natural = JPGImage1->pictureSize();
+    QString title =
+        QStringLiteral("%1 – %2 × %3").arg(name_).arg(natural.width()).arg(natural.height());
+    const int percent = viewerScalePercent(natural, JPGImage1->pictureRect().size());
+    if (percent != 100)
+        title += QStringLiteral(", %1 %").arg(percent);
+    setWindowTitle(title);
 }
 
 bool Tnayta::showIfExists(const QString& path) {
@@ -104,12 +133,19 @@ bool Tnayta::showIfExists(const QString& path) {
     return true;
 }
 
+bool Tnayta::loading() const {
+    return loader_->busy();
+}
+
 void Tnayta::piilota() {
     hide();
 }
 
 QSize Tnayta::pictureSize() const {
     return JPGImage1->pictureSize();
+}
+QSize Tnayta::decodedSize() const {
+    return JPGImage1->decodedSize();
 }
 QRect Tnayta::pictureRect() const {
     return JPGImage1->pictureRect();
@@ -122,4 +158,30 @@ bool Tnayta::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate)
         piilota();
     return QWidget::event(event);
+}
+
+void Tnayta::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        piilota();
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        emit stepRequested(+1);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        emit stepRequested(-1);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void Tnayta::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The scale in the caption follows the window's size.
+    updateTitle();
 }

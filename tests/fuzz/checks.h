@@ -260,6 +260,8 @@ inline JpegLimits fuzzJpegLimits() {
     JpegLimits limits;
     limits.statedPixels = qint64(1) << 20; // 4 MiB of pixels: a 1024 x 1024 picture
     limits.workingBytes = 64L << 20;
+    // A megapixel of 64 scans, a small picture of the usual 300: within the run's second.
+    limits.scanPixels = qint64(1) << 26;
     return limits;
 }
 

@@ -4,14 +4,17 @@
 #include "platform/handler.h"
 #include "testjpeg.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include <jerror.h>
 
@@ -343,4 +346,88 @@ TEST_F(JpegDecoding, ProgressivePictureNeedsItsCoefficientsWithinTheWorkingMemor
     const JpegPicture p = decodeJpeg(path("p.jpg"), kPictureBox);
     EXPECT_EQ(p.image.size(), QSize(250, 250));
     expectQuadrants(p.image);
+}
+
+// Each scan of a progressive picture is a pass over all of it, and a scan can take a few
+// dozen bytes: a picture of many scans is refused at the first scan past the limit, and
+// nothing after that scan's header is read (the source reads 64 KiB ahead at most).
+TEST_F(JpegDecoding, PictureOfTooManyScansIsRefusedAtTheFirstScanPastTheLimit) {
+    JpegLimits tenScans;
+    tenScans.scanPixels = 256 * 256 * 10;
+    struct Case {
+        const char* name;
+        int side;
+        int scans;
+        JpegLimits limits;
+        int most; // the scans let through; more are refused
+    };
+    const Case cases[] = {
+        {"at the limit", 256, 300, {}, 300},
+        {"one past the limit", 256, 301, {}, 300},
+        {"a hundred thousand scans", 256, 100000, {}, 300},
+        {"the work limit: ten scans of this size", 256, 10, tenScans, 10},
+        {"the work limit: one past", 256, 11, tenScans, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = testjpeg::manyScans(path("s.jpg"), c.side, c.side, c.scans);
+        const std::vector<qsizetype> starts = testjpeg::scanStarts(bytes);
+        ASSERT_EQ(int(starts.size()), c.scans);
+        ASSERT_EQ(mostScans({c.side, c.side}, c.limits), c.most);
+        QBuffer device;
+        device.setData(bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        if (c.scans <= c.most) {
+            const JpegPicture p = decodeJpeg(device, kPictureBox, c.limits);
+            EXPECT_EQ(p.size, QSize(c.side, c.side));
+            // The repeated scan refines nothing more: the picture is the one first written,
+            // its four quadrants four greys.
+            const QImage first = decodeJpeg(path("s.jpg"), kPictureBox).image;
+            ASSERT_EQ(p.image.size(), first.size());
+            const int w = first.width(), h = first.height();
+            std::set<int> greys;
+            for (QPoint at : {QPoint(w / 4, h / 4), QPoint(3 * w / 4, h / 4),
+                              QPoint(w / 4, 3 * h / 4), QPoint(3 * w / 4, 3 * h / 4)}) {
+                EXPECT_NEAR(qGray(p.image.pixel(at)), qGray(first.pixel(at)), 4);
+                greys.insert(qGray(first.pixel(at)) / 16);
+            }
+            EXPECT_EQ(greys.size(), 4u);
+            continue;
+        }
+        EXPECT_EQ(errorText([&] { decodeJpeg(device, kPictureBox, c.limits); }),
+                  tooManyScansText(c.most));
+        EXPECT_LE(device.pos(), starts[size_t(c.most)] + 64 * 1024)
+            << "bytes read of " << bytes.size();
+    }
+}
+
+TEST_F(JpegDecoding, ScansAllowedShrinkWithThePictureSize) {
+    const struct {
+        QSize stated;
+        int most;
+    } cases[] = {
+        {{640, 480}, 300},   {{4096, 4096}, 256}, {{16384, 16384}, 16},
+        {{65000, 65000}, 1}, {{0, 0}, 300},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mostScans(c.stated, {}), c.most)
+            << c.stated.width() << " x " << c.stated.height();
+    JpegLimits none;
+    none.scans = 0;
+    EXPECT_EQ(mostScans({16, 16}, none), 1) << "a sequential picture always has its one scan";
+}
+
+// A picture no longer wanted (the user has moved on) stops at the next row of blocks.
+TEST_F(JpegDecoding, StopFlagEndsTheDecoding) {
+    const QByteArray bytes = testjpeg::manyScans(path("s.jpg"), 256, 256, 200);
+    std::atomic<bool> stop{true};
+    JpegLimits limits;
+    limits.stop = &stop;
+    QBuffer device;
+    device.setData(bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    EXPECT_EQ(errorText([&] { decodeJpeg(device, kPictureBox, limits); }), jpegStoppedText());
+    stop = false;
+    device.seek(0);
+    EXPECT_EQ(decodeJpeg(device, kPictureBox, limits).size, QSize(256, 256));
 }

@@ -58,3 +58,46 @@ TEST(PictureBox, ViewerShrinksProportionallyAndNeverEnlarges) {
         EXPECT_EQ(r.size(), c.drawn) << c.name;
     }
 }
+
+TEST(ViewerGeometry, FitsTheAvailableAreaAndKeepsAFittingPictureWhereItWas) {
+    const QRect screen(0, 0, 1024, 768);
+    const struct {
+        const char* name;
+        QSize picture;
+        QRect available;
+        QRect outer;
+    } cases[] = {
+        {"fits: the middle of the screen", {640, 480}, screen, {182, 124, 660, 520}},
+        {"fits: odd halves drop their remainder", {641, 481}, screen, {182, 124, 661, 521}},
+        {"fits, but a panel at the left: moved right of it",
+         {880, 400},
+         {100, 0, 924, 768},
+         {100, 164, 900, 440}},
+        // 3000 x 2000 into 1004 x 698 (the area less 20 x 40): 1004 x 669.
+        {"too large: shrunk, centred in the available area",
+         {3000, 2000},
+         {0, 0, 1024, 738},
+         {0, 14, 1024, 709}},
+        {"long and low: shrunk by the width", {4000, 100}, screen, {0, 351, 1024, 65}},
+        {"exactly the available area", {1004, 728}, screen, {0, 0, 1024, 768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(viewerGeometry(c.picture, screen, c.available), c.outer);
+    }
+}
+
+TEST(ViewerGeometry, ScalePercentIsRoundedAndNeverSaysFullSizeWhenShrunk) {
+    const struct {
+        QSize picture;
+        QSize drawn;
+        int percent;
+    } cases[] = {
+        {{640, 480}, {640, 480}, 100},   {{3000, 2000}, {1260, 840}, 42},
+        {{1000, 1000}, {999, 999}, 99},  {{10000, 10000}, {50, 50}, 1},
+        {{3000, 2000}, {1004, 669}, 33},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(viewerScalePercent(c.picture, c.drawn), c.percent)
+            << c.picture.width() << " x " << c.picture.height();
+}

@@ -240,4 +240,36 @@ inline QByteArray hugeProgressive(const QString& scratch, int width, int height)
     return bytes;
 }
 
+// The offsets of the scans' start markers (SOS) in a JPEG file. Entropy-coded data
+// stuffs every 0xFF with a zero, so 0xFF 0xDA is a marker wherever it stands.
+inline std::vector<qsizetype> scanStarts(const QByteArray& bytes) {
+    std::vector<qsizetype> starts;
+    for (qsizetype at = bytes.indexOf("\xff\xda"); at >= 0; at = bytes.indexOf("\xff\xda", at + 2))
+        starts.push_back(at);
+    return starts;
+}
+
+// A progressive grayscale picture of width x height (quadrants, flat, so a scan over it
+// takes a few dozen bytes) whose last scan is repeated until the file holds `scans` of
+// them: what an attacker sends to keep a decoder busy. libjpeg takes a repeated refinement
+// for damage that it carries on through, so only a limit on the scans stops it.
+inline QByteArray manyScans(const QString& scratch, int width, int height, int scans) {
+    writeGray(scratch, quadrants(width, height), {75, true});
+    QFile file(scratch);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + scratch.toStdString());
+    QByteArray bytes = file.readAll();
+    const std::vector<qsizetype> starts = scanStarts(bytes);
+    if (starts.empty() || !bytes.endsWith("\xff\xd9") || int(starts.size()) > scans)
+        throw std::runtime_error("not a progressive picture of fewer scans");
+    const qsizetype end = bytes.size() - 2;
+    const QByteArray last = bytes.mid(starts.back(), end - starts.back());
+    QByteArray more;
+    more.reserve(last.size() * (scans - qsizetype(starts.size())));
+    for (int n = int(starts.size()); n < scans; ++n)
+        more.append(last);
+    bytes.insert(end, more);
+    return bytes;
+}
+
 } // namespace testjpeg

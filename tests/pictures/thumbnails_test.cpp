@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -472,4 +473,34 @@ TEST_F(SharedThumbnails, ThumbnailIsOfThePictureAsShown) {
     EXPECT_EQ(again.size, QSize(2048, 4096));
     EXPECT_EQ(again.orientation, 6);
     expectQuadrants(again.image);
+}
+
+// The panel and the reports load pictures this way: a picture of too many scans is
+// refused here too, and leaves no thumbnail behind; a stop flag set ends the loading.
+TEST_F(SharedThumbnails, APictureOfTooManyScansIsRefusedAndLeavesNoThumbnail) {
+    const QString file = pictures.filePath("kerrokset.jpg");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(testjpeg::manyScans(pictures.filePath("s.jpg"), 256, 256, 1000));
+    }
+    try {
+        loadPictureForBox(file, kPictureBox);
+        ADD_FAILURE() << "loaded";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.text(), tooManyScansText(300));
+    }
+    EXPECT_FALSE(QFile::exists(thumbnail(file)));
+
+    const QString good = photo("hyva.jpg", 640, 480);
+    std::atomic<bool> stop{true};
+    JpegLimits limits;
+    limits.stop = &stop;
+    try {
+        loadPictureForBox(good, kPictureBox, limits);
+        ADD_FAILURE() << "loaded though stopped";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.text(), jpegStoppedText());
+    }
+    EXPECT_FALSE(QFile::exists(thumbnail(good)));
 }

@@ -14,6 +14,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <unistd.h>
@@ -105,6 +106,8 @@ TEST_F(PictureDropTest, DroppedPhotosAreCopiedNamedAndShownAsOneStep) {
 
     EXPECT_EQ(grid().row(), 3);
     EXPECT_EQ(window->ui().picturePanel->CurrentPicture(), folder + "IMG_0001.jpg");
+    // Decoded beside the window.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->ui().picturePanel->loading(); }, 60000));
     EXPECT_EQ(window->ui().picturePanel->JPGImage1->pictureSize(), QSize(640, 480));
     EXPECT_EQ(window->ui().picturePanel->Label3->text(), "2/4");
     EXPECT_TRUE(window->Modified());

@@ -25,6 +25,18 @@ void TRahat::connectPictures() {
             [this] { command([this] { edellinenkuva(); }); });
     connect(picturePanel, &PicturePanel::viewRequested, this,
             [this] { command([this] { kuva(); }); });
+    // A picture decoded beside the window that cannot be read is reported as the
+    // command that asked for it would have.
+    connect(picturePanel, &PicturePanel::pictureFailed, this,
+            [this](const QString& message) { dialogs_.error(message); });
+    // The viewer's keys step through the row's pictures as the panel's buttons do, and
+    // the viewer follows.
+    connect(nayta, &Tnayta::stepRequested, this, [this](int step) {
+        command([this, step] {
+            step > 0 ? seuraavakuva() : edellinenkuva();
+            kuva();
+        });
+    });
     new PictureDropTarget(st, [this](int r, const QStringList& files) {
         command([this, r, &files] { addDroppedPictures(r, files); });
     });
@@ -36,6 +48,10 @@ void TRahat::seuraavakuva() {
 
 void TRahat::edellinenkuva() {
     picturePanel->stepPictures(-1);
+}
+
+void TRahat::showRowPictures() {
+    picturePanel->showRow(PictureFolder, st->model()->cell(st->colCount() - 1, st->row()));
 }
 
 void TRahat::kuva() {

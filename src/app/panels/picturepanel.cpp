@@ -1,13 +1,16 @@
 #include "app/panels/picturepanel.h"
 
 #include "pictures/picturebox.h"
+#include "pictures/pictureloader.h"
 #include "pictures/picturenames.h"
 #include "pictures/pictureview.h"
 #include "pictures/thumbnails.h"
 #include "platform/formparts.h"
 #include "platform/xiwidgets.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -15,6 +18,8 @@ namespace {
 // Where the panel sits in the bottom panel, and where its parts sit in it.
 constexpr QPoint kOrigin(200, 2);
 constexpr QPoint kPanel1(239, 2);
+// A picture decoded within this time replaces the previous one without a flicker.
+constexpr int kSlowPictureMs = 150;
 
 } // namespace
 
@@ -53,10 +58,73 @@ PicturePanel::PicturePanel(QWidget* parent)
     JPGImage1 = new PictureView(panel1);
     JPGImage1->setGeometry(1, 1, 400, 200);
 
+    notice_ = new QLabel(panel1);
+    notice_->setObjectName(QStringLiteral("kuvanTila"));
+    notice_->setGeometry(1, 1, 400, 200);
+    notice_->setAlignment(Qt::AlignCenter);
+    notice_->setWordWrap(true);
+    notice_->setFont(pixelFont(16));
+    notice_->hide();
+
     connect(JPGImage1, &PictureView::doubleClicked, this, &PicturePanel::viewRequested);
+
+    loader_ = new PictureLoader(this);
+    slowWait_ = new QTimer(this);
+    slowWait_->setSingleShot(true);
+    slowWait_->setInterval(kSlowPictureMs);
+    connect(slowWait_, &QTimer::timeout, this, [this] {
+        if (loader_->busy())
+            showNotice(loader_->path(), QStringLiteral("ladataan…"));
+    });
+    connect(loader_, &PictureLoader::loaded, this, [this](const QString&, const JpegPicture& p) {
+        slowWait_->stop();
+        hideNotice();
+        JPGImage1->setPicture(p);
+        JPGImage1->show();
+        fitPictureBox();
+        emit pictureShown();
+    });
+    connect(loader_, &PictureLoader::failed, this,
+            [this](const QString& path, const QString& message) {
+                // The previous picture is kept as it was, but the panel says which
+                // picture of this row could not be shown rather than showing another.
+                slowWait_->stop();
+                showNotice(path, QStringLiteral("ei voi näyttää"));
+                emit pictureFailed(message);
+            });
+}
+
+bool PicturePanel::loading() const {
+    return loader_->busy();
+}
+
+QString PicturePanel::notice() const {
+    return notice_->isVisible() ? notice_->text() : QString();
+}
+
+void PicturePanel::showNotice(const QString& path, const QString& state) {
+    notice_->setText(QFileInfo(path).fileName() + u'\n' + state);
+    notice_->show();
+    notice_->raise();
+    JPGImage1->hide();
+    panel1->setCaption(QString()); // the notice stands where the caption would
+}
+
+void PicturePanel::hideNotice() {
+    notice_->hide();
+    panel1->setCaption(QStringLiteral("Kuva"));
+}
+
+void PicturePanel::setStepsVisible(bool several) {
+    Label3->setVisible(several);
+    Button1->setVisible(several);
+    Button2->setVisible(several);
 }
 
 void PicturePanel::hidePictures() {
+    loader_->cancel();
+    slowWait_->stop();
+    hideNotice();
     panel1->hide();
     panel1->setToolTip(QString());
     Button2->setAccessibleName(QStringLiteral("Seuraava kuva"));
@@ -77,12 +145,18 @@ void PicturePanel::showCounter() {
 void PicturePanel::showPicture(const QString& path) {
     panel1->show();
     panel1->setToolTip(QStringLiteral("Isompi kuva klikkaamalla!"));
-    // A file that is no readable picture raises here: the previous picture stays and
-    // the box is not fitted again.
     // A fresh thumbnail of the desktop's stands in for decoding when it is large enough.
-    JPGImage1->setPicture(loadPictureForBox(path, kPictureBox));
-    JPGImage1->show();
-    fitPictureBox();
+    // A file that is no readable picture fails: the previous picture stays and the box
+    // is not fitted again.
+    loader_->load(path, [path](const JpegLimits& limits) {
+        return loadPictureForBox(path, kPictureBox, limits);
+    });
+    // What the panel said of another picture goes at once; a picture stays until the
+    // next one arrives, unless that takes a while.
+    if (notice_->isVisible())
+        showNotice(path, QStringLiteral("ladataan…"));
+    else
+        slowWait_->start();
 }
 
 void PicturePanel::showRow(const QString& folder, std::string_view names) {
@@ -96,14 +170,20 @@ void PicturePanel::showRow(const QString& folder, std::string_view names) {
     finder_.beginRow();
     pictureFiles_ = finder_.findAll(folder, names);
     if (!pictureFileExists(pictureFiles_.first())) {
-        hidePictures();
+        // Said in the panel, and the steps reach the row's other pictures. The viewer
+        // finds nothing to show of it.
+        loader_->cancel();
+        slowWait_->stop();
+        currentPicture_ = pictureFiles_.first();
+        setStepsVisible(pictureFiles_.size() >= 2);
+        showCounter();
+        panel1->show();
+        panel1->setToolTip(QString());
+        showNotice(currentPicture_, QStringLiteral("puuttuu"));
         return;
     }
     currentPicture_ = pictureFiles_.first();
-    bool several = pictureFiles_.size() >= 2;
-    Label3->setVisible(several);
-    Button1->setVisible(several);
-    Button2->setVisible(several);
+    setStepsVisible(pictureFiles_.size() >= 2);
     showCounter();
     showPicture(currentPicture_);
 }
@@ -128,10 +208,7 @@ void PicturePanel::showPictureAt(int index) {
     const QString& path = pictureFiles_.at(index);
     if (!pictureFileExists(path))
         return;
-    const bool several = pictureFiles_.size() >= 2;
-    Label3->setVisible(several);
-    Button1->setVisible(several);
-    Button2->setVisible(several);
+    setStepsVisible(pictureFiles_.size() >= 2);
     showCounter();
     currentPicture_ = path;
     showPicture(path);

@@ -4,6 +4,11 @@
 // Button1 (previous), with the counter Label3 ("2/3") while the row has several. The
 // window runs the buttons' steps and, on viewRequested (a double-click on the
 // picture), the viewer, each as a command of its own.
+//
+// The pictures are decoded beside the window (pictures/pictureloader.h): the panel asks
+// for a picture and shows it when it arrives, and a picture that takes a while gives way
+// to its name and "ladataan…" meanwhile. A missing picture shows its name and
+// "puuttuu" in the panel, one that cannot be read its name and "ei voi näyttää".
 
 #include "pictures/picturenames.h"
 
@@ -13,8 +18,10 @@
 #include <string_view>
 
 class QLabel;
+class QTimer;
 class QToolButton;
 class TXiPanel;
+class PictureLoader;
 class PictureView;
 
 class PicturePanel : public QWidget {
@@ -34,8 +41,9 @@ public:
     const QString& CurrentPicture() const { return currentPicture_; }
 
     // The pictures of a row whose last cell holds `names`, looked up in `folder`: the
-    // first one is shown, or the panel hides when there is none or its file is missing.
-    // A file that is no readable picture raises; the previous picture then stays.
+    // first one is shown, its name and "puuttuu" when its file is missing, or the panel
+    // hides when the cell names none. A file that is no readable picture is reported by
+    // pictureFailed and named in the panel; JPGImage1 keeps the previous picture.
     void showRow(const QString& folder, std::string_view names);
     // Steps `step` pictures on, round the list; a missing file is skipped silently and
     // the next step goes on from it.
@@ -46,14 +54,29 @@ public:
     // Fits JPGImage1 into its box by the picture's size.
     void fitPictureBox();
 
+    // Whether a picture asked for has not arrived yet.
+    bool loading() const;
+    // The text shown instead of a picture (a missing one's name and "puuttuu"), or empty.
+    QString notice() const;
+
 signals:
     void viewRequested();
+    // The picture asked for arrived and is shown.
+    void pictureShown();
+    // The picture asked for could not be read; message says why.
+    void pictureFailed(const QString& message);
 
 private:
     void hidePictures();
     void showCounter();
     void showPicture(const QString& path);
+    void showNotice(const QString& path, const QString& state);
+    void hideNotice();
+    void setStepsVisible(bool several);
 
+    PictureLoader* loader_ = nullptr;
+    QLabel* notice_ = nullptr;   // over the box: a name and what became of its picture
+    QTimer* slowWait_ = nullptr; // a picture not there by then shows its name meanwhile
     PictureFinder finder_;
     QStringList pictureFiles_;
     int pictureIndex_ = 0;
