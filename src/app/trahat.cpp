@@ -108,6 +108,7 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     connectPrint();
     connectFilter();
     bind(importAction, &TRahat::avaaexcel);
+    connectReplace();
     connectStatus();
     connectConveniences();
 
@@ -237,6 +238,12 @@ void TRahat::buildMenus() {
     muokkaa->addSeparator();
     filterAction =
         add(muokkaa, QStringLiteral("Suodata…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    replaceAction =
+        add(muokkaa, QStringLiteral("Etsi ja korvaa…"), QKeySequence(Qt::CTRL | Qt::Key_H));
+    fillSelectionAction = add(muokkaa, QStringLiteral("Täytä valinta"));
+    fillSelectionAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    fillDownAction = add(muokkaa, QStringLiteral("Täytä alas"), QKeySequence(Qt::CTRL | Qt::Key_D));
     muokkaa->addSeparator();
     addPicturesAction = add(muokkaa, QStringLiteral("Lisää kuvia riville…"));
 

@@ -46,6 +46,7 @@ class FilterBar;
 class ValueList;
 class FileListPanel;
 class GuideWindow;
+class ReplaceBar;
 class QTimer;
 
 // The window's components, its menu items and the state that painting and the pictures
@@ -80,6 +81,7 @@ struct TRahatUi {
     QLabel* rowCountLabel = nullptr;
     QLabel* columnLabel = nullptr;
     GuideWindow* guideWindow = nullptr; // the quick guide, when the desktop cannot show it
+    ReplaceBar* replaceBar = nullptr;   // "Etsi ja korvaa…"
 
     // Menu items, by the command each runs.
     QAction* newAction = nullptr;
@@ -105,10 +107,13 @@ struct TRahatUi {
     QAction* importAction = nullptr;
     QAction* guideAction = nullptr;
     QAction* aboutAction = nullptr;
-    QAction* findAction = nullptr;         // Ctrl+F: the focus to the search box
-    QAction* optimalWidthAction = nullptr; // pop's "Optimi leveys"
-    QMenu* recentMenu = nullptr;           // "Tiedosto" > "Viimeisimmät"
-    QAction* addPicturesAction = nullptr;  // "Muokkaa" > "Lisää kuvia riville…"
+    QAction* findAction = nullptr;          // Ctrl+F: the focus to the search box
+    QAction* optimalWidthAction = nullptr;  // pop's "Optimi leveys"
+    QMenu* recentMenu = nullptr;            // "Tiedosto" > "Viimeisimmät"
+    QAction* addPicturesAction = nullptr;   // "Muokkaa" > "Lisää kuvia riville…"
+    QAction* replaceAction = nullptr;       // "Etsi ja korvaa…", Ctrl+H
+    QAction* fillSelectionAction = nullptr; // "Täytä valinta", Ctrl+Enter
+    QAction* fillDownAction = nullptr;      // "Täytä alas", Ctrl+D
 
     // ---- state ----------------------------------------------------------------------
     bool CellsLoaded = false;
@@ -387,6 +392,18 @@ private:
     void showWindowTitle();
     void showCounts();
     void showColumnTitle();
+
+    // many cells at once (commands/replace.cpp)
+    void connectReplace();
+    void showReplaceBar();
+    CellScope replaceScope() const;
+    CellScope selectionScope() const;
+    void countReplaceMatches();
+    void findNextReplaceMatch();
+    void replaceCurrent();
+    void replaceEverywhere();
+    void fillSelection();
+    void fillDown();
 
     // conveniences (commands/conveniences.cpp): the recent files, adding photos to the
     // current row from a file dialog, the window's size and place between starts

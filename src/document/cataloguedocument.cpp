@@ -1,6 +1,7 @@
 #include "document/cataloguedocument.h"
 
 #include "catalogue/history.h"
+#include "catalogue/steps/cellsstep.h"
 #include "catalogue/steps/cellstep.h"
 #include "files/catalogueio.h"
 #include "files/filebytes.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 PlatformError cutShortError(const QString& path) {
     return PlatformError(
@@ -90,6 +93,94 @@ void CatalogueDocument::setFontSize(int points) {
 void CatalogueDocument::editCell(int c, int r, std::string bytes, const QString& stepName) {
     if (model_->cell(c, r) != bytes)
         history_->push(new CellStep(*model_, c, r, std::move(bytes), stepName));
+}
+
+// ---- changes of many cells --------------------------------------------------------------
+
+namespace {
+// Calls f(c, r) for each cell of scope in reading order.
+template <class F> void forEachInScope(const GridModel& grid, const CellScope& scope, F&& f) {
+    const int right = std::min(scope.right, grid.cols() - 1);
+    const int bottom = std::min(scope.bottom, grid.rows() - 1);
+    for (int r = std::max(scope.top, 1); r <= bottom; ++r) {
+        for (int c = std::max(scope.left, 1); c <= right; ++c) {
+            if (scope.holds(grid, c, r))
+                f(c, r);
+        }
+    }
+}
+} // namespace
+
+ReplaceCounts CatalogueDocument::replaceAll(const CellReplacer& replacer, const CellScope& scope) {
+    ReplaceCounts counts;
+    CellsStep::Cells cells;
+    std::string replaced;
+    forEachInScope(*model_, scope, [&](int c, int r) {
+        const std::string_view text = model_->cell(c, r);
+        switch (replacer.replace(text, replaced)) {
+        case CellReplacer::Outcome::NoMatch:
+            return;
+        case CellReplacer::Outcome::TooLong:
+            ++counts.tooLong;
+            return;
+        case CellReplacer::Outcome::NotCp1252:
+            ++counts.notCp1252;
+            return;
+        case CellReplacer::Outcome::Replaced:
+            break;
+        }
+        // A match that gives the text it had ("Suomi" for "suomi" in "Suomi") changes nothing.
+        if (replaced == text)
+            return;
+        counts.matches += replacer.count(text);
+        cells.add(c, r, replaced);
+    });
+    counts.cells = cells.count();
+    counts.rows = cells.rows();
+    if (!cells.empty())
+        history_->push(new CellsStep(*model_, std::move(cells), QStringLiteral("Korvaa kaikki")));
+    return counts;
+}
+
+CellReplacer::Outcome CatalogueDocument::replaceAt(const CellReplacer& replacer,
+                                                   const CellScope& scope, int c, int r) {
+    if (!scope.holds(*model_, c, r))
+        return CellReplacer::Outcome::NoMatch;
+    std::string replaced;
+    const CellReplacer::Outcome outcome = replacer.replace(model_->cell(c, r), replaced);
+    if (outcome == CellReplacer::Outcome::Replaced)
+        editCell(c, r, std::move(replaced), QStringLiteral("Korvaa"));
+    return outcome;
+}
+
+int CatalogueDocument::fillCells(const CellScope& scope, std::string_view text) {
+    CellsStep::Cells cells;
+    forEachInScope(*model_, scope, [&](int c, int r) {
+        if (model_->cell(c, r) != text)
+            cells.add(c, r, text);
+    });
+    const int changed = cells.count();
+    if (!cells.empty())
+        history_->push(new CellsStep(*model_, std::move(cells), QStringLiteral("Täytä valinta")));
+    return changed;
+}
+
+int CatalogueDocument::fillDown(const CellScope& scope) {
+    // The first text of each column, met row by row.
+    std::vector<std::optional<std::string>> top(static_cast<size_t>(std::max(model_->cols(), 1)));
+    CellsStep::Cells cells;
+    forEachInScope(*model_, scope, [&](int c, int r) {
+        std::optional<std::string>& first = top[static_cast<size_t>(c)];
+        const std::string_view text = model_->cell(c, r);
+        if (!first)
+            first = std::string(text);
+        else if (text != *first)
+            cells.add(c, r, *first);
+    });
+    const int changed = cells.count();
+    if (!cells.empty())
+        history_->push(new CellsStep(*model_, std::move(cells), QStringLiteral("Täytä alas")));
+    return changed;
 }
 
 // ---- unsaved changes ------------------------------------------------------------------

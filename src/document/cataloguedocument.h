@@ -10,6 +10,7 @@
 // with Esc counts as a change, and stays one). A change made outside the history (the
 // import, a restored copy) marks the catalogue modified until it is saved.
 
+#include "document/replace.h"
 #include "files/catalogueformat.h"
 #include "files/csvfile.h"
 #include "platform/handler.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class CatalogueHistory;
 class GridModel;
@@ -81,6 +83,19 @@ public:
     // A cell's new text (Windows-1252 bytes) as one step of the history named stepName,
     // when it differs from what the cell holds.
     void editCell(int c, int r, std::string bytes, const QString& stepName);
+
+    // ---- changes of many cells, each one step of the history (document/replace.h) -------
+    // Every match in scope replaced ("Korvaa kaikki"); what was replaced and what was
+    // left. No step when nothing changes.
+    ReplaceCounts replaceAll(const CellReplacer& replacer, const CellScope& scope);
+    // The matches of cell (c, r) replaced ("Korvaa"), when it is in scope and holds one.
+    CellReplacer::Outcome replaceAt(const CellReplacer& replacer, const CellScope& scope, int c,
+                                    int r);
+    // Every cell of scope gets text (Ctrl+Enter in the editor); the cells changed.
+    int fillCells(const CellScope& scope, std::string_view text);
+    // The first cell of each column of scope copied into the column's other cells of the
+    // scope (Ctrl+D); the cells changed.
+    int fillDown(const CellScope& scope);
 
     // ---- unsaved changes ----------------------------------------------------------------
     bool isModified() const;

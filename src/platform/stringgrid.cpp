@@ -245,6 +245,13 @@ void StringGrid::setRow(int r) {
     scrollTo(currentIndex());
 }
 
+void StringGrid::setCurrentCellKeepingSelection(int c, int r) {
+    if (c < 1 || c >= model_->cols() || r < 1 || r >= model_->rows())
+        return;
+    selectionModel()->setCurrentIndex(model_->index(r, c), QItemSelectionModel::NoUpdate);
+    scrollTo(currentIndex());
+}
+
 bool StringGrid::mouseToCell(QPoint pos, int& c, int& r) const {
     int x = pos.x();
     int y = pos.y();
@@ -466,6 +473,22 @@ void StringGrid::commitEditing() {
         return;
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+std::optional<QString> StringGrid::editorText() const {
+    if (state() != QAbstractItemView::EditingState)
+        return std::nullopt;
+    const auto* editor = qobject_cast<const QLineEdit*>(indexWidget(currentIndex()));
+    if (editor == nullptr)
+        return std::nullopt;
+    return editor->text();
+}
+
+void StringGrid::cancelEditing() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void StringGrid::commitCell(int c, int r, const QString& text) {

@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class StringGrid;
@@ -91,6 +92,9 @@ public:
     int row() const;
     void setCol(int c);
     void setRow(int r);
+    // The current cell moved to (c, r) with the selection left as it is (a search
+    // stepping through the selected range); fires cellSelected like setCol and setRow.
+    void setCurrentCellKeepingSelection(int c, int r);
 
     // The cell under a point in grid coordinates: false when there is none.
     bool mouseToCell(QPoint pos, int& c, int& r) const;
@@ -108,6 +112,10 @@ public:
     // A text still open in the in-place editor goes into its cell now and the editor
     // closes (before a command reads the cells); nothing happens without an editor.
     void commitEditing();
+    // The text in the in-place editor, when one is open.
+    std::optional<QString> editorText() const;
+    // The in-place editor closes without writing its text.
+    void cancelEditing();
     // The look used without a draw callback: plain cells and fixed cells in two colours.
     void setPlainColours(const QColor& cells, const QColor& fixedCells);
 

@@ -76,6 +76,9 @@ TEST_F(GridEditing, EditMenuEndsWithClipboardSortAndFilterItems) {
                               "Lajittele laskevasti",
                               "-",
                               "Suodata…",
+                              "Etsi ja korvaa…",
+                              "Täytä valinta",
+                              "Täytä alas",
                               "-",
                               "Lisää kuvia riville…"};
     ASSERT_GE(items.size(), tail.size());

@@ -52,11 +52,28 @@ TEST_F(Undo, TheItemsFollowTheMenusOwnItemsAndNameTheirStep) {
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts,
-              QStringList({"Asetukset", "-", "Lisää rivi", "Poista rivi", "Lisää sarake",
-                           "Poista sarake", "-", "Kumoa", "Tee uudelleen", "Leikkaa", "Kopioi",
-                           "Liitä", "-", "Lajittele nousevasti", "Lajittele laskevasti", "-",
-                           "Suodata…", "-", "Lisää kuvia riville…"}));
+    EXPECT_EQ(texts, QStringList({"Asetukset",
+                                  "-",
+                                  "Lisää rivi",
+                                  "Poista rivi",
+                                  "Lisää sarake",
+                                  "Poista sarake",
+                                  "-",
+                                  "Kumoa",
+                                  "Tee uudelleen",
+                                  "Leikkaa",
+                                  "Kopioi",
+                                  "Liitä",
+                                  "-",
+                                  "Lajittele nousevasti",
+                                  "Lajittele laskevasti",
+                                  "-",
+                                  "Suodata…",
+                                  "Etsi ja korvaa…",
+                                  "Täytä valinta",
+                                  "Täytä alas",
+                                  "-",
+                                  "Lisää kuvia riville…"}));
     EXPECT_FALSE(window->ui().undoAction->isEnabled());
     EXPECT_FALSE(window->ui().redoAction->isEnabled());
     EXPECT_EQ(window->ui().undoAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
