@@ -220,7 +220,7 @@ RowFlags filterRows(const GridModel& grid, const ParsedFilter& filter,
     for (const FilterTerm& t : filter.terms) {
         Check check{&t, std::nullopt};
         if (t.op == FilterTerm::Op::Contains)
-            check.matcher.emplace(t.text);
+            check.matcher.emplace(t.text, CaseRule::Windows1252Letters);
         checks.push_back(std::move(check));
     }
     auto decide = [&](int first, int last) {

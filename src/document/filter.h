@@ -4,8 +4,10 @@
 //
 // The filter text is split into terms at blanks; quotes keep blanks together
 // ("Vanha Helsinki") and are not part of the term. A term is
-//  - a word: some cell of the row (columns 1 ..) holds it, case ignored as the search
-//    ignores it (the ASCII letters alone; see search/matcher.h);
+//  - a word: some cell of the row (columns 1 ..) holds it, case ignored for every letter
+//    Windows-1252 holds in both cases, as find and replace ignores it ("äyri" finds
+//    "Äyri"; the search box keeps its own rule, the ASCII letters alone: see
+//    search/matcher.h);
 //  - Title=word: the cell of the column titled so (title compared without case) holds it;
 //  - Title>n, Title<n, Title>=n, Title<=n: the cell of that column is a number, by the
 //    sums' rule for numbers, and compares so with n.

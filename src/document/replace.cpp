@@ -5,33 +5,12 @@
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<unsigned char, 256> makeFoldTable() {
-    std::array<unsigned char, 256> table{};
-    for (int b = 0; b < 256; ++b)
-        table[static_cast<size_t>(b)] = static_cast<unsigned char>(b);
-    for (int b = 'A'; b <= 'Z'; ++b)
-        table[static_cast<size_t>(b)] = static_cast<unsigned char>(b + 0x20);
-    // À..Þ less × (0xD7): their small letters are 0x20 above them.
-    for (int b = 0xC0; b <= 0xDE; ++b) {
-        if (b != 0xD7)
-            table[static_cast<size_t>(b)] = static_cast<unsigned char>(b + 0x20);
-    }
-    table[0x8A] = 0x9A; // Š š
-    table[0x8C] = 0x9C; // Œ œ
-    table[0x8E] = 0x9E; // Ž ž
-    table[0x9F] = 0xFF; // Ÿ ÿ
-    return table;
-}
-constexpr std::array<unsigned char, 256> kFold = makeFoldTable();
 
 void foldInto(std::string_view text, std::string& out) {
     out.resize(text.size());
     for (size_t i = 0; i < text.size(); ++i)
-        out[i] = static_cast<char>(kFold[static_cast<unsigned char>(text[i])]);
+        out[i] = static_cast<char>(foldCp1252(static_cast<unsigned char>(text[i])));
 }
 
 // Whether Windows-1252 holds every character of text: its bytes read back the same.
@@ -41,10 +20,6 @@ bool fitsCp1252(const QString& text, std::string& bytes) {
 }
 
 } // namespace
-
-unsigned char foldCp1252(unsigned char b) {
-    return kFold[b];
-}
 
 bool isMarkerCell(std::string_view text) {
     return text == kLineMarker || text == kSumMarker;
@@ -111,7 +86,8 @@ bool CellReplacer::literalWholeCell(std::string_view cell) const {
     if (options_.matchCase)
         return cell == needle_;
     for (size_t i = 0; i < cell.size(); ++i) {
-        if (kFold[static_cast<unsigned char>(cell[i])] != static_cast<unsigned char>(needle_[i]))
+        if (foldCp1252(static_cast<unsigned char>(cell[i])) !=
+            static_cast<unsigned char>(needle_[i]))
             return false;
     }
     return true;

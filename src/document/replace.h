@@ -50,9 +50,6 @@ struct CellScope {
 // A marker cell: "#line#" or "#sum#" as the whole text.
 bool isMarkerCell(std::string_view text);
 
-// Windows-1252 with the letters of both cases made lower case.
-unsigned char foldCp1252(unsigned char b);
-
 class CellReplacer {
 public:
     explicit CellReplacer(const FindOptions& options);

@@ -167,3 +167,43 @@ void appendCp1252AsUtf8(std::string_view bytes, std::string& out) {
         out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
     }
 }
+
+namespace {
+
+struct FoldTables {
+    unsigned char fold[256];
+    unsigned char caseBits[256];
+};
+
+constexpr FoldTables makeFoldTables() {
+    FoldTables t{};
+    for (int b = 0; b < 256; ++b)
+        t.fold[b] = static_cast<unsigned char>(b);
+    auto pair = [&t](int capital, int small) {
+        t.fold[capital] = static_cast<unsigned char>(small);
+        t.caseBits[small] = static_cast<unsigned char>(small & ~capital);
+    };
+    for (int b = 'A'; b <= 'Z'; ++b)
+        pair(b, b + 0x20);
+    // À..Þ less × (0xD7): their small letters are 0x20 above them.
+    for (int b = 0xC0; b <= 0xDE; ++b) {
+        if (b != 0xD7)
+            pair(b, b + 0x20);
+    }
+    pair(0x8A, 0x9A); // Š š
+    pair(0x8C, 0x9C); // Œ œ
+    pair(0x8E, 0x9E); // Ž ž
+    pair(0x9F, 0xFF); // Ÿ ÿ
+    return t;
+}
+constexpr FoldTables kFoldTables = makeFoldTables();
+
+} // namespace
+
+unsigned char foldCp1252(unsigned char b) {
+    return kFoldTables.fold[b];
+}
+
+unsigned char foldCp1252CaseBits(unsigned char folded) {
+    return kFoldTables.caseBits[folded];
+}

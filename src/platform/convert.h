@@ -33,6 +33,13 @@ int roundHalfEven(double value);
 // becomes "?".
 QString fromCp1252(std::string_view bytes);
 std::string toCp1252(QStringView text);
+// A Windows-1252 byte with its letter made small: every letter the code page holds in
+// both cases folds (A–Z, À–Þ but ×, Š, Œ, Ž, Ÿ), so "ÄYRI" folds as "äyri".
+unsigned char foldCp1252(unsigned char b);
+// The bits a byte's capital lacks of its folded form (0 for a byte that is no capital's
+// small letter): capital | bits == folded, so a text byte t is either case of the folded
+// byte f only if (t | bits(f)) == f. A search can test many bytes at once so.
+unsigned char foldCp1252CaseBits(unsigned char folded);
 // The same from UTF-8, appended to out (no QString on the way: the spreadsheet readers
 // convert every cell). A byte that is no part of valid UTF-8 becomes "?" too. Returns
 // whether any character became "?".

@@ -1,5 +1,6 @@
 #include "search/matcher.h"
 
+#include "platform/convert.h"
 #include "platform/gridmodel.h"
 
 #include <algorithm>
@@ -140,9 +141,10 @@ private:
 // (SSE2) where not; elsewhere 16 with the compiler's own vectors.
 class FoldedFinder {
 public:
-    // `needle` is folded and not empty.
-    explicit FoldedFinder(std::string_view needle)
+    // `needle` is folded by `rule` and not empty.
+    explicit FoldedFinder(std::string_view needle, CaseRule rule = CaseRule::AsciiLetters)
         : needle_(needle)
+        , cp1252_(rule == CaseRule::Windows1252Letters)
         , first_(static_cast<unsigned char>(needle.front()))
         , last_(static_cast<unsigned char>(needle.back()))
         , firstBit_(caseBit(first_))
@@ -167,7 +169,9 @@ public:
     }
 
 private:
-    static constexpr unsigned char caseBit(unsigned char b) {
+    unsigned char caseBit(unsigned char b) const {
+        if (cp1252_)
+            return foldCp1252CaseBits(b);
         return b >= 'a' && b <= 'z' ? 0x20 : 0;
     }
     static bool fits(char text, unsigned char needle, unsigned char bit) {
@@ -176,7 +180,8 @@ private:
 
     bool matchesAt(const char* p) const {
         for (size_t m = 0; m < needle_.size(); ++m) {
-            if (fold(static_cast<unsigned char>(p[m])) != static_cast<unsigned char>(needle_[m]))
+            const auto b = static_cast<unsigned char>(p[m]);
+            if ((cp1252_ ? foldCp1252(b) : fold(b)) != static_cast<unsigned char>(needle_[m]))
                 return false;
         }
         return true;
@@ -272,6 +277,7 @@ private:
 #endif
 
     std::string_view needle_;
+    bool cp1252_;
     unsigned char first_;
     unsigned char last_;
     unsigned char firstBit_;
@@ -356,15 +362,26 @@ int collectAllAtOnce(const GridModel& st, std::string_view needle, GridModel& re
 // The finder reads its needle through a view, so the two live together.
 class CellMatcher::Finder {
 public:
-    explicit Finder(std::string folded)
+    Finder(std::string folded, CaseRule rule)
         : needle(std::move(folded))
-        , finder(needle) {}
+        , finder(needle, rule) {}
     const std::string needle;
     const FoldedFinder finder;
 };
 
-CellMatcher::CellMatcher(std::string_view needle)
-    : finder_(std::make_unique<Finder>(RowMatcher(needle, kAllAtOnceSeparator).foldedNeedle())) {}
+namespace {
+std::string foldedBy(std::string_view needle, CaseRule rule) {
+    if (rule == CaseRule::AsciiLetters)
+        return RowMatcher(needle, kAllAtOnceSeparator).foldedNeedle();
+    std::string folded(needle);
+    for (char& ch : folded)
+        ch = static_cast<char>(foldCp1252(static_cast<unsigned char>(ch)));
+    return folded;
+}
+} // namespace
+
+CellMatcher::CellMatcher(std::string_view needle, CaseRule rule)
+    : finder_(std::make_unique<Finder>(foldedBy(needle, rule), rule)) {}
 
 CellMatcher::~CellMatcher() = default;
 CellMatcher::CellMatcher(CellMatcher&&) noexcept = default;

@@ -49,11 +49,16 @@ bool rowMatches(const GridModel& g, int row, std::string_view needle, char separ
 // Showing the window and its font and row height are the window's business.
 int collectAllAtOnce(const GridModel& st, std::string_view needle, GridModel& results);
 
-// A text looked for inside single cells, with the search's rule for case: a filter's
-// word. The needle is Windows-1252 bytes and not empty.
+// Which letters match either case: the search's rule (the 26 ASCII letters alone), or
+// every letter Windows-1252 holds in both cases ("äyri" finds "Äyri"; platform/
+// convert.h foldCp1252).
+enum class CaseRule { AsciiLetters, Windows1252Letters };
+
+// A text looked for inside single cells: a filter's word. The needle is Windows-1252
+// bytes and not empty.
 class CellMatcher {
 public:
-    explicit CellMatcher(std::string_view needle);
+    explicit CellMatcher(std::string_view needle, CaseRule rule = CaseRule::AsciiLetters);
     ~CellMatcher();
     CellMatcher(CellMatcher&&) noexcept;
     CellMatcher& operator=(CellMatcher&&) noexcept;

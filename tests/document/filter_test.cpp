@@ -4,6 +4,7 @@
 #include "catalogue/sums.h"
 #include "document/filter.h"
 #include "files/worksheet.h"
+#include "platform/convert.h"
 #include "platform/gridmodel.h"
 
 #include <QRandomGenerator>
@@ -115,7 +116,7 @@ TEST_F(Coins, EveryTermMustHoldWordsInAnyCellColumnTermsInTheirColumn) {
     const Case cases[] = {
         {"ASCII case ignored", "SUOMI", {1, 3, 4}},
         {"substring", "uom", {1, 3, 4}},
-        {"accented letters keep their case", QString::fromUtf8("äetiland"), {}},
+        {"accented letters fold too", QString::fromUtf8("äetiland"), {6}},
         {"accented letter as written", QString::fromUtf8("Äetiland"), {6}},
         {"all words must hold", "suomi vanha", {1, 4}},
         {"a word never spans two cells", "\"Suomi 1952\"", {}},
@@ -313,12 +314,8 @@ TEST(FilterProperty, ShownRowsEqualAPlainReferenceAndTheFileStaysTheSame) {
     auto pick = [&](const std::vector<std::string>& from) {
         return from[rng.bounded(static_cast<int>(from.size()))];
     };
-    auto foldAscii = [](std::string s) {
-        for (char& ch : s)
-            if (ch >= 'A' && ch <= 'Z')
-                ch = static_cast<char>(ch | 0x20);
-        return s;
-    };
+    // Every letter of Windows-1252 in either case, as Unicode makes it small.
+    auto foldLetters = [](const std::string& s) { return toCp1252(fromCp1252(s).toLower()); };
     for (int round = 0; round < 200; ++round) {
         GridModel grid;
         const int cols = 1 + rng.bounded(4);
@@ -355,12 +352,12 @@ TEST(FilterProperty, ShownRowsEqualAPlainReferenceAndTheFileStaysTheSame) {
             for (int r = 1; r < rows; ++r) {
                 bool inAny = false;
                 for (int c = 1; c <= cols; ++c)
-                    inAny =
-                        inAny || foldAscii(std::string(grid.cell(c, r))).find(foldAscii(word)) !=
-                                     std::string::npos;
+                    inAny = inAny ||
+                            foldLetters(std::string(grid.cell(c, r))).find(foldLetters(word)) !=
+                                std::string::npos;
                 bool term = true;
                 if (kind == 1)
-                    term = foldAscii(std::string(grid.cell(termCol, r))).find('b') !=
+                    term = foldLetters(std::string(grid.cell(termCol, r))).find('b') !=
                            std::string::npos;
                 if (kind == 2) {
                     const NumberValue n = numberValue(grid.cell(termCol, r));
@@ -400,4 +397,13 @@ TEST(RowCountText, DigitsAreGroupedAsFinnishWritesThem) {
     EXPECT_EQ(rowCountText({1999, 1999}, false), QString::fromUtf8("1\u00a0999 riviä"));
     EXPECT_EQ(rowCountText({16, 1999}, true), QString::fromUtf8("16 / 1\u00a0999 riviä"));
     EXPECT_EQ(rowCountText({0, 16381}, true), QString::fromUtf8("0 / 16\u00a0381 riviä"));
+}
+
+// A filter's word ignores the case of every letter Windows-1252 holds in both cases.
+TEST(Filter, WordsFindTheirFinnishLettersInEitherCase) {
+    GridModel grid;
+    fill(grid, {"Nimi", "Maa"}, {{"\xC4yri", "Suomi"}, {"\xF6re", "Ruotsi"}, {"aari", "Suomi"}});
+    EXPECT_EQ(shown(grid, QStringLiteral(u"äyri")), (std::vector<int>{1}));
+    EXPECT_EQ(shown(grid, QStringLiteral(u"ÖRE")), (std::vector<int>{2}));
+    EXPECT_EQ(shown(grid, QStringLiteral(u"Nimi=ÄYRI")), (std::vector<int>{1}));
 }

@@ -352,3 +352,48 @@ TEST(AllAtOnce, FindsTheRowsOfTheJoinedTextRuleOnRandomCatalogues) {
 }
 
 } // namespace
+
+// A filter's words fold every letter Windows-1252 holds in both cases, at any place in
+// a cell (long cells go through the many-bytes-a-step path too); the search's own rule
+// folds the ASCII letters alone.
+TEST(CellMatching, TheWindows1252RuleFoldsEveryLetterTheAsciiRuleOnlyAToZ) {
+    struct Case {
+        const char* needle;
+        const char* text;
+        bool cp1252;
+        bool ascii;
+    };
+    const std::string pad(40, '.');
+    const Case cases[] = {
+        {"\xE4yri", "\xC4YRI", true, false}, // äyri / ÄYRI
+        {"\xF6ljy", "\xD6ljy", true, false}, // öljy / Öljy
+        {"\xE5"
+         "bo",
+         "\xC5"
+         "BO",
+         true, false},                         // åbo / ÅBO
+        {"\xE9mile", "\xC9MILE", true, false}, // émile / ÉMILE
+        {"\x9A"
+         "akki",
+         "\x8A"
+         "AKKI",
+         true, false},                 // šakki / ŠAKKI
+        {"\x9C", "\x8C", true, false}, // œ / Œ
+        {"\x9E", "\x8E", true, false}, // ž / Ž
+        {"\xFF", "\x9F", true, false}, // ÿ / Ÿ
+        {"abc", "ABC", true, true},
+        {"\xD7", "\xF7", false, false}, // × and ÷ are no letters
+        {"\xDF", "SS", false, false},   // ß stays itself
+        {"a", "\xC1", false, false},    // a never finds Á
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.needle);
+        for (const std::string& text : {std::string(c.text), pad + c.text + pad, pad + c.text}) {
+            EXPECT_EQ(CellMatcher(c.needle, CaseRule::Windows1252Letters).inText(text), c.cp1252);
+            EXPECT_EQ(CellMatcher(c.needle).inText(text), c.ascii);
+        }
+        // The needle in capitals finds the small letters as well.
+        EXPECT_EQ(CellMatcher(c.text, CaseRule::Windows1252Letters).inText(pad + c.needle),
+                  c.cp1252);
+    }
+}
