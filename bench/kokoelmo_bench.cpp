@@ -66,6 +66,7 @@
 
 #include "../tests/common/silentdialogs.h"
 #include "app/panels/filterbar.h"
+#include "app/panels/replacebar.h"
 #include "app/trahat.h"
 #include "document/filter.h"
 #include "files/catalogueio.h"
@@ -87,13 +88,16 @@
 #include "../tests/pictures/testjpeg.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdint>
@@ -242,7 +246,8 @@ int usage() {
                "       kokoelmo-bench widths [N]\n"
                "       kokoelmo-bench report FILE OUT [N]\n"
                "       kokoelmo-bench picturereport ROWS OUT [KIND]\n"
-               "       kokoelmo-bench paste TEXTFILE\n",
+               "       kokoelmo-bench paste TEXTFILE\n"
+               "       kokoelmo-bench replace [N]\n",
                stderr);
     return 2;
 }
@@ -496,6 +501,68 @@ int undo(int argc, char** argv, int n) {
     return 0;
 }
 
+// "Korvaa kaikki" through the bar on the largest catalogue, as the user presses it, the
+// screen update included, then its undo; and the bar's live count of a one-letter word.
+// Two replacements: "R" of every row's column 1 (scope: the column), and "a" (case
+// kept), found in about a tenth of all cells. Prints the bytes the undo record holds
+// and the bytes of the cells it replaced.
+int replace(int argc, char** argv, int n) {
+    QApplication app(argc, argv);
+    BenchWindow bench;
+    TRahat& window = *bench.window;
+    GridModel& grid = *window.ui().st->model();
+    fillLargest(grid);
+    ReplaceBar& bar = *window.ui().replaceBar;
+    window.ui().st->setCol(1);
+    window.ui().st->setRow(1);
+    window.ui().replaceAction->trigger();
+    QApplication::processEvents();
+    struct Case {
+        const char* name;
+        const char* find;
+        const char* replacement;
+        ReplaceBar::Scope scope;
+        bool matchCase;
+    };
+    const Case cases[] = {{"column", "R", "Q", ReplaceBar::Scope::Column, false},
+                          {"tenth", "a", "b", ReplaceBar::Scope::Catalogue, true}};
+    for (int i = 0; i < n; ++i) {
+        for (const Case& c : cases) {
+            bar.find->setText(QString::fromLatin1(c.find));
+            bar.replacement->setText(QString::fromLatin1(c.replacement));
+            bar.setScope(c.scope);
+            bar.matchCase->setChecked(c.matchCase);
+            // The cells the step will replace, as they are now.
+            size_t replaced = 0;
+            const CellReplacer replacer(bar.options());
+            for (int r = 1; r < grid.rows(); ++r)
+                grid.forEachCell(r, [&](int, std::string_view text) {
+                    replaced += replacer.count(text) > 0 ? text.size() : 0;
+                });
+            std::printf("%s_ms %.2f\n", c.name, timeMs([&] {
+                            bar.replaceAllButton->click();
+                            QApplication::processEvents();
+                        }));
+            std::printf("%s_record_bytes %zu\n%s_replaced_bytes %zu\n", c.name,
+                        window.document().history().bytes(), c.name, replaced);
+            std::printf("%s_undo_ms %.2f\n", c.name, timeMs([&] {
+                            window.ui().undoAction->trigger();
+                            QApplication::processEvents();
+                        }));
+            // The undone step goes, so that the next case's record stands alone.
+            window.document().history().clear();
+        }
+        bar.matchCase->setChecked(false);
+        bar.setScope(ReplaceBar::Scope::Catalogue);
+        std::printf("count_ms %.2f\n", timeMs([&] {
+                        bar.find->setText(QStringLiteral("a"));
+                        emit bar.searchChanged();
+                    }));
+        std::printf("count_text %s\n", bar.status->text().toUtf8().constData());
+    }
+    return 0;
+}
+
 int recovery(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
@@ -702,7 +769,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "paint" || command == "undo" || command == "recovery" || command == "jpeg" ||
         command == "sort" || command == "widths" || command == "report" ||
-        command == "picturereport" || command == "paste") {
+        command == "picturereport" || command == "paste" || command == "replace") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -727,6 +794,8 @@ int main(int argc, char** argv) {
             return undo(argc, argv, count(argc, argv, 2));
         if (command == "recovery")
             return recovery(argc, argv, count(argc, argv, 2));
+        if (command == "replace")
+            return replace(argc, argv, count(argc, argv, 2));
         if (command == "jpeg")
             return jpeg(argc, argv, count(argc, argv, 2));
         if (command == "sort")
