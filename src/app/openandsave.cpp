@@ -90,14 +90,17 @@ TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
             throw;
         }
     } else if (format == CatalogueFormat::Num) {
+        CatalogueRead found;
         try {
-            doc_->read(path, CatalogueFormat::Num);
+            found = doc_->read(path, CatalogueFormat::Num);
         } catch (...) {
             // A later Save must not write the partly read grid over the previous file.
             doc_->setFileName(QString());
             setTitle(QString());
             throw;
         }
+        if (!found.notes.isEmpty())
+            dialogs_.information(found.notes.join(QLatin1Char('\n')));
     } else {
         try {
             avaaxls(path);

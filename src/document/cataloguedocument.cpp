@@ -142,7 +142,7 @@ CatalogueRead CatalogueDocument::read(const QString& path, CatalogueFormat forma
         break;
     }
     case CatalogueFormat::Num:
-        readNumFile(path, *model_);
+        found.notes = readNumFile(path, *model_);
         found.cellsLoaded = true;
         break;
     case CatalogueFormat::Worksheet: {

@@ -38,8 +38,9 @@ struct CatalogueRead {
     std::optional<int> fontSize;
     // The file ended inside a record: what came before it was read.
     bool cutShort = false;
-    // Finnish sentences about what a spreadsheet's reading changed (cut rows, columns or
-    // texts, characters the catalogue cannot hold); empty when it came over whole.
+    // Finnish sentences about what the reading of a spreadsheet or a .num file changed
+    // (cut rows, columns or texts, characters the catalogue cannot hold); empty when it
+    // came over whole.
     QStringList notes;
 };
 

@@ -1,6 +1,7 @@
 #include "files/odsfile.h"
 
 #include "files/filebytes.h"
+#include "files/readcontrol.h"
 #include "files/zipxml.h"
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
@@ -135,10 +136,12 @@ private:
             if (name == "table-column") {
                 const int64_t n = repeatOf(xml_, "number-columns-repeated");
                 const auto width = widths_.find(xml_.attributeOr(kTableNs, "style-name"));
+                const int64_t end =
+                    std::min<int64_t>(sheet::addCounts(column_, n), sheet::kMaxDataCols);
                 if (width != widths_.end())
-                    for (int64_t c = column_; c < column_ + n && c < sheet::kMaxDataCols; ++c)
+                    for (int64_t c = column_; c < end; ++c)
                         builder_.setWidth(c, width->second);
-                column_ += std::min<int64_t>(n, int64_t(1) << 40);
+                column_ = sheet::addCounts(column_, n);
                 xml_.skipElement(); // a column has no content that matters
             } else if (name == "table-row") {
                 row(repeatOf(xml_, "number-rows-repeated"));
@@ -154,32 +157,41 @@ private:
         std::string text;
     };
 
-    // Reads the row the reader stands on to its end.
+    // Reads the row the reader stands on to its end. Rows and columns are counted as the
+    // file states them, held at INT64_MAX: a run of rows or cells of any length never
+    // turns a count negative.
     void row(int64_t repeat) {
         cells_.clear();
         int64_t col = 0;
+        int64_t extent = 0; // past the last cell with a text, for the file's extent
         xml_.forEachChild([&] {
             const auto name = xml_.name();
             if (name != "table-cell" && name != "covered-table-cell")
                 return;
             const int64_t n = repeatOf(xml_, "number-columns-repeated");
             std::string text = cellText();
-            if (!text.empty())
-                cells_.push_back({col, n, std::move(text)});
-            col += std::min<int64_t>(n, int64_t(1) << 40);
+            if (!text.empty()) {
+                // Cells past the catalogue's columns are counted only: a row of a million
+                // cells repeated for every row costs the columns the catalogue holds.
+                if (col < sheet::kMaxDataCols)
+                    cells_.push_back({col, n, std::move(text)});
+                extent = sheet::addCounts(col, n);
+            }
+            col = sheet::addCounts(col, n);
         });
-        if (!cells_.empty()) {
+        if (extent > 0) {
             // Rows past the limits are counted, not stored: a run of 2^31 rows costs
             // only the rows the catalogue holds.
             const int64_t stored =
                 std::min<int64_t>(repeat, std::max<int64_t>(sheet::kMaxRows - row_, 0));
-            for (int64_t r = row_; r < row_ + stored; ++r)
+            for (int64_t r = row_; r < row_ + stored; ++r) {
+                readCheckpoint();
                 for (const Cell& cell : cells_)
                     builder_.addRepeated(r, 1, cell.col, cell.count, cell.text);
-            const Cell& last = cells_.back();
-            builder_.countCell(row_ + repeat - 1, last.col + last.count - 1);
+            }
+            builder_.countCell(sheet::addCounts(row_, repeat - 1), extent - 1);
         }
-        row_ += std::min<int64_t>(repeat, int64_t(1) << 40);
+        row_ = sheet::addCounts(row_, repeat);
     }
 
     // The value of the cell the reader stands on, as UTF-8 text; reads to its end.
@@ -304,8 +316,30 @@ private:
 
 } // namespace
 
+namespace {
+
+// Whether the package's manifest says that a part of it is encrypted: a file saved with
+// a password, whose content is no XML until the password opens it.
+bool encrypted(ZipPackage& zip) {
+    const QString part = QStringLiteral("META-INF/manifest.xml");
+    if (!zip.contains(part))
+        return false;
+    PackageXml xml(zip, part);
+    const std::string manifestNs = kManifest.toStdString();
+    for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next())
+        if (t == PackageXml::StartElement && xml.name() == "encryption-data" &&
+            xml.namespaceUri() == manifestNs)
+            return true;
+    return false;
+}
+
+} // namespace
+
 SheetReadResult readOds(std::string_view bytes, GridModel& grid) {
     ZipPackage zip(bytes);
+    if (encrypted(zip))
+        throw PackageError(QStringLiteral("Tiedosto on suojattu salasanalla. Kokoelmo ei voi avata "
+                                          "salasanalla suojattuja tiedostoja."));
     const std::optional<int> fontSize = readFontSize(zip);
     SheetBuilder builder(grid, false);
     PackageXml xml(zip, QStringLiteral("content.xml"));
