@@ -200,7 +200,10 @@ bool TRahat::saveAs() {
 bool TRahat::tallennaxls() {
     const CatalogueFormat format = formatForSaving(doc_->fileName());
     if (format != CatalogueFormat::Worksheet) {
-        doc_->save(doc_->fileName());
+        // Saved, and told what the format could not hold, as a reading tells its notes.
+        const QStringList notes = doc_->save(doc_->fileName());
+        if (!notes.isEmpty())
+            dialogs_.information(notes.join(QLatin1Char('\n')));
         return true;
     }
     const QString target = worksheetPathFor(doc_->fileName());

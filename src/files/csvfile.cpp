@@ -289,6 +289,7 @@ SheetReadResult readChunks(GridModel& grid, CsvDialect& dialect, std::string_vie
     if (const WideEncoding* wide = wideOf(dialect.encoding))
         decoder.emplace(wide->qt);
     std::string utf8;
+    QString highSurrogate;
     bool first = true;
     for (std::string_view chunk; nextChunk(chunk);) {
         if (first && !decoder && chunk.starts_with(kMark))
@@ -297,8 +298,16 @@ SheetReadResult readChunks(GridModel& grid, CsvDialect& dialect, std::string_vie
         for (size_t at = 0; at < chunk.size(); at += kPieceBytes) {
             const std::string_view piece = chunk.substr(at, kPieceBytes);
             if (decoder) {
-                const QString text =
+                // A character of two UTF-16 units cut between two pieces is turned into
+                // UTF-8 whole, with the next piece.
+                QString text =
+                    highSurrogate +
                     decoder->decode(QByteArrayView(piece.data(), qsizetype(piece.size())));
+                highSurrogate.clear();
+                if (!text.isEmpty() && text.back().isHighSurrogate()) {
+                    highSurrogate = text.back();
+                    text.chop(1);
+                }
                 utf8 = text.toStdString();
                 parser.feed(utf8);
             } else {
@@ -308,6 +317,8 @@ SheetReadResult readChunks(GridModel& grid, CsvDialect& dialect, std::string_vie
             readCheckpoint();
         }
     }
+    if (!highSurrogate.isEmpty())
+        parser.feed(QString(highSurrogate).toStdString()); // the file ended inside it
     parser.finish();
     return builder.finish();
 }

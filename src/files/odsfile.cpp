@@ -502,6 +502,23 @@ void appendEscaped(std::string& out, std::string_view utf8) {
     }
 }
 
+// The control characters that XML 1.0 cannot hold, which ODF has no way to write: a
+// cell's text loses them (a tab, a line break and a CR are written as ODF has them).
+bool leftOutOfXml(char ch) {
+    return static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r';
+}
+
+// How many cells of the grid hold such characters.
+int64_t cellsLosingCharacters(const GridModel& grid) {
+    int64_t cells = 0;
+    for (int r = 0; r < grid.rows(); ++r)
+        grid.forEachCell(r, [&](int c, std::string_view bytes) {
+            if (c >= 1 && std::any_of(bytes.begin(), bytes.end(), leftOutOfXml))
+                ++cells;
+        });
+    return cells;
+}
+
 // A cell's Windows-1252 text as ODF paragraphs: a line break starts a paragraph, and the
 // spaces and tabs that XML would fold are written as text:s and text:tab. The control
 // characters that XML 1.0 cannot hold are left out.
@@ -517,8 +534,7 @@ void appendParagraphs(std::string& out, std::string_view text, std::string& utf8
                    (j == 0 || line[j - 1] == ' ' || line[j - 1] == '\t' || j + 1 == line.size());
         };
         auto plain = [&](size_t j) {
-            return line[j] != '\t' && !folded(j) &&
-                   (static_cast<unsigned char>(line[j]) >= 0x20 || line[j] == '\r');
+            return line[j] != '\t' && !folded(j) && !leftOutOfXml(line[j]);
         };
         for (size_t i = 0; i < line.size();) {
             if (line[i] == '\t') {
@@ -677,8 +693,15 @@ void writeContent(Entries& zip, const GridModel& grid) {
 
 namespace {
 
+// A step of libzip that failed, in the program's words with libzip's own (English)
+// reason in parentheses; saveFile puts it after the sentence of the failed write.
+[[noreturn]] void zipFailed(const char* reason) {
+    throw PlatformError(
+        QStringLiteral("ZIP-pakkaus epäonnistui (%1).").arg(QString::fromUtf8(reason)));
+}
+
 [[noreturn]] void zipFailed(zip_error_t* error) {
-    throw PlatformError(QString::fromUtf8(zip_error_strerror(error)));
+    zipFailed(zip_error_strerror(error));
 }
 
 // An entry made as the zip reads it (ZipEntry::more), for zip_source_function. A failure
@@ -779,10 +802,11 @@ void writeZip(const Entries& entries, QIODevice& out) {
                 ? -1
                 : zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
+            const QString why = QString::fromUtf8(zip_strerror(archive));
             zip_source_free(source);
             zip_discard(archive);
             throw PlatformError(
-                QStringLiteral("Tiedoston osaa %1 ei voinut kirjoittaa.").arg(name));
+                QStringLiteral("Tiedoston osaa %1 ei voinut kirjoittaa (%2).").arg(name, why));
         }
         // The fastest level: a catalogue's XML repeats the same few tags for every cell,
         // which sends the default level's match search down long chains (seconds for the
@@ -791,13 +815,13 @@ void writeZip(const Entries& entries, QIODevice& out) {
                                  i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, i == 0 ? 0 : 1);
     }
     if (zip_close(archive) != 0) {
-        QString why = QString::fromUtf8(zip_strerror(archive));
+        const std::string why = zip_strerror(archive);
         zip_discard(archive);
         for (const Streamed& state : streamed) {
             if (state.failure)
                 std::rethrow_exception(state.failure);
         }
-        throw PlatformError(why);
+        zipFailed(why.c_str());
     }
     if (zip_source_open(target) != 0)
         zipFailed(zip_source_error(target));
@@ -809,7 +833,7 @@ void writeZip(const Entries& entries, QIODevice& out) {
 
 } // namespace
 
-void writeOds(const GridModel& grid, int fontSize, QIODevice& out) {
+QStringList writeOds(const GridModel& grid, int fontSize, QIODevice& out) {
     Entries entries;
     // The first entry, stored, so that the type shows at a fixed place in the file.
     entries.push_back(
@@ -819,8 +843,16 @@ void writeOds(const GridModel& grid, int fontSize, QIODevice& out) {
     writeContent(entries, grid);
     writeSettings(entries);
     writeZip(entries, out);
+    QStringList notes;
+    if (const int64_t cells = cellsLosingCharacters(grid))
+        notes << QStringLiteral("%1 solussa oli ohjausmerkkejä, joita .ods-tiedostoon ei voi "
+                                "tallentaa: ne jätettiin pois.")
+                     .arg(cells);
+    return notes;
 }
 
-void saveOdsFile(const GridModel& grid, int fontSize, const QString& path) {
-    saveFile(path, [&](QIODevice& out) { writeOds(grid, fontSize, out); });
+QStringList saveOdsFile(const GridModel& grid, int fontSize, const QString& path) {
+    QStringList notes;
+    saveFile(path, [&](QIODevice& out) { notes = writeOds(grid, fontSize, out); });
+    return notes;
 }

@@ -23,6 +23,7 @@
 #include "files/sheetcells.h"
 
 #include <QString>
+#include <QStringList>
 #include <string_view>
 
 class GridModel;
@@ -32,8 +33,10 @@ class QIODevice;
 // file is no readable spreadsheet or breaks a bound; the grid then holds what was read.
 SheetReadResult readOds(std::string_view bytes, GridModel& grid);
 
-// Writes grid's rows and data columns as an .ods package to out .
-void writeOds(const GridModel& grid, int fontSize, QIODevice& out);
+// Writes grid's rows and data columns as an .ods package to out. Returns Finnish
+// sentences about what the file could not hold (the control characters that XML
+// cannot); empty when every text went in whole.
+QStringList writeOds(const GridModel& grid, int fontSize, QIODevice& out);
 
 // writeOds to path, atomically (filebytes.h).
-void saveOdsFile(const GridModel& grid, int fontSize, const QString& path);
+QStringList saveOdsFile(const GridModel& grid, int fontSize, const QString& path);

@@ -188,6 +188,7 @@ SheetBuilder::~SheetBuilder() {
 }
 
 bool SheetBuilder::admit(int64_t row, int64_t col) {
+    ++visited_;
     if (row < 0 || col < 0)
         return false;
     fileRows_ = std::max(fileRows_, sheet::addCounts(row, 1));
@@ -288,6 +289,7 @@ void SheetBuilder::addRepeated(int64_t row, int64_t rows, int64_t col, int64_t c
     const int64_t colEnd = std::min<int64_t>(sheet::addCounts(col, count), sheet::kMaxDataCols);
     if (row >= rowEnd || col >= colEnd)
         return;
+    visited_ += (rowEnd - row) * (colEnd - col) - 1; // admit() counted one
     repeated_.clear();
     const bool replaced = appendUtf8AsCp1252(utf8, repeated_);
     for (int64_t r = row; r < rowEnd; ++r)
@@ -313,6 +315,7 @@ SheetReadResult SheetBuilder::finish() {
     bulk_.reset();
 
     SheetReadResult result;
+    result.cellsVisited = visited_;
     if (fileRows_ > sheet::kMaxRows)
         result.notes << sheet::rowsLeftOutNote(fileRows_);
     if (fileCols_ > sheet::kMaxDataCols)

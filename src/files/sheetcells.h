@@ -74,6 +74,9 @@ struct SheetReadResult {
     // Finnish sentences about what the reading changed (cut rows, columns or texts,
     // characters the catalogue cannot hold); empty when the file came over whole.
     QStringList notes;
+    // The cells and runs the reading handed on, stored or only counted: its work, which
+    // no repeated run of a file may multiply past what the catalogue holds.
+    int64_t cellsVisited = 0;
 };
 
 // Fills a grid from a sheet read in row order (rows may be skipped; a row's cells in
@@ -142,5 +145,6 @@ private:
     int64_t cutTexts_ = 0;
     int64_t storedBytes_ = 0;
     int64_t replacedTexts_ = 0;
+    int64_t visited_ = 0;
     bool finished_ = false;
 };
