@@ -6,6 +6,7 @@
 #include "files/csvfile.h"
 #include "files/odsfile.h"
 #include "files/xlsxfile.h"
+#include "platform/convert.h"
 #include "platform/gridmodel.h"
 
 #include <QDir>
@@ -191,7 +192,8 @@ TEST_F(SpreadsheetInterop, PythonCsvReadsOurCsvInEveryDialect) {
     using E = CsvDialect::Encoding;
     for (const Case& c :
          {Case{{';', E::Utf8WithMark}, "utf-8-sig", ";"}, Case{{',', E::Utf8}, "utf-8", ","},
-          Case{{'\t', E::Windows1252}, "cp1252", "TAB"}}) {
+          Case{{'\t', E::Windows1252}, "cp1252", "TAB"}, Case{{'\t', E::Utf16LE}, "utf-16", "TAB"},
+          Case{{',', E::Utf32BE}, "utf-32", ","}}) {
         SCOPED_TRACE(c.encoding);
         const QString csv = dir.filePath(QStringLiteral("kirjat.csv"));
         saveCsvFile(grid, c.dialect, csv);
@@ -199,5 +201,46 @@ TEST_F(SpreadsheetInterop, PythonCsvReadsOurCsvInEveryDialect) {
         ASSERT_TRUE(doc.has_value());
         EXPECT_EQ(textsOf(*doc), expected(grid));
         EXPECT_EQ((*doc)["rows"].toArray().size(), grid.rows());
+    }
+}
+
+// Control characters through the real readers: a CR, a TAB and a line feed in a text
+// reach them as they are; a NUL and the other controls reach a CSV reader too, and are
+// left out of .ods (which has no way to write them, and says so on saving).
+TEST(SpreadsheetInteropControls, CrTabNulAndOtherControlsReachTheRealReaders) {
+    QTemporaryDir dir;
+    GridModel grid;
+    grid.setCols(4);
+    grid.setRows(2);
+    const std::string texts[] = {"cr\rlf\nend", "tab\tx", std::string("nul\0x", 5),
+                                 "soh\x01us\x1F"
+                                 "esc\x1B"};
+    const std::string withoutControls[] = {"cr\rlf\nend", "tab\tx", "nulx", "sohusesc"};
+    Texts all;
+    Texts odsTexts;
+    for (int i = 0; i < 4; ++i) {
+        const int c = 1 + i % 3;
+        const int r = i / 3;
+        grid.setCell(c, r, texts[i]);
+        all[{r, c - 1}] = fromCp1252(texts[i]);
+        odsTexts[{r, c - 1}] = fromCp1252(withoutControls[i]);
+    }
+
+    const QString ods = dir.filePath(QStringLiteral("ohjaus.ods"));
+    EXPECT_EQ(saveOdsFile(grid, 10, ods).size(), 1);
+    auto odf = readWith({"odf", ods});
+    ASSERT_TRUE(odf.has_value());
+    EXPECT_EQ(textsOf(*odf), odsTexts);
+
+    using E = CsvDialect::Encoding;
+    for (const auto& [dialect, encoding] :
+         {std::pair{CsvDialect{';', E::Utf8WithMark}, "utf-8-sig"},
+          std::pair{CsvDialect{'\t', E::Utf16LE}, "utf-16"}}) {
+        SCOPED_TRACE(encoding);
+        const QString csv = dir.filePath(QStringLiteral("ohjaus.csv"));
+        saveCsvFile(grid, dialect, csv);
+        auto doc = readWith({"csv", csv, encoding, dialect.separator == '\t' ? "TAB" : ";"});
+        ASSERT_TRUE(doc.has_value());
+        EXPECT_EQ(textsOf(*doc), all);
     }
 }

@@ -134,3 +134,33 @@ TEST_F(SpreadsheetFiles, ADamagedWorkbookIsRefusedAndItsNameForgotten) {
     EXPECT_EQ(window->FileName(), "");
     EXPECT_EQ(window->document().title(), "");
 }
+
+// A .num file wider than the catalogue opens with the catalogue's columns and says what
+// was left out; saved as .ods, the control characters .ods cannot hold are left out and
+// the user is told how many cells lost some.
+TEST_F(SpreadsheetFiles, WhatAFileCouldNotHoldIsToldOnOpeningAndOnSaving) {
+    std::string num;
+    for (int c = 1; c <= 300; ++c)
+        num += c > 1 ? "\t80" : "80";
+    num += "\r\nNimi\tHuom\r\nKolikko\tnul\x01\r\n";
+    const QString file = dir.filePath("haku.num");
+    writeBytes(file, num);
+    dialogs.expectOpen(file);
+    dialogs.expectInformation(QStringLiteral("Tiedostossa on 300 saraketta, luetteloon mahtuu 253: "
+                                             "sarakkeet 254–300 jätettiin pois."));
+    window->ui().openAction->trigger();
+    ASSERT_TRUE(dialogs.allConsumed());
+    EXPECT_EQ(cells().cols(), 254);
+    EXPECT_EQ(cells().cell(2, 1), "nul\x01");
+
+    const QString ods = dir.filePath("haku.ods");
+    dialogs.expectSave(ods);
+    dialogs.expectInformation(QStringLiteral("1 solussa oli ohjausmerkkejä, joita "
+                                             ".ods-tiedostoon ei voi tallentaa: ne jätettiin "
+                                             "pois."));
+    window->ui().saveAsAction->trigger();
+    ASSERT_TRUE(dialogs.allConsumed());
+    EXPECT_EQ(window->FileName(), ods);
+    EXPECT_FALSE(window->Modified());
+    EXPECT_EQ(readBack(ods).at({2, 1}), "nul");
+}
