@@ -296,13 +296,7 @@ TEST_F(Interop, GnumericOpensOurFileWithItsTextsAndWidths) {
 TEST(InteropControls, XlrdReadsControlCharactersAsWritten) {
     QTemporaryDir dir;
     GridModel grid;
-    grid.setCols(4);
-    grid.setRows(2);
-    const std::string texts[] = {"cr\rlf\nend", "tab\tx", std::string("nul\0x", 5),
-                                 "soh\x01us\x1F"
-                                 "del\x7F"};
-    for (int i = 0; i < 4; ++i)
-        grid.setCell(1 + i % 3, i / 3, texts[i]);
+    controlCharacterGrid(grid);
     const QString xls = dir.filePath("ohjaus.xls");
     saveWorksheetFile(grid, 10, xls);
 

@@ -2,11 +2,11 @@
 // Gnumeric's ssconvert, LibreOffice and Python's csv module give the texts we wrote
 // (tests/files/read_sheets.py prints what each reader sees). The programs come from
 // scripts/deps-extra.txt; a missing one fails the test.
+#include "common/grids.h"
 #include "common/qstringprint.h"
 #include "files/csvfile.h"
 #include "files/odsfile.h"
 #include "files/xlsxfile.h"
-#include "platform/convert.h"
 #include "platform/gridmodel.h"
 
 #include <QDir>
@@ -210,21 +210,11 @@ TEST_F(SpreadsheetInterop, PythonCsvReadsOurCsvInEveryDialect) {
 TEST(SpreadsheetInteropControls, CrTabNulAndOtherControlsReachTheRealReaders) {
     QTemporaryDir dir;
     GridModel grid;
-    grid.setCols(4);
-    grid.setRows(2);
-    const std::string texts[] = {"cr\rlf\nend", "tab\tx", std::string("nul\0x", 5),
-                                 "soh\x01us\x1F"
-                                 "esc\x1B"};
-    const std::string withoutControls[] = {"cr\rlf\nend", "tab\tx", "nulx", "sohusesc"};
-    Texts all;
-    Texts odsTexts;
-    for (int i = 0; i < 4; ++i) {
-        const int c = 1 + i % 3;
-        const int r = i / 3;
-        grid.setCell(c, r, texts[i]);
-        all[{r, c - 1}] = fromCp1252(texts[i]);
-        odsTexts[{r, c - 1}] = fromCp1252(withoutControls[i]);
-    }
+    controlCharacterGrid(grid);
+    const Texts all = expected(grid);
+    Texts odsTexts = all;
+    odsTexts[{0, 2}] = QStringLiteral("nulx");
+    odsTexts[{1, 0}] = QStringLiteral("sohusesc");
 
     const QString ods = dir.filePath(QStringLiteral("ohjaus.ods"));
     EXPECT_EQ(saveOdsFile(grid, 10, ods).size(), 1);
