@@ -319,17 +319,21 @@ private:
 namespace {
 
 // Whether the package's manifest says that a part of it is encrypted: a file saved with
-// a password, whose content is no XML until the password opens it.
+// a password, whose content is no XML until the password opens it. A manifest that
+// cannot be read tells nothing: the content is read as it is.
 bool encrypted(ZipPackage& zip) {
     const QString part = QStringLiteral("META-INF/manifest.xml");
     if (!zip.contains(part))
         return false;
-    PackageXml xml(zip, part);
-    const std::string manifestNs = kManifest.toStdString();
-    for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next())
-        if (t == PackageXml::StartElement && xml.name() == "encryption-data" &&
-            xml.namespaceUri() == manifestNs)
-            return true;
+    try {
+        PackageXml xml(zip, part);
+        const std::string manifestNs = kManifest.toStdString();
+        for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next())
+            if (t == PackageXml::StartElement && xml.name() == "encryption-data" &&
+                xml.namespaceUri() == manifestNs)
+                return true;
+    } catch (const PackageError&) {
+    }
     return false;
 }
 

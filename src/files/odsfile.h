@@ -14,11 +14,15 @@
 // A repeated run (table:number-columns-repeated, table:number-rows-repeated) is stored
 // only as far as the catalogue's limits reach, whatever number it states. Column
 // widths come from the columns' automatic styles; the font size from the default
-// cell style in styles.xml (the style named "Default" before the default style).
+// cell style in styles.xml (the style named "Default" before the default style). A
+// package whose manifest tells of encrypted parts (saved with a password) is refused
+// as such, not as damaged.
 //
 // Writing: mimetype (stored), META-INF/manifest.xml, styles.xml (the font size),
 // content.xml (a text cell per non-empty cell, a column style per width), settings.xml
-// (the title row frozen), zipped by libzip in memory, then saved atomically.
+// (the title row frozen), zipped by libzip in memory, then saved atomically. XML 1.0
+// cannot hold the control characters other than TAB, LF and CR, and ODF has no escape
+// for them: they are left out, and the writer says in how many cells.
 
 #include "files/sheetcells.h"
 
