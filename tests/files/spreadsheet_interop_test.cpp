@@ -4,6 +4,7 @@
 // scripts/deps-extra.txt; a missing one fails the test.
 #include "common/grids.h"
 #include "common/qstringprint.h"
+#include "files/catalogueio.h"
 #include "files/csvfile.h"
 #include "files/odsfile.h"
 #include "files/xlsxfile.h"
@@ -221,6 +222,10 @@ TEST(SpreadsheetInteropControls, CrTabNulAndOtherControlsReachTheRealReaders) {
     auto odf = readWith({"odf", ods});
     ASSERT_TRUE(odf.has_value());
     EXPECT_EQ(textsOf(*odf), odsTexts);
+    GridModel back;
+    CsvDialect unused;
+    readSpreadsheetFile(CatalogueFormat::Ods, ods, back, unused);
+    EXPECT_EQ(expected(back), odsTexts) << "our own reader";
 
     using E = CsvDialect::Encoding;
     for (const auto& [dialect, encoding] :
@@ -232,5 +237,9 @@ TEST(SpreadsheetInteropControls, CrTabNulAndOtherControlsReachTheRealReaders) {
         auto doc = readWith({"csv", csv, encoding, dialect.separator == '\t' ? "TAB" : ";"});
         ASSERT_TRUE(doc.has_value());
         EXPECT_EQ(textsOf(*doc), all);
+        CsvDialect read;
+        readSpreadsheetFile(CatalogueFormat::Csv, csv, back, read);
+        EXPECT_EQ(read, dialect);
+        EXPECT_EQ(cellsOf(back), cellsOf(grid)) << "our own reader";
     }
 }
