@@ -1,8 +1,11 @@
 // What the spreadsheet readers make of files built to hurt them (counts past any integer,
 // rows of a million cells repeated for every row), of the widths a file does not state,
 // of the encodings and separators other programs write .csv in, of a password-protected
-// .ods, and of a stop asked for in the middle of a read. Every file is made by the test.
+// .ods, and of a stop asked for in the middle of a read; an .ods saved on a full disk.
+// Every file is made by the test.
+#include "common/filebytes.h"
 #include "common/grids.h"
+#include "common/smalldisk.h"
 #include "common/zips.h"
 #include "files/csvfile.h"
 #include "files/odsfile.h"
@@ -13,9 +16,13 @@
 #include "platform/gridmodel.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -448,4 +455,50 @@ TEST(CsvReadControl, AStopAskedForEndsTheReadWithReadCancelled) {
     EXPECT_THROW(readCsv(bytes, grid, dialect), ReadCancelled);
     // The first checkpoint stopped it: a megabyte read of six.
     EXPECT_LE(control.done(), int64_t(1) << 20);
+}
+
+// ---- .ods saved on a full disk ----------------------------------------------------------
+
+TEST(OdsFullDisk, ASaveThatDoesNotFitFailsInTheProgramsWordsAndKeepsTheEarlierFile) {
+    QTemporaryDir dir;
+    const smalldisk::Run run =
+        smalldisk::runWithSmallDisk(dir.path(), 64, QStringLiteral("OdsOnFullDisk.*"));
+    if (run.outcome == smalldisk::Outcome::NotAllowed)
+        GTEST_SKIP() << "this machine does not allow a private mount namespace: " << run.output;
+    EXPECT_EQ(run.outcome, smalldisk::Outcome::Passed) << run.output;
+}
+
+// Run only by the test above, with its folder a disk of 64 KiB.
+TEST(OdsOnFullDisk, TheWriteFailsWithTheSentenceOfAFailedWriteAndTheSystemsReason) {
+    const QString folder = smalldisk::folder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by OdsFullDisk.ASaveThatDoesNotFitFailsInTheProgramsWordsAndKeeps"
+                        "TheEarlierFile";
+    // Random letters that hardly compress: far more than the disk holds.
+    GridModel grid;
+    shape(grid, 20, 2000);
+    uint32_t seed = 7;
+    for (int r = 0; r < 2000; ++r)
+        for (int c = 1; c <= 20; ++c) {
+            std::string text(12, 'a');
+            for (char& ch : text) {
+                seed = seed * 1103515245 + 12345;
+                ch = char('a' + (seed >> 16) % 26);
+            }
+            grid.setCell(c, r, text);
+        }
+    const QString path = folder + QStringLiteral("/luettelo.ods");
+    writeBytes(path, "earlier");
+    try {
+        saveOdsFile(grid, 10, path);
+        FAIL() << "an .ods larger than the disk was written";
+    } catch (const PlatformError& e) {
+        EXPECT_TRUE(e.text().startsWith(
+            QStringLiteral("Tiedostoon \"%1\" ei voinut kirjoittaa. ").arg(path)))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << e.text().toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"luettelo.ods"});
+    EXPECT_EQ(fileBytes(path), "earlier");
 }
