@@ -4,6 +4,7 @@
 #include "common/filebytes.h"
 #include "common/grids.h"
 #include "common/mainwindow.h"
+#include "common/zips.h"
 #include "files/catalogueio.h"
 #include "platform/convert.h"
 #include "platform/handler.h"
@@ -163,4 +164,36 @@ TEST_F(SpreadsheetFiles, WhatAFileCouldNotHoldIsToldOnOpeningAndOnSaving) {
     EXPECT_EQ(window->FileName(), ods);
     EXPECT_FALSE(window->Modified());
     EXPECT_EQ(readBack(ods).at({2, 1}), "nul");
+}
+
+// An .ods whose runs of rows add up past any integer opens as the largest catalogue the
+// window holds, and says how many rows the file claims: no row number wraps round to put
+// the last texts in the title row.
+TEST_F(SpreadsheetFiles, AnOdsWhoseRowRunsPassAnyIntegerOpensWithinTheCatalogue) {
+    const QByteArray empty = "<table:table-row table:number-rows-repeated=\"9223372036854775807\">"
+                             "<table:table-cell/></table:table-row>";
+    const QByteArray content =
+        "<?xml version=\"1.0\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"t\">"
+        "<table:table-row table:number-rows-repeated=\"2147483632\"><table:table-cell "
+        "office:value-type=\"string\"><text:p>a</text:p></table:table-cell></table:table-row>" +
+        empty + empty +
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>b</text:p>"
+        "</table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
+        "</office:document-content>";
+    const QString file = dir.filePath("valtava.ods");
+    writeBytes(file, zipOf({{"content.xml", content}}));
+    dialogs.expectOpen(file);
+    dialogs.expectInformation(QStringLiteral("Tiedostossa on 9223372036854775807 riviä, "
+                                             "luetteloon mahtuu 16381: rivit "
+                                             "16382–9223372036854775807 jätettiin pois."));
+    window->ui().openAction->trigger();
+    ASSERT_TRUE(dialogs.allConsumed());
+    EXPECT_EQ(cells().rows(), 16381);
+    EXPECT_EQ(cells().cell(1, 0), "a");
+    EXPECT_EQ(cells().cell(1, 16380), "a");
+    EXPECT_EQ(window->FileName(), file);
 }
