@@ -71,6 +71,7 @@
 #include "document/filter.h"
 #include "files/catalogueio.h"
 #include "files/odsfile.h"
+#include "files/tsvfile.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
 #include "files/xlsxfile.h"
@@ -262,6 +263,10 @@ void readInto(const char* path, GridModel& grid) {
     if (format != CatalogueFormat::Worksheet && format != CatalogueFormat::Num) {
         CsvDialect csv;
         readSpreadsheetFile(format, name, grid, csv);
+        return;
+    }
+    if (format == CatalogueFormat::Num) {
+        readNumFile(name, grid);
         return;
     }
     const WorksheetReadResult r = readWorksheetFile(QString::fromLocal8Bit(path), grid);

@@ -90,14 +90,17 @@ TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
             throw;
         }
     } else if (format == CatalogueFormat::Num) {
+        CatalogueRead found;
         try {
-            doc_->read(path, CatalogueFormat::Num);
+            found = doc_->read(path, CatalogueFormat::Num);
         } catch (...) {
             // A later Save must not write the partly read grid over the previous file.
             doc_->setFileName(QString());
             setTitle(QString());
             throw;
         }
+        if (!found.notes.isEmpty())
+            dialogs_.information(found.notes.join(QLatin1Char('\n')));
     } else {
         try {
             avaaxls(path);
@@ -202,8 +205,11 @@ bool TRahat::saveAs() {
 bool TRahat::tallennaxls() {
     const CatalogueFormat format = formatForSaving(doc_->fileName());
     if (format != CatalogueFormat::Worksheet) {
-        doc_->save(doc_->fileName());
+        // Saved, and told what the format could not hold, as a reading tells its notes.
+        const QStringList notes = doc_->save(doc_->fileName());
         savedNotice();
+        if (!notes.isEmpty())
+            dialogs_.information(notes.join(QLatin1Char('\n')));
         return true;
     }
     const QString target = worksheetPathFor(doc_->fileName());

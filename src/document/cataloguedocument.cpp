@@ -233,7 +233,7 @@ CatalogueRead CatalogueDocument::read(const QString& path, CatalogueFormat forma
         break;
     }
     case CatalogueFormat::Num:
-        readNumFile(path, *model_);
+        found.notes = readNumFile(path, *model_);
         found.cellsLoaded = true;
         break;
     case CatalogueFormat::Worksheet: {
@@ -248,24 +248,24 @@ CatalogueRead CatalogueDocument::read(const QString& path, CatalogueFormat forma
     return found;
 }
 
-void CatalogueDocument::write(const QString& path, CatalogueFormat format) const {
+QStringList CatalogueDocument::write(const QString& path, CatalogueFormat format) const {
     switch (format) {
     case CatalogueFormat::Worksheet:
         saveWorksheetFile(*model_, fontSize_, path);
-        return;
+        return {};
     case CatalogueFormat::Xlsx:
     case CatalogueFormat::Ods:
     case CatalogueFormat::Csv:
-        saveCatalogueFile(format, *model_, fontSize_, csvDialect_, path);
-        return;
+        return saveCatalogueFile(format, *model_, fontSize_, csvDialect_, path);
     case CatalogueFormat::Num:
         // Never a save format: Save writes a .num catalogue as the worksheet beside it.
         throw PlatformError(QStringLiteral("Luetteloa ei tallenneta .num-muodossa."));
     }
+    return {};
 }
 
-void CatalogueDocument::save(const QString& path) {
-    write(path, formatForSaving(path));
+QStringList CatalogueDocument::save(const QString& path) {
+    QStringList notes = write(path, formatForSaving(path));
     setFileName(path);
     format_ = formatForSaving(path);
     stamp_ = FileStamp::of(path);
@@ -274,6 +274,7 @@ void CatalogueDocument::save(const QString& path) {
     // The new file's name must be on disk before the copy that held its changes goes.
     syncFolderOf(path);
     discardRecoveryCopy();
+    return notes;
 }
 
 void CatalogueDocument::markOpened(const QString& path) {

@@ -40,8 +40,9 @@ struct CatalogueRead {
     std::optional<int> fontSize;
     // The file ended inside a record: what came before it was read.
     bool cutShort = false;
-    // Finnish sentences about what a spreadsheet's reading changed (cut rows, columns or
-    // texts, characters the catalogue cannot hold); empty when it came over whole.
+    // Finnish sentences about what the reading of a spreadsheet or a .num file changed
+    // (cut rows, columns or texts, characters the catalogue cannot hold); empty when it
+    // came over whole.
     QStringList notes;
 };
 
@@ -113,11 +114,13 @@ public:
     // The file name, title and history are the caller's: a failed read leaves them.
     CatalogueRead read(const QString& path, CatalogueFormat format,
                        const std::function<void()>& beforeSearch = {});
-    // Writes the cells to path in `format`; throws when it cannot.
-    void write(const QString& path, CatalogueFormat format) const;
+    // Writes the cells to path in `format`; throws when it cannot. Returns Finnish
+    // sentences about what the format could not hold (empty when it held everything).
+    QStringList write(const QString& path, CatalogueFormat format) const;
     // Save: writes the catalogue to path in the format its name saves in, which becomes
     // the file name; then nothing is unsaved, and the recovery copy goes.
-    void save(const QString& path);
+    // Returns what write() said.
+    QStringList save(const QString& path);
     // The catalogue read from path is the one on disk: the history starts again.
     void markOpened(const QString& path);
     // Empties every cell and forgets the file: no title, no file name, no changes.

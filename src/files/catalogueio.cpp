@@ -25,18 +25,23 @@ SheetReadResult readSpreadsheetFile(CatalogueFormat format, const QString& path,
                             .arg(QDir::toNativeSeparators(path)));
 }
 
-void saveCatalogueFile(CatalogueFormat format, const GridModel& grid, int fontSize,
-                       const CsvDialect& csv, const QString& path) {
+QStringList saveCatalogueFile(CatalogueFormat format, const GridModel& grid, int fontSize,
+                              const CsvDialect& csv, const QString& path) {
     switch (format) {
     case CatalogueFormat::Worksheet:
-        return saveWorksheetFile(grid, fontSize, path);
+        saveWorksheetFile(grid, fontSize, path);
+        break;
     case CatalogueFormat::Num:
-        return saveNumFile(grid, path);
+        saveNumFile(grid, path);
+        break;
     case CatalogueFormat::Xlsx:
-        return saveXlsxFile(grid, fontSize, path);
+        saveXlsxFile(grid, fontSize, path);
+        break;
     case CatalogueFormat::Ods:
         return saveOdsFile(grid, fontSize, path);
     case CatalogueFormat::Csv:
-        return saveCsvFile(grid, csv, path);
+        saveCsvFile(grid, csv, path);
+        break;
     }
+    return {};
 }

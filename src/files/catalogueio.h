@@ -23,6 +23,7 @@ SheetReadResult readSpreadsheetFile(CatalogueFormat format, const QString& path,
 // Saves grid in format at path, atomically: the worksheet with its own rules (at
 // worksheetPathFor(path)'s name the caller chose), .num, .xlsx and .ods with the font
 // size, .csv in the dialect. Throws PlatformError (WorksheetLimitError) as the format's
-// writer does.
-void saveCatalogueFile(CatalogueFormat format, const GridModel& grid, int fontSize,
-                       const CsvDialect& csv, const QString& path);
+// writer does. Returns Finnish sentences about what the file could not hold, for the
+// user (empty when the catalogue went in whole).
+QStringList saveCatalogueFile(CatalogueFormat format, const GridModel& grid, int fontSize,
+                              const CsvDialect& csv, const QString& path);

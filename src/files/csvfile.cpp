@@ -1,6 +1,7 @@
 #include "files/csvfile.h"
 
 #include "files/filebytes.h"
+#include "files/readcontrol.h"
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
 #include "platform/handler.h"
@@ -8,18 +9,44 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace {
 
 constexpr std::string_view kMark = "\xEF\xBB\xBF";
 // How much of the file tells its encoding and separator.
 constexpr size_t kSniffBytes = size_t(1) << 20;
-constexpr int kSniffLines = 20;
+constexpr int kSniffLines = 1000;
 // A field keeps the bytes of as many characters as a cell holds (a UTF-8 character is
 // at most 4 bytes), and one more, so that a longer field is known to be cut.
 constexpr size_t kMaxFieldBytes = size_t(4) * sheet::kMaxTextBytes + 4;
+// The bytes parsed between two reports to the read's control.
+constexpr size_t kPieceBytes = size_t(1) << 20;
+
+// The encodings told by their byte-order marks, the four-byte marks before the two-byte
+// ones that begin them.
+struct WideEncoding {
+    CsvDialect::Encoding encoding;
+    std::string_view mark;
+    QStringConverter::Encoding qt;
+};
+constexpr std::array<WideEncoding, 4> kWide{{
+    {CsvDialect::Encoding::Utf32LE, std::string_view("\xFF\xFE\0\0", 4), QStringConverter::Utf32LE},
+    {CsvDialect::Encoding::Utf32BE, std::string_view("\0\0\xFE\xFF", 4), QStringConverter::Utf32BE},
+    {CsvDialect::Encoding::Utf16LE, "\xFF\xFE", QStringConverter::Utf16LE},
+    {CsvDialect::Encoding::Utf16BE, "\xFE\xFF", QStringConverter::Utf16BE},
+}};
+
+const WideEncoding* wideOf(CsvDialect::Encoding encoding) {
+    for (const WideEncoding& w : kWide)
+        if (w.encoding == encoding)
+            return &w;
+    return nullptr;
+}
 
 bool validUtf8(std::string_view bytes, bool allowCutEnd) {
     size_t i = 0;
@@ -50,17 +77,23 @@ bool validUtf8(std::string_view bytes, bool allowCutEnd) {
 constexpr std::array<char, 3> kSeparators{';', ',', '\t'};
 
 // Of each candidate separator, how many stand outside quotes on each of the first lines:
-// one pass over the head for all three.
-std::array<std::vector<int>, 3> separatorsPerLine(std::string_view head) {
+// one pass over the head for all three. A last line that the head may have cut is left
+// out.
+std::array<std::vector<int>, 3> separatorsPerLine(std::string_view head, bool whole) {
     std::array<std::vector<int>, 3> counts{std::vector<int>{0}, std::vector<int>{0},
                                            std::vector<int>{0}};
     bool quoted = false;
     size_t lines = 1;
-    for (size_t i = 0; i < head.size() && lines <= kSniffLines; ++i) {
+    bool ended = false; // the line being counted ended inside the head
+    for (size_t i = 0; i < head.size(); ++i) {
         const char ch = head[i];
         if (ch == '"') {
             quoted = !quoted;
         } else if (!quoted && ch == '\n') {
+            if (lines == kSniffLines) {
+                ended = true;
+                break;
+            }
             for (std::vector<int>& c : counts)
                 c.push_back(0);
             ++lines;
@@ -70,41 +103,69 @@ std::array<std::vector<int>, 3> separatorsPerLine(std::string_view head) {
                     ++counts[k].back();
         }
     }
-    for (std::vector<int>& c : counts)
-        if (c.size() > 1 && c.back() == 0)
-            c.pop_back(); // the line after the last line end, or a line cut by the head
+    // The text after the last line end: a line of its own only when it is the file's
+    // last and holds something.
+    const bool lastIsLine = ended || (whole && !head.empty() && head.back() != '\n');
+    if (!lastIsLine && counts[0].size() > 1)
+        for (std::vector<int>& c : counts)
+            c.pop_back();
     return counts;
+}
+
+// The field count a separator gives most lines (as separators per line, above 0), and on
+// how many lines it does.
+std::pair<int, int> usualCount(std::vector<int> counts) {
+    std::sort(counts.begin(), counts.end());
+    std::pair<int, int> best{0, 0}; // count, lines
+    for (size_t i = 0; i < counts.size();) {
+        size_t j = i;
+        while (j < counts.size() && counts[j] == counts[i])
+            ++j;
+        if (counts[i] > 0 && int(j - i) >= best.second)
+            best = {counts[i], int(j - i)};
+        i = j;
+    }
+    return best;
+}
+
+// The head as UTF-8 text, for the separators to be counted in.
+std::string utf8Head(std::string_view head, const WideEncoding& wide) {
+    QStringDecoder decoder(wide.qt);
+    const QString text = decoder.decode(QByteArrayView(head.data(), qsizetype(head.size())));
+    return text.toStdString();
 }
 
 } // namespace
 
 CsvDialect sniffCsv(std::string_view head) {
     CsvDialect dialect;
+    const bool whole = head.size() < kSniffBytes;
     head = head.substr(0, kSniffBytes);
-    if (head.starts_with(kMark)) {
+    std::string decoded;
+    const auto wide = std::find_if(kWide.begin(), kWide.end(),
+                                   [&](const WideEncoding& w) { return head.starts_with(w.mark); });
+    if (wide != kWide.end()) {
+        dialect.encoding = wide->encoding;
+        decoded = utf8Head(head.substr(wide->mark.size()), *wide);
+        head = decoded;
+    } else if (head.starts_with(kMark)) {
         dialect.encoding = CsvDialect::Encoding::Utf8WithMark;
         head.remove_prefix(kMark.size());
     } else {
-        dialect.encoding = validUtf8(head, head.size() == kSniffBytes)
-                               ? CsvDialect::Encoding::Utf8
-                               : CsvDialect::Encoding::Windows1252;
+        dialect.encoding = validUtf8(head, !whole) ? CsvDialect::Encoding::Utf8
+                                                   : CsvDialect::Encoding::Windows1252;
     }
-    // The separator that gives the first line's field count on most lines wins; ties go
-    // to the one that splits the first line most.
-    int bestScore = 0;
-    int bestFirst = 0;
+    // The separator that gives the same field count on most lines wins (a title line
+    // above the table does not decide); ties go to the one that gives more fields, then
+    // to the order of kSeparators.
+    std::pair<int, int> best{0, 0};
     dialect.separator = ',';
-    const std::array<std::vector<int>, 3> perLine = separatorsPerLine(head);
+    const std::array<std::vector<int>, 3> perLine = separatorsPerLine(head, whole);
     for (size_t k = 0; k < kSeparators.size(); ++k) {
-        const char separator = kSeparators[k];
-        const std::vector<int>& counts = perLine[k];
-        if (counts.front() == 0)
-            continue;
-        const int score = int(std::count(counts.begin(), counts.end(), counts.front()));
-        if (score > bestScore || (score == bestScore && counts.front() > bestFirst)) {
-            bestScore = score;
-            bestFirst = counts.front();
-            dialect.separator = separator;
+        const auto [count, lines] = usualCount(perLine[k]);
+        if (lines > best.second || (lines == best.second && count > best.first)) {
+            best = {count, lines};
+            dialect.separator = kSeparators[k];
         }
     }
     return dialect;
@@ -222,13 +283,42 @@ SheetReadResult readChunks(GridModel& grid, CsvDialect& dialect, std::string_vie
     dialect = sniffCsv(head);
     SheetBuilder builder(grid, true);
     CsvParser parser(builder, dialect);
+    // UTF-16 and UTF-32 are parsed as UTF-8; the decoder keeps a character cut between
+    // two chunks, and drops the byte-order mark.
+    std::optional<QStringDecoder> decoder;
+    if (const WideEncoding* wide = wideOf(dialect.encoding))
+        decoder.emplace(wide->qt);
+    std::string utf8;
+    QString highSurrogate;
     bool first = true;
     for (std::string_view chunk; nextChunk(chunk);) {
-        if (first && chunk.starts_with(kMark))
+        if (first && !decoder && chunk.starts_with(kMark))
             chunk.remove_prefix(kMark.size());
         first = false;
-        parser.feed(chunk);
+        for (size_t at = 0; at < chunk.size(); at += kPieceBytes) {
+            const std::string_view piece = chunk.substr(at, kPieceBytes);
+            if (decoder) {
+                // A character of two UTF-16 units cut between two pieces is turned into
+                // UTF-8 whole, with the next piece.
+                QString text =
+                    highSurrogate +
+                    decoder->decode(QByteArrayView(piece.data(), qsizetype(piece.size())));
+                highSurrogate.clear();
+                if (!text.isEmpty() && text.back().isHighSurrogate()) {
+                    highSurrogate = text.back();
+                    text.chop(1);
+                }
+                utf8 = text.toStdString();
+                parser.feed(utf8);
+            } else {
+                parser.feed(piece);
+            }
+            readAdvance(int64_t(piece.size()));
+            readCheckpoint();
+        }
     }
+    if (!highSurrogate.isEmpty())
+        parser.feed(QString(highSurrogate).toStdString()); // the file ended inside it
     parser.finish();
     return builder.finish();
 }
@@ -274,8 +364,23 @@ SheetReadResult readCsvFile(const QString& path, GridModel& grid, CsvDialect& di
 
 void writeCsv(const GridModel& grid, const CsvDialect& dialect, QIODevice& out) {
     std::string buffer;
+    const WideEncoding* wide = wideOf(dialect.encoding);
     if (dialect.encoding == CsvDialect::Encoding::Utf8WithMark)
         buffer += kMark;
+    if (wide != nullptr)
+        writeAllOrThrow(out, wide->mark.data(), wide->mark.size());
+    // The rows are made as UTF-8 and, for UTF-16 and UTF-32, encoded a block of whole rows
+    // at a time.
+    QStringEncoder encoder(wide != nullptr ? wide->qt : QStringConverter::Utf8);
+    auto flush = [&] {
+        if (wide == nullptr) {
+            writeAllOrThrow(out, buffer.data(), buffer.size());
+        } else {
+            const QByteArray bytes = encoder.encode(QString::fromStdString(buffer));
+            writeAllOrThrow(out, bytes.constData(), size_t(bytes.size()));
+        }
+        buffer.clear();
+    };
     const bool utf8 = dialect.encoding != CsvDialect::Encoding::Windows1252;
     // Every separator the reading sniffs for is quoted, not only this file's: a file of
     // one column has none of its own, and its texts must not look like columns.
@@ -318,12 +423,10 @@ void writeCsv(const GridModel& grid, const CsvDialect& dialect, QIODevice& out) 
         });
         emptyUpTo(cols);
         buffer += "\r\n";
-        if (buffer.size() >= (size_t(1) << 20)) {
-            writeAllOrThrow(out, buffer.data(), buffer.size());
-            buffer.clear();
-        }
+        if (buffer.size() >= (size_t(1) << 20))
+            flush();
     }
-    writeAllOrThrow(out, buffer.data(), buffer.size());
+    flush();
 }
 
 void saveCsvFile(const GridModel& grid, const CsvDialect& dialect, const QString& path) {

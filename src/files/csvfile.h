@@ -5,11 +5,14 @@
 // field is an ordinary character, and so is text after a closing quote.
 //
 // Reading tells the encoding and the separator by the file's first bytes:
+//   - a byte-order mark of UTF-16 or UTF-32 (either byte order): that encoding (Excel's
+//     "Unicode text" is UTF-16LE with TABs);
 //   - a UTF-8 byte-order mark, or a first megabyte that is valid UTF-8: UTF-8 (a field
 //     that is not valid UTF-8 after all is read as Windows-1252);
 //   - anything else: Windows-1252, the catalogue's own bytes;
-//   - the separator is the one of ";", "," and TAB that splits the first lines (outside
-//     quotes) into the same number of fields most often; "," when none does.
+//   - the separator is the one of ";", "," and TAB that gives the same number of fields
+//     (outside quotes) on most of the first thousand lines of that megabyte, so that a
+//     title line above the table does not decide; "," when none splits any line.
 // The file is read a chunk at a time, and a field keeps only what a cell can hold, so a
 // file of one 1 GB line takes no more memory than a cell. A CSV file carries no widths:
 // the catalogue's widths stay.
@@ -29,7 +32,8 @@ class GridModel;
 class QIODevice;
 
 struct CsvDialect {
-    enum class Encoding { Utf8WithMark, Utf8, Windows1252 };
+    // The wide encodings always come with their byte-order mark.
+    enum class Encoding { Utf8WithMark, Utf8, Windows1252, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
     char separator = ';';
     Encoding encoding = Encoding::Utf8WithMark;
     bool operator==(const CsvDialect&) const = default;

@@ -1,6 +1,7 @@
 #include "files/odsfile.h"
 
 #include "files/filebytes.h"
+#include "files/readcontrol.h"
 #include "files/zipxml.h"
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
@@ -135,10 +136,12 @@ private:
             if (name == "table-column") {
                 const int64_t n = repeatOf(xml_, "number-columns-repeated");
                 const auto width = widths_.find(xml_.attributeOr(kTableNs, "style-name"));
+                const int64_t end =
+                    std::min<int64_t>(sheet::addCounts(column_, n), sheet::kMaxDataCols);
                 if (width != widths_.end())
-                    for (int64_t c = column_; c < column_ + n && c < sheet::kMaxDataCols; ++c)
+                    for (int64_t c = column_; c < end; ++c)
                         builder_.setWidth(c, width->second);
-                column_ += std::min<int64_t>(n, int64_t(1) << 40);
+                column_ = sheet::addCounts(column_, n);
                 xml_.skipElement(); // a column has no content that matters
             } else if (name == "table-row") {
                 row(repeatOf(xml_, "number-rows-repeated"));
@@ -154,32 +157,41 @@ private:
         std::string text;
     };
 
-    // Reads the row the reader stands on to its end.
+    // Reads the row the reader stands on to its end. Rows and columns are counted as the
+    // file states them, held at INT64_MAX: a run of rows or cells of any length never
+    // turns a count negative.
     void row(int64_t repeat) {
         cells_.clear();
         int64_t col = 0;
+        int64_t extent = 0; // past the last cell with a text, for the file's extent
         xml_.forEachChild([&] {
             const auto name = xml_.name();
             if (name != "table-cell" && name != "covered-table-cell")
                 return;
             const int64_t n = repeatOf(xml_, "number-columns-repeated");
             std::string text = cellText();
-            if (!text.empty())
-                cells_.push_back({col, n, std::move(text)});
-            col += std::min<int64_t>(n, int64_t(1) << 40);
+            if (!text.empty()) {
+                // Cells past the catalogue's columns are counted only: a row of a million
+                // cells repeated for every row costs the columns the catalogue holds.
+                if (col < sheet::kMaxDataCols)
+                    cells_.push_back({col, n, std::move(text)});
+                extent = sheet::addCounts(col, n);
+            }
+            col = sheet::addCounts(col, n);
         });
-        if (!cells_.empty()) {
+        if (extent > 0) {
             // Rows past the limits are counted, not stored: a run of 2^31 rows costs
             // only the rows the catalogue holds.
             const int64_t stored =
                 std::min<int64_t>(repeat, std::max<int64_t>(sheet::kMaxRows - row_, 0));
-            for (int64_t r = row_; r < row_ + stored; ++r)
+            for (int64_t r = row_; r < row_ + stored; ++r) {
+                readCheckpoint();
                 for (const Cell& cell : cells_)
                     builder_.addRepeated(r, 1, cell.col, cell.count, cell.text);
-            const Cell& last = cells_.back();
-            builder_.countCell(row_ + repeat - 1, last.col + last.count - 1);
+            }
+            builder_.countCell(sheet::addCounts(row_, repeat - 1), extent - 1);
         }
-        row_ += std::min<int64_t>(repeat, int64_t(1) << 40);
+        row_ = sheet::addCounts(row_, repeat);
     }
 
     // The value of the cell the reader stands on, as UTF-8 text; reads to its end.
@@ -304,8 +316,34 @@ private:
 
 } // namespace
 
+namespace {
+
+// Whether the package's manifest says that a part of it is encrypted: a file saved with
+// a password, whose content is no XML until the password opens it. A manifest that
+// cannot be read tells nothing: the content is read as it is.
+bool encrypted(ZipPackage& zip) {
+    const QString part = QStringLiteral("META-INF/manifest.xml");
+    if (!zip.contains(part))
+        return false;
+    try {
+        PackageXml xml(zip, part);
+        const std::string manifestNs = kManifest.toStdString();
+        for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next())
+            if (t == PackageXml::StartElement && xml.name() == "encryption-data" &&
+                xml.namespaceUri() == manifestNs)
+                return true;
+    } catch (const PackageError&) {
+    }
+    return false;
+}
+
+} // namespace
+
 SheetReadResult readOds(std::string_view bytes, GridModel& grid) {
     ZipPackage zip(bytes);
+    if (encrypted(zip))
+        throw PackageError(QStringLiteral("Tiedosto on suojattu salasanalla. Kokoelmo ei voi avata "
+                                          "salasanalla suojattuja tiedostoja."));
     const std::optional<int> fontSize = readFontSize(zip);
     SheetBuilder builder(grid, false);
     PackageXml xml(zip, QStringLiteral("content.xml"));
@@ -468,6 +506,23 @@ void appendEscaped(std::string& out, std::string_view utf8) {
     }
 }
 
+// The control characters that XML 1.0 cannot hold, which ODF has no way to write: a
+// cell's text loses them (a tab, a line break and a CR are written as ODF has them).
+bool leftOutOfXml(char ch) {
+    return static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r';
+}
+
+// How many cells of the grid hold such characters.
+int64_t cellsLosingCharacters(const GridModel& grid) {
+    int64_t cells = 0;
+    for (int r = 0; r < grid.rows(); ++r)
+        grid.forEachCell(r, [&](int c, std::string_view bytes) {
+            if (c >= 1 && std::any_of(bytes.begin(), bytes.end(), leftOutOfXml))
+                ++cells;
+        });
+    return cells;
+}
+
 // A cell's Windows-1252 text as ODF paragraphs: a line break starts a paragraph, and the
 // spaces and tabs that XML would fold are written as text:s and text:tab. The control
 // characters that XML 1.0 cannot hold are left out.
@@ -483,8 +538,7 @@ void appendParagraphs(std::string& out, std::string_view text, std::string& utf8
                    (j == 0 || line[j - 1] == ' ' || line[j - 1] == '\t' || j + 1 == line.size());
         };
         auto plain = [&](size_t j) {
-            return line[j] != '\t' && !folded(j) &&
-                   (static_cast<unsigned char>(line[j]) >= 0x20 || line[j] == '\r');
+            return line[j] != '\t' && !folded(j) && !leftOutOfXml(line[j]);
         };
         for (size_t i = 0; i < line.size();) {
             if (line[i] == '\t') {
@@ -643,8 +697,15 @@ void writeContent(Entries& zip, const GridModel& grid) {
 
 namespace {
 
+// A step of libzip that failed, in the program's words with libzip's own (English)
+// reason in parentheses; saveFile puts it after the sentence of the failed write.
+[[noreturn]] void zipFailed(const char* reason) {
+    throw PlatformError(
+        QStringLiteral("ZIP-pakkaus epäonnistui (%1).").arg(QString::fromUtf8(reason)));
+}
+
 [[noreturn]] void zipFailed(zip_error_t* error) {
-    throw PlatformError(QString::fromUtf8(zip_error_strerror(error)));
+    zipFailed(zip_error_strerror(error));
 }
 
 // An entry made as the zip reads it (ZipEntry::more), for zip_source_function. A failure
@@ -745,10 +806,11 @@ void writeZip(const Entries& entries, QIODevice& out) {
                 ? -1
                 : zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
+            const QString why = QString::fromUtf8(zip_strerror(archive));
             zip_source_free(source);
             zip_discard(archive);
             throw PlatformError(
-                QStringLiteral("Tiedoston osaa %1 ei voinut kirjoittaa.").arg(name));
+                QStringLiteral("Tiedoston osaa %1 ei voinut kirjoittaa (%2).").arg(name, why));
         }
         // The fastest level: a catalogue's XML repeats the same few tags for every cell,
         // which sends the default level's match search down long chains (seconds for the
@@ -757,13 +819,13 @@ void writeZip(const Entries& entries, QIODevice& out) {
                                  i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, i == 0 ? 0 : 1);
     }
     if (zip_close(archive) != 0) {
-        QString why = QString::fromUtf8(zip_strerror(archive));
+        const std::string why = zip_strerror(archive);
         zip_discard(archive);
         for (const Streamed& state : streamed) {
             if (state.failure)
                 std::rethrow_exception(state.failure);
         }
-        throw PlatformError(why);
+        zipFailed(why.c_str());
     }
     if (zip_source_open(target) != 0)
         zipFailed(zip_source_error(target));
@@ -775,7 +837,7 @@ void writeZip(const Entries& entries, QIODevice& out) {
 
 } // namespace
 
-void writeOds(const GridModel& grid, int fontSize, QIODevice& out) {
+QStringList writeOds(const GridModel& grid, int fontSize, QIODevice& out) {
     Entries entries;
     // The first entry, stored, so that the type shows at a fixed place in the file.
     entries.push_back(
@@ -785,8 +847,16 @@ void writeOds(const GridModel& grid, int fontSize, QIODevice& out) {
     writeContent(entries, grid);
     writeSettings(entries);
     writeZip(entries, out);
+    QStringList notes;
+    if (const int64_t cells = cellsLosingCharacters(grid))
+        notes << QStringLiteral("%1 solussa oli ohjausmerkkejä, joita .ods-tiedostoon ei voi "
+                                "tallentaa: ne jätettiin pois.")
+                     .arg(cells);
+    return notes;
 }
 
-void saveOdsFile(const GridModel& grid, int fontSize, const QString& path) {
-    saveFile(path, [&](QIODevice& out) { writeOds(grid, fontSize, out); });
+QStringList saveOdsFile(const GridModel& grid, int fontSize, const QString& path) {
+    QStringList notes;
+    saveFile(path, [&](QIODevice& out) { notes = writeOds(grid, fontSize, out); });
+    return notes;
 }

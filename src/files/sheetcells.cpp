@@ -141,14 +141,36 @@ std::optional<int> fontPoints(QStringView size) {
     return roundHalfEven(points);
 }
 
+QString rowsLeftOutNote(int64_t fileRows) {
+    return QStringLiteral("Tiedostossa on %1 riviä, luetteloon mahtuu %2: rivit %3–%1 "
+                          "jätettiin pois.")
+        .arg(fileRows)
+        .arg(kMaxRows)
+        .arg(kMaxRows + 1);
+}
+
+QString colsLeftOutNote(int64_t fileCols) {
+    return QStringLiteral("Tiedostossa on %1 saraketta, luetteloon mahtuu %2: sarakkeet %3–%1 "
+                          "jätettiin pois.")
+        .arg(fileCols)
+        .arg(kMaxDataCols)
+        .arg(kMaxDataCols + 1);
+}
+
 } // namespace sheet
 
 SheetBuilder::SheetBuilder(GridModel& grid, bool keepWidths)
     : grid_(grid)
     , bulk_(std::make_unique<GridModel::BulkUpdate>(grid)) {
-    if (keepWidths)
+    if (keepWidths) {
         for (int c = 0; c < grid.cols(); ++c)
             widths_.push_back(grid.colWidth(c));
+    } else {
+        // The previous catalogue's widths are no part of this file; the fixed column 0
+        // keeps its own.
+        for (int c = 1; c < grid.cols(); ++c)
+            grid.setColWidth(c, grid.defaultColWidth());
+    }
     grid_.clearCells();
     // The whole catalogue's room while reading: the grid is sparse, so only the row table
     // is allocated; finish() sets the counts the cells need.
@@ -166,8 +188,11 @@ SheetBuilder::~SheetBuilder() {
 }
 
 bool SheetBuilder::admit(int64_t row, int64_t col) {
-    fileRows_ = std::max(fileRows_, row + 1);
-    fileCols_ = std::max(fileCols_, col + 1);
+    ++visited_;
+    if (row < 0 || col < 0)
+        return false;
+    fileRows_ = std::max(fileRows_, sheet::addCounts(row, 1));
+    fileCols_ = std::max(fileCols_, sheet::addCounts(col, 1));
     return row < sheet::kMaxRows && col < sheet::kMaxDataCols;
 }
 
@@ -256,14 +281,15 @@ void SheetBuilder::addBytes(int64_t row, int64_t col, std::string_view bytes, bo
 
 void SheetBuilder::addRepeated(int64_t row, int64_t rows, int64_t col, int64_t count,
                                std::string_view utf8) {
-    if (utf8.empty() || rows <= 0 || count <= 0)
+    if (utf8.empty() || rows <= 0 || count <= 0 || row < 0 || col < 0)
         return;
     // The file's extent counts the whole run; only the part inside the limits is stored.
-    admit(row + rows - 1, col + count - 1);
-    const int64_t rowEnd = std::min<int64_t>(row + rows, sheet::kMaxRows);
-    const int64_t colEnd = std::min<int64_t>(col + count, sheet::kMaxDataCols);
+    admit(sheet::addCounts(row, rows - 1), sheet::addCounts(col, count - 1));
+    const int64_t rowEnd = std::min<int64_t>(sheet::addCounts(row, rows), sheet::kMaxRows);
+    const int64_t colEnd = std::min<int64_t>(sheet::addCounts(col, count), sheet::kMaxDataCols);
     if (row >= rowEnd || col >= colEnd)
         return;
+    visited_ += (rowEnd - row) * (colEnd - col) - 1; // admit() counted one
     repeated_.clear();
     const bool replaced = appendUtf8AsCp1252(utf8, repeated_);
     for (int64_t r = row; r < rowEnd; ++r)
@@ -289,18 +315,11 @@ SheetReadResult SheetBuilder::finish() {
     bulk_.reset();
 
     SheetReadResult result;
+    result.cellsVisited = visited_;
     if (fileRows_ > sheet::kMaxRows)
-        result.notes << QStringLiteral("Tiedostossa on %1 riviä, luetteloon mahtuu %2: rivit %3–%1 "
-                                       "jätettiin pois.")
-                            .arg(fileRows_)
-                            .arg(sheet::kMaxRows)
-                            .arg(sheet::kMaxRows + 1);
+        result.notes << sheet::rowsLeftOutNote(fileRows_);
     if (fileCols_ > sheet::kMaxDataCols)
-        result.notes << QStringLiteral("Tiedostossa on %1 saraketta, luetteloon mahtuu %2: "
-                                       "sarakkeet %3–%1 jätettiin pois.")
-                            .arg(fileCols_)
-                            .arg(sheet::kMaxDataCols)
-                            .arg(sheet::kMaxDataCols + 1);
+        result.notes << sheet::colsLeftOutNote(fileCols_);
     if (cutTexts_ > 0)
         result.notes << QStringLiteral("%1 solun teksti oli yli %2 merkkiä pitkä ja lyhennettiin "
                                        "%2 merkkiin.")

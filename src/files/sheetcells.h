@@ -35,6 +35,12 @@ inline constexpr int kMaxTextBytes = worksheet::kMaxTextBytes;
 // for 16,381 x 253 x 64 KB from a file of a few hundred bytes.
 inline constexpr int64_t kMaxTotalTextBytes = int64_t(256) << 20;
 
+// a + b for counts that are never negative, held at INT64_MAX rather than wrapping: a
+// file may state runs whose sum passes any integer.
+inline int64_t addCounts(int64_t a, int64_t b) {
+    return b > INT64_MAX - a ? INT64_MAX : a + b;
+}
+
 // The shortest text that reads back as the same double; integers without ".0".
 std::string numberText(double value);
 // A spreadsheet date serial as ISO 8601: "2024-03-01", "13:45:00" (below one day, when
@@ -51,6 +57,11 @@ std::optional<int> fontPoints(QStringView size);
 std::optional<int64_t> integerOf(std::string_view text);
 std::optional<double> numberOf(std::string_view text);
 
+// What the user is told of a file that holds more rows (titles included) or data
+// columns than the catalogue: how many it holds and which were left out.
+QString rowsLeftOutNote(int64_t fileRows);
+QString colsLeftOutNote(int64_t fileCols);
+
 // The texts of booleans, as the Finnish spreadsheet shows them.
 inline constexpr char kTrue[] = "TOSI";
 inline constexpr char kFalse[] = "EP\xC4TOSI"; // "EPÄTOSI" in Windows-1252
@@ -63,21 +74,26 @@ struct SheetReadResult {
     // Finnish sentences about what the reading changed (cut rows, columns or texts,
     // characters the catalogue cannot hold); empty when the file came over whole.
     QStringList notes;
+    // The cells and runs the reading handed on, stored or only counted: its work, which
+    // no repeated run of a file may multiply past what the catalogue holds.
+    int64_t cellsVisited = 0;
 };
 
 // Fills a grid from a sheet read in row order (rows may be skipped; a row's cells in
 // any order). Opens one bulk update of the grid for its lifetime.
 class SheetBuilder {
 public:
-    // Empties the grid. keepWidths: the widths of the columns the grid has now stay
-    // (a file that carries no widths).
+    // Empties the grid. keepWidths: the widths of the columns the grid has now stay (a
+    // file that carries no widths); otherwise every data column starts at the default
+    // width and takes what the file states.
     SheetBuilder(GridModel& grid, bool keepWidths);
     ~SheetBuilder();
     SheetBuilder(const SheetBuilder&) = delete;
     SheetBuilder& operator=(const SheetBuilder&) = delete;
 
     // One cell of sheet row `row` and column `col` (both from 0), as Unicode text or as
-    // Windows-1252 bytes. An empty text is no cell. Rows come in ascending order.
+    // Windows-1252 bytes. An empty text is no cell. Rows come in ascending order. A
+    // negative row or column is no place in a sheet: the cell is dropped, uncounted.
     void addText(int64_t row, int64_t col, QStringView text);
     // replaced: the bytes came from a text in which a character became "?".
     void addBytes(int64_t row, int64_t col, std::string_view bytes, bool replaced = false);
@@ -129,5 +145,6 @@ private:
     int64_t cutTexts_ = 0;
     int64_t storedBytes_ = 0;
     int64_t replacedTexts_ = 0;
+    int64_t visited_ = 0;
     bool finished_ = false;
 };

@@ -47,6 +47,10 @@ public:
         return true;
     }
 
+    // The bytes after the last line handed out (none past a 0x1A): how far a reading has
+    // got.
+    size_t remaining() const { return rest_.size(); }
+
 private:
     std::string_view withoutCr(std::string_view line);
 

@@ -1,6 +1,8 @@
 #include "files/tsvfile.h"
 
 #include "files/filebytes.h"
+#include "files/readcontrol.h"
+#include "files/sheetcells.h"
 #include "files/textfile.h"
 #include "files/worksheet.h"
 #include "platform/convert.h"
@@ -64,15 +66,31 @@ void saveNumFile(const GridModel& grid, const QString& path) {
     saveFile(path, [&](QIODevice& out) { writeNum(grid, out); });
 }
 
-void readNum(std::string_view bytes, GridModel& grid) {
+QStringList readNum(std::string_view bytes, GridModel& grid) {
     GridModel::BulkUpdate bulk(grid);
     grid.clearCells();
     grid.setCols(2);
 
     int64_t row = 0;
-    bool data = false; // clear while the first line is still read as widths
+    int64_t fileCols = 1; // the data columns the widths line asks for, past the limit too
+    bool data = false;    // clear while the first line is still read as widths
     LineReader lines(bytes);
+    // What was reported to the read's control; it is told every megabyte or so.
+    size_t reported = 0;
+    auto report = [&] {
+        const size_t done = bytes.size() - lines.remaining();
+        readAdvance(int64_t(done - reported));
+        reported = done;
+        readCheckpoint();
+    };
     for (std::string_view line; lines.next(line);) {
+        if (bytes.size() - lines.remaining() - reported >= kBlock)
+            report();
+        if (row >= sheet::kMaxRows) {
+            // Past what the catalogue holds: the line is counted, not read.
+            ++row;
+            continue;
+        }
         // Set, not only raised, at the start of every line.
         grid.setRows(row < 10 ? 10 : toIndex(row + 1));
 
@@ -84,12 +102,20 @@ void readNum(std::string_view bytes, GridModel& grid) {
                 continue;
             const std::string_view field = line.substr(start, i - start);
             if (data) {
+                // The fields past the last column are not kept: the rest of the line is
+                // passed over.
+                if (col >= grid.cols())
+                    break;
                 grid.setCell(toIndex(col), toIndex(row), field);
             } else {
-                // Only the separators of the widths line add columns; the line's last
-                // field has no separator and adds none.
-                if (!lineEnd && grid.cols() < INT_MAX)
-                    grid.setCols(grid.cols() + 1);
+                // Only the separators of the widths line add columns, as far as the
+                // catalogue holds them; the line's last field has no separator and adds
+                // none.
+                if (!lineEnd) {
+                    ++fileCols;
+                    if (grid.cols() <= sheet::kMaxDataCols)
+                        grid.setCols(grid.cols() + 1);
+                }
                 if (std::optional<int> width = strToInt(field)) {
                     // A width beyond what a worksheet stores would overflow the sums
                     // of widths that fit the window.
@@ -108,9 +134,17 @@ void readNum(std::string_view bytes, GridModel& grid) {
             ++row;
         data = true; // every line after the first is data
     }
+    report();
+
+    QStringList notes;
+    if (row > sheet::kMaxRows)
+        notes << sheet::rowsLeftOutNote(row);
+    if (fileCols > sheet::kMaxDataCols)
+        notes << sheet::colsLeftOutNote(fileCols);
+    return notes;
 }
 
-void readNumFile(const QString& path, GridModel& grid) {
+QStringList readNumFile(const QString& path, GridModel& grid) {
     FileBytes bytes(path);
-    readNum(bytes.view(), grid);
+    return readNum(bytes.view(), grid);
 }

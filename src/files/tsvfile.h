@@ -13,6 +13,7 @@
 // It takes both TAB and "~" as field separators. Column 0 of the grid is never stored.
 
 #include <QString>
+#include <QStringList>
 #include <string_view>
 
 class GridModel;
@@ -27,9 +28,11 @@ void writeNum(const GridModel& grid, QIODevice& out);
 void saveNumFile(const GridModel& grid, const QString& path);
 
 // Reads a file's bytes into the catalogue grid: every cell is emptied, the column count
-// comes from the widths line, the row count is the number of rows read but at least 10.
-void readNum(std::string_view bytes, GridModel& grid);
+// comes from the widths line, the row count is the number of rows read but at least 10,
+// both within the catalogue's limits (sheetcells.h): rows and columns past them are left
+// out, and the sentences returned say so (empty when the file came over whole).
+QStringList readNum(std::string_view bytes, GridModel& grid);
 
 // readNum on the whole file at path. A file that cannot be opened or read throws
 // PlatformError and leaves the grid untouched.
-void readNumFile(const QString& path, GridModel& grid);
+QStringList readNumFile(const QString& path, GridModel& grid);

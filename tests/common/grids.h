@@ -21,6 +21,20 @@ inline void shape(GridModel& grid, int dataCols, int rows) {
         grid.setColWidth(c, 100);
 }
 
+// Texts with control characters, in a grid of three data columns and two rows: a CR and
+// a line feed, a TAB, a NUL, and SOH, US and ESC.
+inline void controlCharacterGrid(GridModel& grid) {
+    grid.clearCells();
+    grid.setCols(4);
+    grid.setRows(2);
+    grid.setCell(1, 0, "cr\rlf\nend");
+    grid.setCell(2, 0, "tab\tx");
+    grid.setCell(3, 0, std::string("nul\0x", 5));
+    grid.setCell(1, 1,
+                 "soh\x01us\x1F"
+                 "esc\x1B");
+}
+
 // The non-empty cells of a grid, column 0 and row 0 included: (column, row) -> bytes.
 // Only the cells a row holds are visited, so a grid of 65,536 x 65,536 with a few texts
 // is read whole in no time.

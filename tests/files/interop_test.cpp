@@ -1,7 +1,9 @@
 // What we write is read by real spreadsheet programs: LibreOffice, Gnumeric's ssconvert
 // and python3-xlrd open our worksheet with the same texts and column widths. The
 // programs come from scripts/deps-extra.txt; a missing one fails the test.
+#include "common/grids.h"
 #include "files/worksheet.h"
+#include "files/worksheetreader.h"
 #include "platform/gridmodel.h"
 
 #include <QDir>
@@ -287,4 +289,33 @@ TEST_F(Interop, GnumericOpensOurFileWithItsTextsAndWidths) {
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(texts, expectedTexts(grid));
     expectSameWidthRatios(widths, "Gnumeric");
+}
+
+// Control characters are bytes of a worksheet's text like any other: xlrd reads a CR, a
+// TAB, a line feed, a NUL and the rest of them back as we wrote them, and so do we.
+TEST(InteropControls, XlrdReadsControlCharactersAsWritten) {
+    QTemporaryDir dir;
+    GridModel grid;
+    controlCharacterGrid(grid);
+    const QString xls = dir.filePath("ohjaus.xls");
+    saveWorksheetFile(grid, 10, xls);
+
+    const char* script = R"(
+import json, sys, xlrd
+sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+print(json.dumps([[r, c, sheet.cell_value(r, c)] for r in range(sheet.nrows)
+                  for c in range(sheet.ncols) if sheet.cell_value(r, c) != ""]))
+)";
+    auto out = run(QStringLiteral("/usr/bin/python3"), {"-c", script, xls}, 120000);
+    ASSERT_TRUE(out.has_value()) << "python3-xlrd could not read the file";
+    Texts read;
+    for (const QJsonValue& v : QJsonDocument::fromJson(*out).array()) {
+        const QJsonArray cell = v.toArray();
+        read[{cell[1].toInt(), cell[0].toInt()}] = cell[2].toString();
+    }
+    EXPECT_EQ(read, expectedTexts(grid));
+
+    GridModel back;
+    readWorksheetFile(xls, back);
+    EXPECT_EQ(cellsOf(back), cellsOf(grid));
 }

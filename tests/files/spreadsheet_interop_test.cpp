@@ -2,7 +2,9 @@
 // Gnumeric's ssconvert, LibreOffice and Python's csv module give the texts we wrote
 // (tests/files/read_sheets.py prints what each reader sees). The programs come from
 // scripts/deps-extra.txt; a missing one fails the test.
+#include "common/grids.h"
 #include "common/qstringprint.h"
+#include "files/catalogueio.h"
 #include "files/csvfile.h"
 #include "files/odsfile.h"
 #include "files/xlsxfile.h"
@@ -191,7 +193,8 @@ TEST_F(SpreadsheetInterop, PythonCsvReadsOurCsvInEveryDialect) {
     using E = CsvDialect::Encoding;
     for (const Case& c :
          {Case{{';', E::Utf8WithMark}, "utf-8-sig", ";"}, Case{{',', E::Utf8}, "utf-8", ","},
-          Case{{'\t', E::Windows1252}, "cp1252", "TAB"}}) {
+          Case{{'\t', E::Windows1252}, "cp1252", "TAB"}, Case{{'\t', E::Utf16LE}, "utf-16", "TAB"},
+          Case{{',', E::Utf32BE}, "utf-32", ","}}) {
         SCOPED_TRACE(c.encoding);
         const QString csv = dir.filePath(QStringLiteral("kirjat.csv"));
         saveCsvFile(grid, c.dialect, csv);
@@ -199,5 +202,44 @@ TEST_F(SpreadsheetInterop, PythonCsvReadsOurCsvInEveryDialect) {
         ASSERT_TRUE(doc.has_value());
         EXPECT_EQ(textsOf(*doc), expected(grid));
         EXPECT_EQ((*doc)["rows"].toArray().size(), grid.rows());
+    }
+}
+
+// Control characters through the real readers: a CR, a TAB and a line feed in a text
+// reach them as they are; a NUL and the other controls reach a CSV reader too, and are
+// left out of .ods (which has no way to write them, and says so on saving).
+TEST(SpreadsheetInteropControls, CrTabNulAndOtherControlsReachTheRealReaders) {
+    QTemporaryDir dir;
+    GridModel grid;
+    controlCharacterGrid(grid);
+    const Texts all = expected(grid);
+    Texts odsTexts = all;
+    odsTexts[{0, 2}] = QStringLiteral("nulx");
+    odsTexts[{1, 0}] = QStringLiteral("sohusesc");
+
+    const QString ods = dir.filePath(QStringLiteral("ohjaus.ods"));
+    EXPECT_EQ(saveOdsFile(grid, 10, ods).size(), 1);
+    auto odf = readWith({"odf", ods});
+    ASSERT_TRUE(odf.has_value());
+    EXPECT_EQ(textsOf(*odf), odsTexts);
+    GridModel back;
+    CsvDialect unused;
+    readSpreadsheetFile(CatalogueFormat::Ods, ods, back, unused);
+    EXPECT_EQ(expected(back), odsTexts) << "our own reader";
+
+    using E = CsvDialect::Encoding;
+    for (const auto& [dialect, encoding] :
+         {std::pair{CsvDialect{';', E::Utf8WithMark}, "utf-8-sig"},
+          std::pair{CsvDialect{'\t', E::Utf16LE}, "utf-16"}}) {
+        SCOPED_TRACE(encoding);
+        const QString csv = dir.filePath(QStringLiteral("ohjaus.csv"));
+        saveCsvFile(grid, dialect, csv);
+        auto doc = readWith({"csv", csv, encoding, dialect.separator == '\t' ? "TAB" : ";"});
+        ASSERT_TRUE(doc.has_value());
+        EXPECT_EQ(textsOf(*doc), all);
+        CsvDialect read;
+        readSpreadsheetFile(CatalogueFormat::Csv, csv, back, read);
+        EXPECT_EQ(read, dialect);
+        EXPECT_EQ(cellsOf(back), cellsOf(grid)) << "our own reader";
     }
 }

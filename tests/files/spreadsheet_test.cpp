@@ -3,6 +3,7 @@
 // damaged or hostile files refused with a message.
 #include "common/filebytes.h"
 #include "common/grids.h"
+#include "common/zips.h"
 #include "files/catalogueformat.h"
 #include "files/catalogueio.h"
 #include "files/csvfile.h"
@@ -17,7 +18,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 namespace {
 
@@ -179,13 +179,19 @@ TEST(SpreadsheetRoundTrip, SavedThenOpenedGivesTheSameCellsWidthsAndFontSize) {
         const CsvDialect dialect;
         saveCatalogueFile(w.format, grid, 14, dialect, path);
 
+        // The catalogue open before has other widths, and more columns: a file with widths
+        // brings its own, a CSV file (which has none) leaves the open catalogue's.
         GridModel back;
-        shape(back, 5, 7);
-        for (int c = 1; c <= 5; ++c)
-            back.setColWidth(c, grid.colWidth(c)); // a CSV file leaves the widths as they are
+        shape(back, 8, 3);
+        for (int c = 1; c <= 8; ++c)
+            back.setColWidth(c, 30 + c);
         CsvDialect read;
         const SheetReadResult result = readSpreadsheetFile(w.format, path, back, read);
-        EXPECT_EQ(contentsOf(back), contentsOf(grid));
+        GridContents want = contentsOf(grid);
+        if (w.format == CatalogueFormat::Csv)
+            for (int c = 1; c <= 5; ++c)
+                want.widths[size_t(c)] = 30 + c;
+        EXPECT_EQ(contentsOf(back), want);
         EXPECT_EQ(cellsOf(back), cellsOf(grid));
         EXPECT_TRUE(result.notes.isEmpty()) << result.notes.join('\n').toStdString();
         if (w.format == CatalogueFormat::Csv)
@@ -413,30 +419,6 @@ TEST(Csv, ReadingKeepsTheWidthsOfTheOpenCatalogue) {
 }
 
 // ---- damaged and hostile packages ------------------------------------------------------
-
-// A zip made here, entry by entry (libzip, deflated).
-std::string zipOf(std::initializer_list<std::pair<const char*, QByteArray>> entries) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(target);
-    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-    EXPECT_NE(archive, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_source_t* source =
-            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        EXPECT_GE(zip_file_add(archive, name, source, 0), 0);
-    }
-    EXPECT_EQ(zip_close(archive), 0);
-    std::string bytes;
-    EXPECT_EQ(zip_source_open(target), 0);
-    char chunk[65536];
-    for (zip_int64_t n; (n = zip_source_read(target, chunk, sizeof chunk)) > 0;)
-        bytes.append(chunk, size_t(n));
-    zip_source_close(target);
-    zip_source_free(target);
-    return bytes;
-}
 
 QByteArray content(const QByteArray& rows) {
     return "<?xml version=\"1.0\"?><office:document-content "

@@ -1,6 +1,8 @@
 #include "bytes_util.h"
 #include "common/filebytes.h"
 #include "common/grids.h"
+#include "files/readcontrol.h"
+#include "files/sheetcells.h"
 #include "files/tsvfile.h"
 #include "platform/gridmodel.h"
 #include "platform/handler.h"
@@ -8,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <utility>
@@ -255,6 +258,12 @@ TEST(NumFile, WriteThenReadGivesTheSameGrid) {
                     source.setCell(c, r,
                                    "r" + std::to_string(r) + "c" + std::to_string(c) + "\xE4\x80");
         source.setCell(0, 2, "column 0 is not stored");
+        // Control characters are bytes like any other: only TAB, "~", LF, CR and 0x1A mean
+        // something to the format.
+        source.setCell(5, 1,
+                       std::string("nul\0soh\x01us\x1F"
+                                   "del\x7F",
+                                   15));
 
         QTemporaryDir dir;
         const QString path = dir.filePath("haku.num");
@@ -278,12 +287,13 @@ TEST(NumFile, SeparatorsAndLineFeedsInsideCellsSplitThemOnReading) {
     source.setCell(1, 1, "a\tb");
     source.setCell(1, 2, "c~d");
     source.setCell(1, 3, "e\nf");
+    source.setCell(1, 5, "g\rh\r"); // a CR without LF is dropped by every text file's rules
     QTemporaryDir dir;
     saveNumFile(source, dir.filePath("x.num"));
     GridModel back;
     readNumFile(dir.filePath("x.num"), back);
-    Cells expected = {{{1, 1}, "a"}, {{2, 1}, "b"}, {{1, 2}, "c"},
-                      {{2, 2}, "d"}, {{1, 3}, "e"}, {{1, 4}, "f"}};
+    Cells expected = {{{1, 1}, "a"}, {{2, 1}, "b"}, {{1, 2}, "c"}, {{2, 2}, "d"},
+                      {{1, 3}, "e"}, {{1, 4}, "f"}, {{1, 6}, "gh"}};
     EXPECT_EQ(cellsOf(back), expected);
     EXPECT_EQ(back.rows(), 11) << "the line feed made one more line";
 }
@@ -366,4 +376,109 @@ TEST(NumFile, SaveReplacesAnOlderLongerFile) {
     grid.setCell(1, 0, "a");
     saveNumFile(grid, path);
     EXPECT_EQ(str(fileBytes(path)), "5\r\na\r\n");
+}
+
+// ---- the catalogue's limits ------------------------------------------------------------
+
+namespace {
+
+std::string widthsLine(int64_t n) {
+    std::string line;
+    for (int64_t c = 0; c < n; ++c)
+        line += c ? "\t7" : "7";
+    return line + "\r\n";
+}
+
+} // namespace
+
+// A file made in the test may ask for any number of rows and columns: the grid holds the
+// catalogue's, the rest is told as the spreadsheet formats tell it.
+TEST(NumLimits, RowsAndColumnsPastTheCatalogueAreLeftOutWithTheSpreadsheetsNotes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int cols;
+        int rows;
+        QStringList notes;
+        Cells someCells; // that must be there
+    };
+    std::string manyLines = widthsLine(2) + "a\tb\r\n";
+    for (int r = 1; r < 19999; ++r)
+        manyLines += r == 16380 ? "last\r\n" : "\r\n";
+    std::string wideLine = widthsLine(300);
+    for (int c = 1; c <= 300; ++c)
+        wideLine += (c > 1 ? "\t" : "") + std::to_string(c);
+    wideLine += "\r\n";
+    std::string titlesFirst; // no widths: the first line's separators add the columns
+    for (int c = 1; c <= 400; ++c)
+        titlesFirst += "t" + std::to_string(c) + "\t";
+    const Case cases[] = {
+        {"19,999 rows",
+         manyLines,
+         3,
+         sheet::kMaxRows,
+         QStringList{sheet::rowsLeftOutNote(19999)},
+         {{{1, 0}, "a"}, {{2, 0}, "b"}, {{1, 16380}, "last"}}},
+        {"300 widths and fields",
+         wideLine,
+         sheet::kMaxDataCols + 1,
+         10,
+         QStringList{sheet::colsLeftOutNote(300)},
+         {{{1, 0}, "1"}, {{253, 0}, "253"}}},
+        {"a million widths (some 2 MB)",
+         widthsLine(1000000),
+         sheet::kMaxDataCols + 1,
+         10,
+         QStringList{sheet::colsLeftOutNote(1000000)},
+         {}},
+        // The first TAB adds the only new column, and the rest of the line is data.
+        {"400 titles in place of widths",
+         titlesFirst,
+         3,
+         10,
+         QStringList{},
+         {{{1, 0}, "t1"}, {{2, 0}, "t2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridModel grid;
+        const QStringList notes = readNum(c.bytes, grid);
+        EXPECT_EQ(grid.cols(), c.cols);
+        EXPECT_EQ(grid.rows(), c.rows);
+        EXPECT_EQ(notes, c.notes);
+        const Cells cells = cellsOf(grid);
+        for (const auto& [at, text] : c.someCells)
+            EXPECT_EQ(cells.count(at) ? cells.at(at) : "<none>", text);
+        EXPECT_TRUE(std::all_of(cells.begin(), cells.end(), [](const auto& cell) {
+            return cell.first.first <= sheet::kMaxDataCols && cell.first.second < sheet::kMaxRows;
+        }));
+    }
+}
+
+TEST(NumLimits, AFileWithinTheLimitsHasNoNotes) {
+    GridModel grid;
+    EXPECT_TRUE(readNum(widthsLine(sheet::kMaxDataCols) + "a\r\n", grid).isEmpty());
+    EXPECT_EQ(grid.cols(), sheet::kMaxDataCols + 1);
+}
+
+// ---- a long read stopped -----------------------------------------------------------------
+
+TEST(NumReadControl, AStopAskedForEndsTheReadAtTheNextCheckpoint) {
+    std::string bytes = widthsLine(3);
+    while (bytes.size() < (size_t(5) << 20))
+        bytes += "abc\tdef\tghi\r\n";
+    {
+        ReadControl control;
+        ReadControlScope scope(&control);
+        GridModel grid;
+        readNum(bytes, grid);
+        EXPECT_EQ(control.done(), int64_t(bytes.size())) << "every byte is reported";
+    }
+    ReadControl control;
+    control.requestStop();
+    ReadControlScope scope(&control);
+    GridModel grid;
+    EXPECT_THROW(readNum(bytes, grid), ReadCancelled);
+    // Stopped within the first megabyte or so, not at the end of the file.
+    EXPECT_LT(control.done(), int64_t(bytes.size()) / 4);
 }

@@ -4,6 +4,7 @@
 #include "common/filebytes.h"
 #include "common/grids.h"
 #include "common/mainwindow.h"
+#include "common/zips.h"
 #include "files/catalogueio.h"
 #include "platform/convert.h"
 #include "platform/handler.h"
@@ -133,4 +134,66 @@ TEST_F(SpreadsheetFiles, ADamagedWorkbookIsRefusedAndItsNameForgotten) {
     window->ui().openAction->trigger();
     EXPECT_EQ(window->FileName(), "");
     EXPECT_EQ(window->document().title(), "");
+}
+
+// A .num file wider than the catalogue opens with the catalogue's columns and says what
+// was left out; saved as .ods, the control characters .ods cannot hold are left out and
+// the user is told how many cells lost some.
+TEST_F(SpreadsheetFiles, WhatAFileCouldNotHoldIsToldOnOpeningAndOnSaving) {
+    std::string num;
+    for (int c = 1; c <= 300; ++c)
+        num += c > 1 ? "\t80" : "80";
+    num += "\r\nNimi\tHuom\r\nKolikko\tnul\x01\r\n";
+    const QString file = dir.filePath("haku.num");
+    writeBytes(file, num);
+    dialogs.expectOpen(file);
+    dialogs.expectInformation(QStringLiteral("Tiedostossa on 300 saraketta, luetteloon mahtuu 253: "
+                                             "sarakkeet 254–300 jätettiin pois."));
+    window->ui().openAction->trigger();
+    ASSERT_TRUE(dialogs.allConsumed());
+    EXPECT_EQ(cells().cols(), 254);
+    EXPECT_EQ(cells().cell(2, 1), "nul\x01");
+
+    const QString ods = dir.filePath("haku.ods");
+    dialogs.expectSave(ods);
+    dialogs.expectInformation(QStringLiteral("1 solussa oli ohjausmerkkejä, joita "
+                                             ".ods-tiedostoon ei voi tallentaa: ne jätettiin "
+                                             "pois."));
+    window->ui().saveAsAction->trigger();
+    ASSERT_TRUE(dialogs.allConsumed());
+    EXPECT_EQ(window->FileName(), ods);
+    EXPECT_FALSE(window->Modified());
+    EXPECT_EQ(readBack(ods).at({2, 1}), "nul");
+}
+
+// An .ods whose runs of rows add up past any integer opens as the largest catalogue the
+// window holds, and says how many rows the file claims: no row number wraps round to put
+// the last texts in the title row.
+TEST_F(SpreadsheetFiles, AnOdsWhoseRowRunsPassAnyIntegerOpensWithinTheCatalogue) {
+    const QByteArray empty = "<table:table-row table:number-rows-repeated=\"9223372036854775807\">"
+                             "<table:table-cell/></table:table-row>";
+    const QByteArray content =
+        "<?xml version=\"1.0\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"t\">"
+        "<table:table-row table:number-rows-repeated=\"2147483632\"><table:table-cell "
+        "office:value-type=\"string\"><text:p>a</text:p></table:table-cell></table:table-row>" +
+        empty + empty +
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>b</text:p>"
+        "</table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
+        "</office:document-content>";
+    const QString file = dir.filePath("valtava.ods");
+    writeBytes(file, zipOf({{"content.xml", content}}));
+    dialogs.expectOpen(file);
+    dialogs.expectInformation(QStringLiteral("Tiedostossa on 9223372036854775807 riviä, "
+                                             "luetteloon mahtuu 16381: rivit "
+                                             "16382–9223372036854775807 jätettiin pois."));
+    window->ui().openAction->trigger();
+    ASSERT_TRUE(dialogs.allConsumed());
+    EXPECT_EQ(cells().rows(), 16381);
+    EXPECT_EQ(cells().cell(1, 0), "a");
+    EXPECT_EQ(cells().cell(1, 16380), "a");
+    EXPECT_EQ(window->FileName(), file);
 }
