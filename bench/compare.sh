@@ -8,7 +8,7 @@
 # Environment: RUNS (samples of each quick figure, default 5), PEER_RUNS (samples of
 # the slow programs xlrd, ssconvert and soffice, default 3), PEERS=0 leaves those out,
 # SECTIONS names the sections to run (e.g. "import sort"; default every one: open save
-# memory search filter spreadsheets repaint undo paste sort optimal picture print
+# memory search filter spreadsheets repaint undo paste replace sort optimal picture print
 # start-up import).
 # Every figure is the median of its samples, in milliseconds (memory in MiB).
 #
@@ -354,6 +354,38 @@ for kind in fits tabs lines; do
       "+$(mib "$above") MiB" "3 x text + cells $(mib "$limit") MiB" "$(ratio "$above" "$limit") x" \
       "<= 1 x" "$(meets "$above" "<=" "$limit")"
 done
+
+fi
+
+# ---- replace -------------------------------------------------------------------------
+if want replace; then
+
+out=$("$drv" replace "$runs")
+# sed over the same cells as TSV: column 1 alone, and the whole catalogue.
+cut -f2 "$tmp/suurin.tsv" > "$tmp/suurin_col1.tsv"
+for kind in column tenth; do
+  if [ "$kind" = column ]; then
+    cells="$tmp/suurin_col1.tsv"; expr='s/[Rr]/Q/g'; what="\"R\" in every row of column 1"
+  else
+    cells="$tmp/suurin.tsv"; expr='s/a/b/g'; what="\"a\" (case kept) in about a tenth of all cells"
+  fi
+  r_ms=$(echo "$out" | field "${kind}_ms" | median)
+  u_ms=$(echo "$out" | field "${kind}_undo_ms" | median)
+  record=$(echo "$out" | field "${kind}_record_bytes" | head -1)
+  replaced=$(echo "$out" | field "${kind}_replaced_bytes" | head -1)
+  cat "$cells" >/dev/null
+  s_ms=$(walls "$runs" env LC_ALL=C sed "$expr" "$cells" | median)
+  r=$(ratio "$r_ms" "$s_ms")
+  row "replace all $what" "$r_ms ms" "sed $s_ms ms" "$r x sed" "<= 1 x sed" "$(meets "$r" "<=" 1)"
+  r=$(ratio "$u_ms" "$r_ms")
+  row "undo of that replace" "$u_ms ms" "the replace $r_ms ms" "$r x" "<= 1.5 x" "$(meets "$r" "<=" 1.5)"
+  r=$(ratio "$record" "$replaced")
+  row "undo record of that replace" "$record bytes" "replaced cells $replaced bytes" "$r x" "<= 2 x" "$(meets "$r" "<=" 2)"
+done
+c_ms=$(echo "$out" | field count_ms | median)
+g_ms=$(walls "$runs" env LC_ALL=C grep -c -i a "$tmp/suurin.tsv" | median)
+r=$(ratio "$c_ms" "$g_ms")
+row "live count of \"a\" in the replace bar" "$c_ms ms" "grep -c -i $g_ms ms" "$r x grep" "<= 1 x grep" "$(meets "$r" "<=" 1)"
 
 fi
 

@@ -541,8 +541,9 @@ int replace(int argc, char** argv, int n) {
             size_t replaced = 0;
             const CellReplacer replacer(bar.options());
             for (int r = 1; r < grid.rows(); ++r)
-                grid.forEachCell(r, [&](int, std::string_view text) {
-                    replaced += replacer.count(text) > 0 ? text.size() : 0;
+                grid.forEachCell(r, [&](int col, std::string_view text) {
+                    const bool inScope = c.scope != ReplaceBar::Scope::Column || col == 1;
+                    replaced += inScope && col >= 1 && replacer.count(text) > 0 ? text.size() : 0;
                 });
             std::printf("%s_ms %.2f\n", c.name, timeMs([&] {
                             bar.replaceAllButton->click();
