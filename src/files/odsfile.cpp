@@ -607,9 +607,18 @@ private:
                     x += " table:number-columns-repeated=\"" + std::to_string(c - next) + "\"";
                 x += "/>";
             }
-            x += "<table:table-cell office:value-type=\"string\">";
-            appendParagraphs(x, bytes, utf8_);
-            x += "</table:table-cell>";
+            if (sheet::numberTextValue(bytes)) {
+                // A number's text is its value as ODF writes one: it reads back the same.
+                x += "<table:table-cell office:value-type=\"float\" office:value=\"";
+                x += bytes;
+                x += "\"><text:p>";
+                x += bytes;
+                x += "</text:p></table:table-cell>";
+            } else {
+                x += "<table:table-cell office:value-type=\"string\">";
+                appendParagraphs(x, bytes, utf8_);
+                x += "</table:table-cell>";
+            }
             next = c + 1;
         });
         x += "</table:table-row>";
@@ -643,8 +652,14 @@ void writeContent(Entries& zip, const GridModel& grid) {
 
 namespace {
 
+// libzip's reason for a failure, in parentheses: saveFile puts it after the program's
+// sentence for the write that failed.
+PlatformError zipFailure(const char* why) {
+    return PlatformError(QStringLiteral("(libzip: %1)").arg(QString::fromUtf8(why)));
+}
+
 [[noreturn]] void zipFailed(zip_error_t* error) {
-    throw PlatformError(QString::fromUtf8(zip_error_strerror(error)));
+    throw zipFailure(zip_error_strerror(error));
 }
 
 // An entry made as the zip reads it (ZipEntry::more), for zip_source_function. A failure
@@ -745,10 +760,12 @@ void writeZip(const Entries& entries, QIODevice& out) {
                 ? -1
                 : zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
+            const QString why = QString::fromUtf8(zip_strerror(archive));
             zip_source_free(source);
             zip_discard(archive);
             throw PlatformError(
-                QStringLiteral("Tiedoston osaa %1 ei voinut kirjoittaa.").arg(name));
+                QStringLiteral("Tiedoston osaa %1 ei voinut kirjoittaa (libzip: %2).")
+                    .arg(name, why));
         }
         // The fastest level: a catalogue's XML repeats the same few tags for every cell,
         // which sends the default level's match search down long chains (seconds for the
@@ -757,13 +774,13 @@ void writeZip(const Entries& entries, QIODevice& out) {
                                  i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, i == 0 ? 0 : 1);
     }
     if (zip_close(archive) != 0) {
-        QString why = QString::fromUtf8(zip_strerror(archive));
+        const std::string why = zip_strerror(archive);
         zip_discard(archive);
         for (const Streamed& state : streamed) {
             if (state.failure)
                 std::rethrow_exception(state.failure);
         }
-        throw PlatformError(why);
+        throw zipFailure(why.c_str());
     }
     if (zip_source_open(target) != 0)
         zipFailed(zip_source_error(target));
