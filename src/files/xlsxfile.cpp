@@ -957,6 +957,7 @@ void writeWorkbook(const GridModel& grid, int fontSize, const QByteArray& name,
             const int64_t written = appendCellText(bytes, utf8);
             if (written > kMaxCellChars)
                 tooLong(grid, r, c, bytes.size(), written);
+            // A C string holds the whole text: its NULs are escaped.
             check(worksheet_write_string(sheet, row, col, utf8.c_str(), format));
             lastRowBytes += int64_t(utf8.size());
         });
