@@ -854,9 +854,18 @@ std::optional<double> numberCell(std::string_view bytes) {
 // before that frees it unwritten.
 struct Workbook {
     lxw_workbook* book;
+    lxw_worksheet* sheet = nullptr;
     ~Workbook() {
-        if (book != nullptr)
-            lxw_workbook_free(book);
+        if (book == nullptr)
+            return;
+        // lxw_workbook_free leaves the sheet's file of rows open, and with it the room
+        // the rows take on disk.
+        if (sheet != nullptr && sheet->optimize_tmpfile != nullptr) {
+            if (sheet->file == sheet->optimize_tmpfile)
+                sheet->file = nullptr;
+            std::fclose(std::exchange(sheet->optimize_tmpfile, nullptr));
+        }
+        lxw_workbook_free(book);
     }
 };
 
@@ -923,6 +932,7 @@ void writeWorkbook(const GridModel& grid, int fontSize, const QByteArray& name,
     if (book.book == nullptr)
         throw libraryFailure(QStringLiteral("workbook_new_opt"), errno);
     lxw_worksheet* sheet = workbook_add_worksheet(book.book, nullptr);
+    book.sheet = sheet;
     if (sheet == nullptr)
         throw libraryFailure(QStringLiteral("workbook_add_worksheet"), errno);
     lxw_format* format = workbook_add_format(book.book);

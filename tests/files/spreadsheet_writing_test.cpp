@@ -31,6 +31,14 @@ QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// The files this process has open (their links in /proc, those to removed files
+// included).
+int openFiles() {
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
 // One data column of texts under the title "Arvo": grid row r + 1 holds texts[r].
 void column(GridModel& grid, const std::vector<std::string>& texts) {
     shape(grid, 1, int(texts.size()) + 1);
@@ -252,6 +260,7 @@ TEST(XlsxWriting, ACellLongerThanAWorkbookHoldsStopsTheSaveAndSaysWhereItIs) {
                         "soluun mahtuu enintään 32767 merkkiä.") +
              tail},
     };
+    const int openBefore = openFiles();
     for (const LongCase& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
@@ -278,6 +287,8 @@ TEST(XlsxWriting, ACellLongerThanAWorkbookHoldsStopsTheSaveAndSaysWhereItIs) {
         }
         EXPECT_EQ(filesIn(dir.path()), QStringList{"pitkat.xlsx"}) << "no temporary file stays";
     }
+    // Nor does a temporary file stay open, taking its room on the disk unseen.
+    EXPECT_EQ(openFiles(), openBefore);
 }
 
 // ---- the workbook's own temporary files ----------------------------------------------
