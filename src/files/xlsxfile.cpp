@@ -896,8 +896,10 @@ int64_t rowsOnDisk(lxw_worksheet* sheet) {
 // The room that copying the rows into the sheet's part takes in folder, or an error.
 void needRoom(const QByteArray& folder, int64_t bytes) {
     struct statvfs disk = {};
-    if (statvfs(folder.constData(), &disk) != 0)
-        return; // not known: the check of the finished workbook stands
+    // Some file systems tell no size at all: what room they have is not known, and the
+    // check of the finished workbook stands alone.
+    if (statvfs(folder.constData(), &disk) != 0 || disk.f_blocks == 0)
+        return;
     const int64_t room = int64_t(disk.f_bavail) * int64_t(disk.f_frsize);
     if (room < bytes)
         throw PlatformError(QString::fromLocal8Bit(std::strerror(ENOSPC)) +

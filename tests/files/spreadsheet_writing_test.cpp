@@ -342,30 +342,35 @@ TEST(XlsxOnSmallDisks, AFullTmpFailsNothingAndAFullTargetDiskKeepsTheOldFile) {
     readXlsx(FileBytes(path).view(), back);
     EXPECT_EQ(cellsOf(back), cellsOf(grid));
 
-    // Rows that fit the disk once but not again in the sheet's part, and rows that do
-    // not fit at all: libxlsxwriter itself would write either as a workbook that lacks
-    // rows and call it done.
-    const QByteArray before = fileBytes(path);
-    const std::pair<int, QString> cases[] = {
-        {5000, QStringLiteral("(työkirjan kokoamiseen tarvitaan ")},
-        {16000, QStringLiteral("(työkirjan rivit eivät mahtuneet väliaikaistiedostoon)")},
-    };
-    for (const auto& [rows, reason] : cases) {
+    // Catalogues about as large as the disk holds, and one far larger: each is saved
+    // whole, or not at all with the system's reason. libxlsxwriter itself ignores a
+    // refused write of its temporary files and calls the workbook that lacks rows done.
+    const QString full =
+        QStringLiteral("Tiedostoon \"%1\" ei voinut kirjoittaa. %2 (")
+            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    std::map<QString, int> outcomes; // the reason in parentheses, or "saved"
+    for (int rows = 2600; rows <= 16000; rows += rows < 4400 ? 200 : 11600) {
         SCOPED_TRACE(rows);
+        const QByteArray before = fileBytes(path);
         GridModel large;
         randomCatalogue(large, rows, 8, uint32_t(rows));
         try {
             saveXlsxFile(large, 10, path);
-            ADD_FAILURE() << "a workbook larger than the disk was saved";
+            ++outcomes[QStringLiteral("saved")];
+            GridModel again;
+            readXlsx(FileBytes(path).view(), again);
+            EXPECT_EQ(cellsOf(again), cellsOf(large));
         } catch (const PlatformError& e) {
-            const QString start = QStringLiteral("Tiedostoon \"%1\" ei voinut kirjoittaa. %2 ")
-                                      .arg(QDir::toNativeSeparators(path),
-                                           QString::fromLocal8Bit(std::strerror(ENOSPC)));
-            EXPECT_TRUE(e.text().startsWith(start)) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(reason)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().startsWith(full)) << e.text().toStdString();
             EXPECT_TRUE(e.text().endsWith(u')')) << e.text().toStdString();
+            ++outcomes[e.text().mid(full.size()).section(u' ', 0, 2)];
+            EXPECT_EQ(fileBytes(path), before);
         }
-        EXPECT_EQ(fileBytes(path), before);
         EXPECT_EQ(filesIn(target), QStringList{"kokoelma.xlsx"}) << "no temporary file stays";
     }
+    // Rows that fit the disk but not a second time in the sheet's part are refused before
+    // the copy; rows that do not fit at all, as soon as they fill it.
+    EXPECT_TRUE(outcomes.contains(QStringLiteral("saved")));
+    EXPECT_TRUE(outcomes.contains(QStringLiteral("työkirjan kokoamiseen tarvitaan")));
+    EXPECT_TRUE(outcomes.contains(QStringLiteral("työkirjan rivit eivät")));
 }
