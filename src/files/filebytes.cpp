@@ -149,6 +149,15 @@ void saveFile(const QString& path, const std::function<void(QIODevice& out)>& wr
     }
 }
 
+void saveFileByName(const QString& path, const std::function<void(const QByteArray& name)>& write) {
+    saveFile(path, [&](QIODevice& out) {
+        // Linux names every open file of the process under /proc/self/fd: opened by that
+        // name, it is the same file, even after the folder's entry has moved.
+        const int fd = dynamic_cast<QFileDevice&>(out).handle();
+        write(QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd));
+    });
+}
+
 namespace {
 
 std::function<void(const QString&)>& folderSyncWatch() {

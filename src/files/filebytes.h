@@ -12,6 +12,7 @@
 
 #include "platform/handler.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <functional>
@@ -52,6 +53,13 @@ void writeAllOrThrow(QIODevice& out, const char* data, size_t length);
 enum class FileAccess { AsTheFolderGives, UserOnly };
 void saveFile(const QString& path, const std::function<void(QIODevice& out)>& write,
               FileAccess access = FileAccess::AsTheFolderGives);
+
+// saveFile for a library that writes a file only by a name it opens itself
+// (libxlsxwriter): `write` is given a name of saveFile's temporary file beside the
+// target, opened anew, and writes the whole file under it. The rest is saveFile's: the
+// target is replaced only once the file is whole, and a PlatformError raised by `write`
+// becomes fileError's FileStep::Write with its text as the reason.
+void saveFileByName(const QString& path, const std::function<void(const QByteArray& name)>& write);
 
 // Makes the renames in the folder of path durable (fsync of the folder): a file that
 // was put in place survives a power cut before anything that relied on it is removed.

@@ -661,9 +661,18 @@ private:
                     x += " table:number-columns-repeated=\"" + std::to_string(c - next) + "\"";
                 x += "/>";
             }
-            x += "<table:table-cell office:value-type=\"string\">";
-            appendParagraphs(x, bytes, utf8_);
-            x += "</table:table-cell>";
+            if (sheet::numberTextValue(bytes)) {
+                // A number's text is its value as ODF writes one: it reads back the same.
+                x += "<table:table-cell office:value-type=\"float\" office:value=\"";
+                x += bytes;
+                x += "\"><text:p>";
+                x += bytes;
+                x += "</text:p></table:table-cell>";
+            } else {
+                x += "<table:table-cell office:value-type=\"string\">";
+                appendParagraphs(x, bytes, utf8_);
+                x += "</table:table-cell>";
+            }
             next = c + 1;
         });
         x += "</table:table-row>";
@@ -697,15 +706,14 @@ void writeContent(Entries& zip, const GridModel& grid) {
 
 namespace {
 
-// A step of libzip that failed, in the program's words with libzip's own (English)
-// reason in parentheses; saveFile puts it after the sentence of the failed write.
-[[noreturn]] void zipFailed(const char* reason) {
-    throw PlatformError(
-        QStringLiteral("ZIP-pakkaus epäonnistui (%1).").arg(QString::fromUtf8(reason)));
+// libzip's reason for a failure, in parentheses: saveFile puts it after the program's
+// sentence for the write that failed.
+PlatformError zipFailure(const char* why) {
+    return PlatformError(QStringLiteral("(libzip: %1)").arg(QString::fromUtf8(why)));
 }
 
 [[noreturn]] void zipFailed(zip_error_t* error) {
-    zipFailed(zip_error_strerror(error));
+    throw zipFailure(zip_error_strerror(error));
 }
 
 // An entry made as the zip reads it (ZipEntry::more), for zip_source_function. A failure
@@ -810,7 +818,8 @@ void writeZip(const Entries& entries, QIODevice& out) {
             zip_source_free(source);
             zip_discard(archive);
             throw PlatformError(
-                QStringLiteral("Tiedoston osaa %1 ei voinut kirjoittaa (%2).").arg(name, why));
+                QStringLiteral("Tiedoston osaa %1 ei voinut kirjoittaa (libzip: %2).")
+                    .arg(name, why));
         }
         // The fastest level: a catalogue's XML repeats the same few tags for every cell,
         // which sends the default level's match search down long chains (seconds for the
@@ -825,7 +834,7 @@ void writeZip(const Entries& entries, QIODevice& out) {
             if (state.failure)
                 std::rethrow_exception(state.failure);
         }
-        zipFailed(why.c_str());
+        throw zipFailure(why.c_str());
     }
     if (zip_source_open(target) != 0)
         zipFailed(zip_source_error(target));

@@ -98,6 +98,15 @@ std::optional<double> numberOf(std::string_view text) {
     return parsedWhole<double>(text);
 }
 
+std::optional<double> numberTextValue(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value) || numberText(value) != text)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<int> lengthPixels(QStringView length) {
     const auto split = splitLength(length);
     if (!split)

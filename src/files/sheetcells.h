@@ -56,6 +56,11 @@ std::optional<int> fontPoints(QStringView size);
 // nothing for another text.
 std::optional<int64_t> integerOf(std::string_view text);
 std::optional<double> numberOf(std::string_view text);
+// The finite number whose numberText is exactly text: the texts the readers make from
+// numbers ("1952", "12.25", "-3", "1e+21"). Nothing for every other text ("0123",
+// "1.50", "1e5", "12,5", " 3", a date), which a writer keeps as text, so that a number
+// written and read again is the same text.
+std::optional<double> numberTextValue(std::string_view text);
 
 // What the user is told of a file that holds more rows (titles included) or data
 // columns than the catalogue: how many it holds and which were left out.

@@ -6,15 +6,23 @@
 #include "platform/gridmodel.h"
 
 #include <QFile>
-#include <QTemporaryDir>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -246,21 +254,86 @@ double digitPixels(const Styles& styles, bool libreOffice) {
 
 // ---- texts ---------------------------------------------------------------------------
 
+// Whether text holds Office's escape of a UTF-16 unit at i: "_x" and four hexadecimal
+// digits and "_" ("_x000D_", a carriage return). Excel writes the characters that XML
+// cannot hold so, and "_x005F_" for an underscore that would start one.
+bool escapeAt(std::string_view text, size_t i) {
+    if (i + 7 > text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_')
+        return false;
+    return std::all_of(text.begin() + i + 2, text.begin() + i + 6,
+                       [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
+}
+
+// The escapes of a text run decoded in place, from `from` on. Two escapes may make one
+// character beyond the first plane; an escape of half of such a pair alone stays as it
+// is written, as it stands for no character.
+void decodeEscapes(std::string& text, size_t from) {
+    size_t at = text.find("_x", from);
+    if (at == std::string::npos)
+        return;
+    const auto unitAt = [&](size_t i) {
+        return char32_t(std::stoul(text.substr(i + 2, 4), nullptr, 16));
+    };
+    size_t out = at;
+    while (at < text.size()) {
+        if (!escapeAt(text, at)) {
+            text[out++] = text[at++];
+            continue;
+        }
+        char32_t ch = unitAt(at);
+        size_t used = 7;
+        if (ch >= 0xD800 && ch < 0xDC00 && escapeAt(text, at + 7)) {
+            const char32_t low = unitAt(at + 7);
+            if (low >= 0xDC00 && low < 0xE000) {
+                ch = 0x10000 + ((ch - 0xD800) << 10) + (low - 0xDC00);
+                used = 14;
+            }
+        }
+        if (ch >= 0xD800 && ch < 0xE000) {
+            for (size_t n = 0; n < used; ++n)
+                text[out++] = text[at++];
+            continue;
+        }
+        // UTF-8 of ch: never longer than the escape it comes from.
+        if (ch < 0x80) {
+            text[out++] = char(ch);
+        } else if (ch < 0x800) {
+            text[out++] = char(0xC0 | (ch >> 6));
+            text[out++] = char(0x80 | (ch & 0x3F));
+        } else if (ch < 0x10000) {
+            text[out++] = char(0xE0 | (ch >> 12));
+            text[out++] = char(0x80 | ((ch >> 6) & 0x3F));
+            text[out++] = char(0x80 | (ch & 0x3F));
+        } else {
+            text[out++] = char(0xF0 | (ch >> 18));
+            text[out++] = char(0x80 | ((ch >> 12) & 0x3F));
+            text[out++] = char(0x80 | ((ch >> 6) & 0x3F));
+            text[out++] = char(0x80 | (ch & 0x3F));
+        }
+        at += used;
+    }
+    text.resize(out);
+}
+
 // Appends the text runs of a string item (<si>, <is>) to out; the phonetic runs (<rPh>)
 // are a reading aid, not the text. The reader stands on the item's start.
 void appendItemText(PackageXml& xml, std::string& out) {
     const int outside = xml.depth() - 1;
     int phonetic = 0;
     bool inText = false;
+    size_t run = out.size(); // where the text run being read starts
     while (xml.depth() > outside) {
         const auto t = xml.next();
         if (t == PackageXml::StartElement) {
             if (xml.name() == "rPh")
                 ++phonetic;
             inText = xml.name() == "t";
+            run = out.size();
         } else if (t == PackageXml::EndElement) {
             if (xml.name() == "rPh")
                 --phonetic;
+            if (inText)
+                decodeEscapes(out, run); // each run is escaped on its own
             inText = false;
         } else if (t == PackageXml::Characters && inText && phonetic == 0) {
             out += xml.text();
@@ -685,55 +758,239 @@ SheetReadResult readXlsx(std::string_view bytes, GridModel& grid) {
 
 namespace {
 
-void check(lxw_error error) {
-    if (error != LXW_NO_ERROR)
-        throw PlatformError(QString::fromUtf8(lxw_strerror(error)));
+// The longest text a workbook's cell holds (Excel's bound, which libxlsxwriter keeps),
+// in characters as the file writes them.
+constexpr int64_t kMaxCellChars = 32767;
+
+// A failure of libxlsxwriter as the reason in fileError's sentence: the library's words
+// in parentheses, after the system's reason where the failure left one (a full disk).
+PlatformError libraryFailure(const QString& what, int systemError) {
+    QString reason = QStringLiteral("(libxlsxwriter: %1)").arg(what);
+    if (systemError != 0)
+        reason = QString::fromLocal8Bit(std::strerror(systemError)) + u' ' + reason;
+    return PlatformError(reason);
 }
 
-void writeWorkbook(const GridModel& grid, int fontSize, const QByteArray& path,
+void check(lxw_error error) {
+    if (error != LXW_NO_ERROR)
+        throw libraryFailure(QString::fromUtf8(lxw_strerror(error)), 0);
+}
+
+// A cell's Windows-1252 bytes as the UTF-8 text of a workbook's cell: a control
+// character that XML cannot hold (those below 0x20 but TAB and LF; CR too, which XML
+// reads as LF) as Office's escape "_x000D_", and an underscore that would start such an
+// escape as "_x005F_", so that a reader's decoding gives back exactly the cell (NUL
+// included: libxlsxwriter takes C strings). Returns the characters written.
+int64_t appendCellText(std::string_view bytes, std::string& utf8) {
+    int64_t chars = 0;
+    size_t plain = 0; // where the bytes not yet appended start
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(bytes[i]);
+        const bool control = ch < 0x20 && ch != '\t' && ch != '\n';
+        if (!control && !(ch == '_' && escapeAt(bytes, i))) {
+            ++chars;
+            continue;
+        }
+        appendCp1252AsUtf8(bytes.substr(plain, i - plain), utf8);
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "_x%04X_", unsigned(ch));
+        utf8.append(escape, 7);
+        chars += 7;
+        plain = i + 1;
+    }
+    appendCp1252AsUtf8(bytes.substr(plain), utf8);
+    return chars;
+}
+
+// The number a cell is written as: a text that the readers make from a number, whose
+// form in libxlsxwriter's file ("%.16G") gives the same number back. The few numbers
+// that need all 17 digits stay text, so that what is read again is the same text.
+std::optional<double> numberCell(std::string_view bytes) {
+    const auto value = sheet::numberTextValue(bytes);
+    if (!value)
+        return std::nullopt;
+    char written[32];
+    const int n = std::snprintf(written, sizeof written, "%.16G", *value);
+    double back = 0;
+    const auto [end, error] = std::from_chars(written, written + n, back);
+    if (error != std::errc() || end != written + n || back != *value)
+        return std::nullopt;
+    return value;
+}
+
+// A cell that a workbook cannot hold stops the save before the file is replaced, with
+// where the cell is and which formats hold it. Cutting the text instead would make a
+// file that lacks part of the catalogue, which the user may keep as the only copy.
+[[noreturn]] void tooLong(const GridModel& grid, int r, int c, size_t chars, int64_t written) {
+    QString where;
+    if (r == 0) {
+        where = QStringLiteral("Sarakkeen %1 otsikko").arg(c);
+    } else {
+        QString title = fromCp1252(grid.cell(c, 0)).simplified();
+        if (title.size() > 40)
+            title = title.left(40) + u'…';
+        where = title.isEmpty()
+                    ? QStringLiteral("Rivin %1 sarakkeen %2 teksti").arg(r).arg(c)
+                    : QStringLiteral("Rivin %1 sarakkeen \"%2\" teksti").arg(r).arg(title);
+    }
+    const QString length =
+        int64_t(chars) == written
+            ? QStringLiteral(" on %1 merkkiä pitkä, mutta .xlsx-tiedoston soluun mahtuu "
+                             "enintään %2 merkkiä.")
+                  .arg(chars)
+                  .arg(kMaxCellChars)
+            : QStringLiteral(" on %1 merkkiä pitkä, ja .xlsx-tiedostossa se vie %2 merkkiä, "
+                             "koska sen ohjausmerkit kirjoitetaan siihen seitsemän merkin "
+                             "koodeina; soluun mahtuu enintään %3 merkkiä.")
+                  .arg(chars)
+                  .arg(written)
+                  .arg(kMaxCellChars);
+    throw PlatformError(where + length +
+                        QStringLiteral(" Tallenna luettelo .xls- tai .ods-tiedostoksi: niihin "
+                                       "teksti mahtuu kokonaan."));
+}
+
+// The workbook until workbook_close, which writes and frees it; a save that stops
+// before that frees it unwritten.
+struct Workbook {
+    lxw_workbook* book;
+    lxw_worksheet* sheet = nullptr;
+    ~Workbook() {
+        if (book == nullptr)
+            return;
+        // lxw_workbook_free leaves the sheet's file of rows open, and with it the room
+        // the rows take on disk.
+        if (sheet != nullptr && sheet->optimize_tmpfile != nullptr) {
+            if (sheet->file == sheet->optimize_tmpfile)
+                sheet->file = nullptr;
+            std::fclose(std::exchange(sheet->optimize_tmpfile, nullptr));
+        }
+        lxw_workbook_free(book);
+    }
+};
+
+// libxlsxwriter writes the sheet's rows to a temporary file and then copies them into the
+// sheet's part without looking at what those writes return: a disk that fills up on the
+// way would give a workbook that lacks rows, saved as if it were whole. Three checks keep
+// that from happening: the rows' file has taken every byte; the disk has room for the
+// copy before it is made; the sheet's part of the finished workbook holds the rows.
+
+PlatformError rowsLost(int systemError) {
+    return PlatformError(
+        QString::fromLocal8Bit(std::strerror(systemError != 0 ? systemError : EIO)) +
+        QStringLiteral(" (työkirjan rivit eivät mahtuneet väliaikaistiedostoon)"));
+}
+
+// The bytes of the rows' file, once all of them are on disk.
+int64_t rowsOnDisk(lxw_worksheet* sheet) {
+    FILE* rows = sheet->optimize_tmpfile;
+    if (rows == nullptr)
+        return 0;
+    errno = 0;
+    struct stat st = {};
+    if (std::fflush(rows) != 0 || std::ferror(rows) != 0 || fstat(fileno(rows), &st) != 0)
+        throw rowsLost(errno);
+    return int64_t(st.st_size);
+}
+
+// The room that copying the rows into the sheet's part takes in folder, or an error.
+void needRoom(const QByteArray& folder, int64_t bytes) {
+    struct statvfs disk = {};
+    // Some file systems tell no size at all: what room they have is not known, and the
+    // check of the finished workbook stands alone.
+    if (statvfs(folder.constData(), &disk) != 0 || disk.f_blocks == 0)
+        return;
+    const int64_t room = int64_t(disk.f_bavail) * int64_t(disk.f_frsize);
+    if (room < bytes)
+        throw PlatformError(QString::fromLocal8Bit(std::strerror(ENOSPC)) +
+                            QStringLiteral(" (työkirjan kokoamiseen tarvitaan %1 kt, levyllä on "
+                                           "tilaa %2 kt)")
+                                .arg((bytes + 1023) / 1024)
+                                .arg(room / 1024));
+}
+
+// Whether the finished workbook's sheet holds at least `bytes`.
+void checkSheetPart(const QByteArray& name, int64_t bytes) {
+    int error = 0;
+    zip_t* zip = zip_open(name.constData(), ZIP_RDONLY, &error);
+    zip_stat_t stat;
+    const bool whole = zip != nullptr && zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &stat) == 0 &&
+                       (stat.valid & ZIP_STAT_SIZE) != 0 && int64_t(stat.size) >= bytes;
+    if (zip != nullptr)
+        zip_discard(zip);
+    if (!whole)
+        throw rowsLost(EIO);
+}
+
+// The workbook of grid under the file name `name`, its parts kept in temporary files in
+// `tmpdir` while it is made.
+void writeWorkbook(const GridModel& grid, int fontSize, const QByteArray& name,
                    const QByteArray& tmpdir) {
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char*>(tmpdir.constData());
-    lxw_workbook* book = workbook_new_opt(path.constData(), &options);
-    if (book == nullptr)
-        throw fileError(FileStep::Create, QString::fromUtf8(path));
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format* format = workbook_add_format(book);
+    errno = 0;
+    Workbook book{workbook_new_opt(name.constData(), &options)};
+    if (book.book == nullptr)
+        throw libraryFailure(QStringLiteral("workbook_new_opt"), errno);
+    lxw_worksheet* sheet = workbook_add_worksheet(book.book, nullptr);
+    book.sheet = sheet;
+    if (sheet == nullptr)
+        throw libraryFailure(QStringLiteral("workbook_add_worksheet"), errno);
+    lxw_format* format = workbook_add_format(book.book);
+    if (format == nullptr)
+        throw libraryFailure(QStringLiteral("workbook_add_format"), errno);
     format_set_font_size(format, fontSize);
     for (int c = 1; c < grid.cols(); ++c)
-        worksheet_set_column_pixels(sheet, lxw_col_t(c - 1), lxw_col_t(c - 1),
-                                    uint32_t(grid.colWidth(c)), nullptr);
+        check(worksheet_set_column_pixels(sheet, lxw_col_t(c - 1), lxw_col_t(c - 1),
+                                          uint32_t(grid.colWidth(c)), nullptr));
     // The title row stays in sight while the catalogue scrolls.
     worksheet_freeze_panes(sheet, 1, 0);
     std::string utf8;
+    // The texts of the last row with cells: libxlsxwriter holds the row being written
+    // until the next one, or the end.
+    int64_t lastRowBytes = 0;
+    int lastRow = -1;
     for (int r = 0; r < grid.rows(); ++r) {
         grid.forEachCell(r, [&](int c, std::string_view bytes) {
             if (c < 1)
                 return;
-            utf8 = fromCp1252(bytes).toStdString();
-            worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c - 1), utf8.c_str(), format);
+            const auto row = lxw_row_t(r);
+            const auto col = lxw_col_t(c - 1);
+            if (r != lastRow) {
+                lastRow = r;
+                lastRowBytes = 0;
+            }
+            if (const auto number = numberCell(bytes)) {
+                lastRowBytes += 8; // <v> and </v>, the least
+                return check(worksheet_write_number(sheet, row, col, *number, format));
+            }
+            utf8.clear();
+            const int64_t written = appendCellText(bytes, utf8);
+            if (written > kMaxCellChars)
+                tooLong(grid, r, c, bytes.size(), written);
+            // A C string holds the whole text: its NULs are escaped.
+            check(worksheet_write_string(sheet, row, col, utf8.c_str(), format));
+            lastRowBytes += int64_t(utf8.size());
         });
     }
-    check(workbook_close(book));
+    const int64_t rows = rowsOnDisk(sheet);
+    // The copy of the rows, the last row, the columns' widths, and the other parts.
+    needRoom(tmpdir, rows + 2 * lastRowBytes + 100 * int64_t(grid.cols()) + (64 << 10));
+    errno = 0;
+    const lxw_error closed = workbook_close(std::exchange(book.book, nullptr));
+    if (closed != LXW_NO_ERROR)
+        throw libraryFailure(QString::fromUtf8(lxw_strerror(closed)), errno);
+    checkSheetPart(name, rows + lastRowBytes);
 }
 
 } // namespace
 
 void saveXlsxFile(const GridModel& grid, int fontSize, const QString& path) {
-    // libxlsxwriter writes to a file name of its own choosing; the finished workbook is
-    // then handed to saveFile, which replaces the target only once it is whole.
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        throw fileError(FileStep::Create, path, dir.errorString());
-    const QString temporary = dir.filePath(QStringLiteral("workbook.xlsx"));
-    writeWorkbook(grid, fontSize, QFile::encodeName(temporary), QFile::encodeName(dir.path()));
-    QFile written(temporary);
-    if (!written.open(QIODevice::ReadOnly))
-        throw fileError(FileStep::Write, path, written.errorString());
-    saveFile(path, [&](QIODevice& out) {
-        char chunk[1 << 16];
-        for (qint64 n; (n = written.read(chunk, sizeof chunk)) > 0;)
-            writeAllOrThrow(out, chunk, size_t(n));
-    });
+    // libxlsxwriter writes a workbook under a name of its own opening and keeps its parts
+    // in temporary files while it does: both go beside the target, where the workbook
+    // has to fit anyway, so that a full /tmp fails no save.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    saveFileByName(path,
+                   [&](const QByteArray& name) { writeWorkbook(grid, fontSize, name, folder); });
 }

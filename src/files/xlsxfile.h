@@ -5,8 +5,9 @@
 // xl/_rels/workbook.xml.rels), the shared strings and the styles, and streams the
 // sheet:
 //   CELL (<c t=...>)        CATALOGUE TEXT
-//   s (shared string)       the string's text runs joined, phonetic runs left out
-//   inlineStr               the <is> text runs joined
+//   s (shared string)       the string's text runs joined, phonetic runs left out,
+//                           Office's escapes decoded ("_x000D_" a CR, "_x005F_" "_")
+//   inlineStr               the <is> text runs joined, decoded the same way
 //   str (formula text)      the cached <v>
 //   b                       "TOSI" / "EPÄTOSI"
 //   e                       the error as written ("#N/A")
@@ -19,8 +20,10 @@
 // strings are read on a second thread while the sheet is; the sheet's cells wait for them
 // in a compact form, so the grid comes out as if the strings had been read first.
 //
-// Writing goes through libxlsxwriter in constant-memory mode: every cell a text cell,
-// widths in pixels, the font size in every cell's format, the title row frozen.
+// Writing goes through libxlsxwriter in constant-memory mode: a cell whose text is the
+// form the readers give a number (sheet::numberTextValue) as that number, every other
+// cell as text with the control characters XML cannot hold in Office's escape; widths
+// in pixels, the font size in every cell's format, the title row frozen.
 
 #include "files/sheetcells.h"
 
@@ -34,5 +37,8 @@ class GridModel;
 SheetReadResult readXlsx(std::string_view bytes, GridModel& grid);
 
 // Writes grid's rows and data columns to path as a workbook, with cells of fontSize
-// points, atomically (filebytes.h). Throws PlatformError when it cannot be written.
+// points, atomically and with its temporary files beside path (filebytes.h). Throws
+// PlatformError when it cannot be written, libxlsxwriter's reason in parentheses, or
+// when a cell is longer than a workbook's cell holds (32,767 characters as written):
+// then nothing is written and the message names the cell.
 void saveXlsxFile(const GridModel& grid, int fontSize, const QString& path);

@@ -1,15 +1,17 @@
-// Every file the program writes (a catalogue as a worksheet, search results as .num, the
-// settings and the file list as whole text files) is saved the same way: the old file
-// stays whenever the new one cannot be put in its place, and the failure reads the same
-// whichever writer met it.
+// Every file the program writes (a catalogue as a worksheet, .xlsx or .ods, search
+// results as .num, the settings and the file list as whole text files) is saved the same
+// way: the old file stays whenever the new one cannot be put in its place, and the
+// failure reads the same whichever writer met it.
 
 #include "common/filebytes.h"
 #include "common/grids.h"
 #include "common/qstringprint.h"
 #include "files/filebytes.h"
+#include "files/odsfile.h"
 #include "files/textfile.h"
 #include "files/tsvfile.h"
 #include "files/worksheet.h"
+#include "files/xlsxfile.h"
 #include "platform/gridmodel.h"
 #include "platform/handler.h"
 
@@ -43,6 +45,8 @@ std::vector<Writer> writers(const GridModel& grid) {
          [](const QString& path) {
              saveFile(path, [](QIODevice& out) { writeAllOrThrow(out, "uusi", 4); });
          }},
+        {".xlsx", [&grid](const QString& path) { saveXlsxFile(grid, 10, path); }},
+        {".ods", [&grid](const QString& path) { saveOdsFile(grid, 10, path); }},
     };
 }
 

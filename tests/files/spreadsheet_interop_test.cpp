@@ -6,8 +6,10 @@
 #include "common/qstringprint.h"
 #include "files/catalogueio.h"
 #include "files/csvfile.h"
+#include "files/filebytes.h"
 #include "files/odsfile.h"
 #include "files/xlsxfile.h"
+#include "platform/convert.h"
 #include "platform/gridmodel.h"
 
 #include <QDir>
@@ -242,4 +244,136 @@ TEST(SpreadsheetInteropControls, CrTabNulAndOtherControlsReachTheRealReaders) {
         EXPECT_EQ(read, dialect);
         EXPECT_EQ(cellsOf(back), cellsOf(grid)) << "our own reader";
     }
+}
+
+// ---- numbers and the texts XML cannot hold -------------------------------------------
+
+namespace {
+
+// A column of numbers in the readers' form and of texts that only look like numbers,
+// and a column of texts with control characters and escape lookalikes.
+struct Mixed {
+    std::string number; // Windows-1252 bytes; empty: no cell
+    bool isNumber;
+    std::string text;
+    QString escaped; // the text as an Office workbook holds it
+};
+
+const std::vector<Mixed>& mixed() {
+    static const std::vector<Mixed> rows = {
+        {"1952", true, "a\rb", "a_x000D_b"},
+        {"12.25", true, std::string("x\0y\x01z", 5), "x_x0000_y_x0001_z"},
+        {"-3", true, "_x0041_ ja _x005F_", "_x005F_x0041_ ja _x005F_x005F_"},
+        {"0.5", true, "t\tu", "t\tu"},
+        {"0123", false, "\x1F loppu", "_x001F_ loppu"},
+        {"1.50", false, "rivi 1\r\nrivi 2", "rivi 1_x000D_\nrivi 2"},
+        {"1e5", false, "\xE4\x80", "ä€"},
+        {"12,5", false, "", ""},
+        {"2024-01-31", false, "", ""},
+    };
+    return rows;
+}
+const QString kMixedSum = QStringLiteral("1961.75"); // of the numbers alone
+
+void mixedCatalogue(GridModel& grid) {
+    grid.setCols(3);
+    grid.setRows(int(mixed().size()) + 1);
+    grid.setCell(1, 0, "Arvo");
+    grid.setCell(2, 0, "Merkit");
+    for (int i = 0; i < int(mixed().size()); ++i) {
+        grid.setCell(1, i + 1, mixed()[size_t(i)].number);
+        grid.setCell(2, i + 1, mixed()[size_t(i)].text);
+    }
+}
+
+// LibreOffice's conversion of file into `to`, in the folder out.
+std::optional<QString> convertWithLibreOffice(const QString& file, const char* to,
+                                              const QTemporaryDir& out) {
+    if (!run(QStringLiteral("soffice"),
+             {QStringLiteral("-env:UserInstallation=file://") + out.filePath("profile"),
+              QStringLiteral("--headless"), QStringLiteral("--convert-to"), QString::fromLatin1(to),
+              QStringLiteral("--outdir"), out.path(), file},
+             300000))
+        return std::nullopt;
+    const QString ext = QString::fromLatin1(to).section(u':', 0, 0);
+    return out.filePath(QFileInfo(file).completeBaseName() + u'.' + ext);
+}
+
+} // namespace
+
+TEST(SpreadsheetInteropMixed, OpenpyxlReadsNumbersAsNumbersAndTextsInOfficesEscape) {
+    QTemporaryDir dir;
+    GridModel grid;
+    mixedCatalogue(grid);
+    const QString xlsx = dir.filePath("luvut.xlsx");
+    saveXlsxFile(grid, 12, xlsx);
+    auto doc = readWith({"openpyxl", xlsx});
+    ASSERT_TRUE(doc.has_value());
+    const QJsonArray rows = (*doc)["rows"].toArray();
+    const QJsonArray types = (*doc)["types"].toArray();
+    ASSERT_EQ(rows.size(), int(mixed().size()) + 1);
+    ASSERT_EQ(types.size(), rows.size());
+    EXPECT_EQ(types[0].toArray()[0].toString(), "s");
+    for (int i = 0; i < int(mixed().size()); ++i) {
+        const Mixed& m = mixed()[size_t(i)];
+        SCOPED_TRACE(m.number);
+        const QJsonArray values = rows[i + 1].toArray();
+        const QJsonArray kinds = types[i + 1].toArray();
+        // A number comes as Python's shortest text of it, which is the readers' form.
+        EXPECT_EQ(values[0].toString(), fromCp1252(m.number));
+        EXPECT_EQ(kinds[0].toString(), m.isNumber ? "n" : "s");
+        // openpyxl gives the text as the file holds it, Office's escapes undecoded: NUL
+        // and all that follows it are there.
+        EXPECT_EQ(values.size() > 1 ? values[1].toString() : QString(), m.escaped);
+    }
+}
+
+TEST(SpreadsheetInteropMixed, LibreOfficeSumsTheNumbersOfOurWorkbookAndSpreadsheet) {
+    QTemporaryDir dir;
+    GridModel grid;
+    mixedCatalogue(grid);
+    for (const char* name : {"luvut.xlsx", "luvut.ods"}) {
+        SCOPED_TRACE(name);
+        const QString ours = dir.filePath(QString::fromLatin1(name));
+        const QString summed = dir.filePath(QStringLiteral("summa-") + QString::fromLatin1(name));
+        saveCatalogueFile(QString::fromLatin1(name).endsWith(".ods") ? CatalogueFormat::Ods
+                                                                     : CatalogueFormat::Xlsx,
+                          grid, 12, CsvDialect{}, ours);
+        ASSERT_TRUE(readWith({"sum", ours, summed, "1"}).has_value());
+        QTemporaryDir out;
+        const auto csv =
+            convertWithLibreOffice(summed, "csv:Text - txt - csv (StarCalc):44,34,76", out);
+        ASSERT_TRUE(csv.has_value());
+        auto doc = readWith({"csv", *csv, "utf-8", ","});
+        ASSERT_TRUE(doc.has_value());
+        const QJsonArray rows = (*doc)["rows"].toArray();
+        ASSERT_EQ(rows.size(), int(mixed().size()) + 2);
+        EXPECT_EQ(rows.last().toArray()[0].toString(), kMixedSum);
+        // The texts that look like numbers are shown as they were written.
+        for (int i = 0; i < int(mixed().size()); ++i)
+            EXPECT_EQ(rows[i + 1].toArray()[0].toString(), fromCp1252(mixed()[size_t(i)].number));
+    }
+}
+
+// LibreOffice reads our workbook and writes one of its own (the escapes its own), which
+// we read back with every cell as it was; only LibreOffice makes CR LF inside a cell LF.
+TEST(SpreadsheetInteropMixed, OurWorkbookThroughLibreOfficesComesBackWithItsControlCharacters) {
+    QTemporaryDir dir;
+    GridModel grid;
+    mixedCatalogue(grid);
+    const QString xlsx = dir.filePath("merkit.xlsx");
+    saveXlsxFile(grid, 12, xlsx);
+    QTemporaryDir out;
+    const auto converted = convertWithLibreOffice(xlsx, "xlsx:Calc MS Excel 2007 XML", out);
+    ASSERT_TRUE(converted.has_value());
+    GridModel back;
+    readXlsx(FileBytes(*converted).view(), back);
+    GridModel expected;
+    mixedCatalogue(expected);
+    expected.setCell(2, 6, "rivi 1\nrivi 2");
+    for (int r = 0; r < expected.rows(); ++r)
+        for (int c = 1; c < expected.cols(); ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << ", column " << c);
+            EXPECT_EQ(back.cell(c, r), expected.cell(c, r));
+        }
 }

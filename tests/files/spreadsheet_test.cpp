@@ -794,6 +794,60 @@ TEST(SpreadsheetText, Utf8BecomesWindows1252WithAQuestionMarkForEachCharacterItL
     }
 }
 
+TEST(SpreadsheetText, OfficeEscapesInSharedAndInlineStringsAreDecodedRunByRun) {
+    struct Case {
+        const char* name;
+        QByteArray item; // the inside of <si> and of <is>
+        std::string cell;
+    };
+    const Case cases[] = {
+        {"CR", "<t>a_x000D_b</t>", "a\rb"},
+        {"NUL and the other controls", "<t>x_x0000_y_x0001__x001F_</t>",
+         std::string("x\0y\x01\x1F", 5)},
+        {"lower-case digits", "<t>_x000d_</t>", "\r"},
+        {"an escaped underscore is the text of an escape", "<t>_x005F_x0041_</t>", "_x0041_"},
+        {"characters of the code page", "<t>_x20AC__x00E4_</t>", "\x80\xE4"},
+        {"a pair beyond the first plane is one character", "<t>_xD83D__xDE00_</t>", "?"},
+        {"half a pair stays as written", "<t>_xD800_z</t>", "_xD800_z"},
+        {"lookalikes are text", "<t>_X000D_ _x00D_ _x000D _x00G0_ _x</t>",
+         "_X000D_ _x00D_ _x000D _x00G0_ _x"},
+        {"each run is escaped on its own", "<r><t>_x00</t></r><r><t>41_ _x0042_</t></r>",
+         "_x0041_ B"},
+        {"phonetic runs are left out", "<t>k_x0009_</t><rPh><t>_x0041_</t></rPh>", "k\t"},
+    };
+    QByteArray strings = QByteArray("<sst ") + kMain + ">";
+    QByteArray sheet = QByteArray("<worksheet ") + kMain + "><sheetData>";
+    Cells expected;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        strings += "<si>" + cases[i].item + "</si>";
+        const QByteArray row = QByteArray::number(i + 1);
+        sheet += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"s\"><v>" +
+                 QByteArray::number(i) + "</v></c><c r=\"B" + row + "\" t=\"inlineStr\"><is>" +
+                 cases[i].item + "</is></c></row>";
+        expected[{1, i}] = cases[i].cell;
+        expected[{2, i}] = cases[i].cell;
+    }
+    strings += "</sst>";
+    sheet += "</sheetData></worksheet>";
+    const std::string xlsx =
+        zipOf({{"xl/workbook.xml", QByteArray("<workbook ") + kMain +
+                                       "><sheets><sheet name=\"a\"/></sheets></workbook>"},
+               {"xl/sharedStrings.xml", strings},
+               {"xl/worksheets/sheet1.xml", sheet}});
+    GridModel grid;
+    readXlsx(xlsx, grid);
+    const Cells cells = cellsOf(grid);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        for (int c : {1, 2}) {
+            const auto found = cells.find({c, i});
+            ASSERT_NE(found, cells.end()) << "column " << c;
+            EXPECT_EQ(found->second, cases[i].cell) << "column " << c;
+        }
+    }
+    EXPECT_EQ(cells, expected);
+}
+
 TEST(SpreadsheetText, ElementsAreKnownByTheirNamespaceNotTheirPrefix) {
     // Other prefixes for the same namespaces, a default namespace, and a table of a
     // foreign namespace before the real one.

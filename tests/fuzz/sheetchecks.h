@@ -1,13 +1,17 @@
 #pragma once
 // What the spreadsheet readers (.xlsx, .ods, .csv) must hold for any input: no crash,
 // a refusal only as PlatformError, counts within the catalogue's limits, and a grid
-// that written again (.ods, .csv) comes back with the same texts.
+// that written again (.xlsx, .ods, .csv) comes back with the same texts.
 
 #include "checks.h"
 #include "files/csvfile.h"
+#include "files/filebytes.h"
 #include "files/odsfile.h"
 #include "files/sheetcells.h"
 #include "files/xlsxfile.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
 
 namespace fuzzcheck {
 
@@ -31,7 +35,19 @@ inline bool xmlSafe(const GridModel& grid) {
     return true;
 }
 
-// Any bytes as a .xlsx file.
+// The longest text of a grid, in bytes.
+inline size_t longestText(const GridModel& grid) {
+    size_t longest = 0;
+    for (int r = 0; r < grid.rows(); ++r)
+        grid.forEachCell(
+            r, [&](int, std::string_view bytes) { longest = std::max(longest, bytes.size()); });
+    return longest;
+}
+
+// Any bytes as a .xlsx file; what is read comes back the same from our own .xlsx, its
+// control characters through Office's escape. A workbook's cell holds 32,767 characters
+// as written, an escape taking seven: the writer must refuse a longer text, and may
+// refuse only a text that escapes could make longer.
 inline const char* xlsxFile(std::string_view bytes) {
     GridModel grid;
     try {
@@ -39,7 +55,30 @@ inline const char* xlsxFile(std::string_view bytes) {
     } catch (const PlatformError&) {
         return nullptr; // refused with a message
     }
-    return withinCatalogue(grid) ? nullptr : ".xlsx counts beyond the catalogue's limits";
+    if (!withinCatalogue(grid))
+        return ".xlsx counts beyond the catalogue's limits";
+    if (int64_t{grid.rows()} * grid.cols() > kRoundTripCells)
+        return nullptr;
+    // libxlsxwriter writes only to a file: one folder for the whole run.
+    static const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("takaisin.xlsx"));
+    const size_t longest = longestText(grid);
+    try {
+        saveXlsxFile(grid, 12, path);
+    } catch (const PlatformError&) {
+        return longest * 7 > 32767 ? nullptr : "our .xlsx writer refuses a catalogue it can hold";
+    }
+    if (longest > 32767)
+        return "our .xlsx writer takes a text longer than a workbook holds";
+    GridModel back;
+    try {
+        readXlsx(FileBytes(path).view(), back);
+    } catch (const PlatformError&) {
+        return "our own .xlsx is refused by our reader";
+    }
+    if (!sameCells(grid, back, grid.rows(), grid.cols()))
+        return ".xlsx written again comes back with other texts";
+    return nullptr;
 }
 
 // Any bytes as a .ods file; what is read comes back the same from our own .ods.

@@ -149,6 +149,35 @@ TEST_F(Recovery, TheCopyFollowsUnsavedChangesAndGoesWhenTheyAreSavedOrGivenUp) {
     EXPECT_FALSE(window->document().hasRecoveryCopy()) << "given up: the copy goes";
 }
 
+// A cell longer than a workbook's holds stops Tallenna to .xlsx with a message that says
+// where the cell is: the old file stays, and the work stays unsaved with its copy.
+TEST_F(Recovery, ASaveThatACellTooLongForXlsxStopsKeepsTheOldFileTheChangesAndTheirCopy) {
+    window->document().setRecoveryDelays(20, 200);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kirjat.xlsx");
+    writeBytes(path, "old bytes");
+    window->document().setFileName(path);
+    cells().setCell(2, 0, "Kuvaus");
+    cells().setCell(2, 3, std::string(40000, 'x'));
+    window->ui().insertRowAction->trigger(); // the long cell moves to row 4
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->document().hasRecoveryCopy() && waited.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(window->document().hasRecoveryCopy());
+
+    dialogs.expectError(ExpectedText::containing(
+        "Rivin 4 sarakkeen \"Kuvaus\" teksti on 40000 merkkiä pitkä, mutta .xlsx-tiedoston "
+        "soluun mahtuu enintään 32767 merkkiä. Tallenna luettelo .xls- tai .ods-tiedostoksi"));
+    window->ui().saveAction->trigger();
+    EXPECT_TRUE(dialogs.allConsumed());
+    EXPECT_EQ(fileBytes(path), "old bytes");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kirjat.xlsx"});
+    EXPECT_TRUE(window->Modified());
+    EXPECT_TRUE(window->document().hasRecoveryCopy()) << "nothing saved: the copy stays";
+    EXPECT_EQ(cells().cell(2, 4).size(), size_t(40000));
+}
+
 // A saved catalogue on disk, for the program to open before it crashes.
 QString savedCatalogue(const QString& path) {
     GridModel grid;
