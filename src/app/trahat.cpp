@@ -389,14 +389,20 @@ void TRahat::lataa() {
 void TRahat::runShowSequence() {
     st->setCol(2);
     st->setRow(2);
-    // A colour in the settings file that is no number is skipped and reported at the
-    // end: the file list and the folder fallback load all the same.
-    std::optional<ConversionError> badColour = readSettings();
-    fileList->load();
+    // A colour in the settings file that is no number, or a file that cannot be read, is
+    // skipped and reported at the end: the file list and the folder fallback load all
+    // the same.
+    std::optional<QString> fault = readSettings();
+    try {
+        fileList->load();
+    } catch (const PlatformError& e) {
+        if (!fault)
+            fault = e.text();
+    }
     repaintGrid();
     applyPictureFolderFallback();
-    if (badColour)
-        throw *badColour;
+    if (fault)
+        throw PlatformError(*fault);
 }
 
 void TRahat::start(const QString& path) {

@@ -1,0 +1,67 @@
+#pragma once
+// Names that stand for no regular file, as an archive unpacked or a planted name gives
+// them: a FIFO with no writer (an ordinary open waits on it for ever) and a device that
+// reads without end (/dev/zero, reached through a link of a catalogue's name). A read
+// of one must be refused at once with the program's sentence.
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+struct NonRegularName {
+    const char* kind;
+    QString path;
+    QString reason; // the sentence after the program's own
+};
+
+// In `folder`, under `fileName` (its extension tells the reader): a FIFO, and a link to
+// /dev/zero.
+inline std::vector<NonRegularName> nonRegularNames(const QString& folder, const QString& fileName) {
+    const QString fifo = folder + QStringLiteral("/putki-") + fileName;
+    const QString zero = folder + QStringLiteral("/nolla-") + fileName;
+    EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    return {{"a FIFO with no writer", fifo,
+             QStringLiteral("Se ei ole tavallinen tiedosto vaan nimetty putki.")},
+            {"/dev/zero through a link", zero,
+             QStringLiteral("Se ei ole tavallinen tiedosto vaan laite.")}};
+}
+
+// The sentence that refuses `path` for opening, as fileError words it.
+inline QString notOpened(const NonRegularName& name) {
+    return QStringLiteral("Tiedostoa \"%1\" ei voinut avata. %2")
+        .arg(QDir::toNativeSeparators(name.path), name.reason);
+}
+
+// Runs `read` on a thread of its own and returns the text of the error it raised, or
+// "read" when it raised none. The thread is only a guard that keeps a faulty read from
+// hanging the tests: should it still be waiting after a minute, a writer opens the FIFO
+// at `path` (which lets the read go on) and the result says "blocked".
+inline QString refusalOf(const std::function<void()>& read, const QString& path) {
+    std::future<QString> done = std::async(std::launch::async, [&read]() -> QString {
+        try {
+            read();
+        } catch (const std::exception& e) {
+            return QString::fromStdString(e.what());
+        }
+        return QStringLiteral("read");
+    });
+    if (done.wait_for(std::chrono::minutes(1)) == std::future_status::ready)
+        return done.get();
+    // O_RDWR opens a FIFO without waiting, and lets the reader's open return; closed
+    // again, it leaves the reader at the end of the file.
+    const int writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
+    done.wait();
+    return QStringLiteral("blocked");
+}
