@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 struct NonRegularName {
@@ -41,6 +43,37 @@ inline QString notOpened(const NonRegularName& name) {
     return QStringLiteral("Tiedostoa \"%1\" ei voinut avata. %2")
         .arg(QDir::toNativeSeparators(name.path), name.reason);
 }
+
+// Lets a read go on that waits on one of these FIFOs for more than a minute, by opening
+// each for writing (O_RDWR opens a FIFO without waiting; closed again, it leaves the
+// reader at the end of the file). Only a guard for a read on the tests' own thread, so
+// that a faulty read fails the test instead of hanging it; the guard ends with the
+// object.
+class FifoGuard {
+public:
+    explicit FifoGuard(std::vector<QString> fifos)
+        : fifos_(std::move(fifos))
+        , thread_([this] {
+            if (done_.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::ready)
+                return;
+            for (const QString& fifo : fifos_) {
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }) {}
+    ~FifoGuard() {
+        done_.set_value();
+        thread_.join();
+    }
+    FifoGuard(const FifoGuard&) = delete;
+    FifoGuard& operator=(const FifoGuard&) = delete;
+
+private:
+    std::vector<QString> fifos_;
+    std::promise<void> done_;
+    std::thread thread_;
+};
 
 // Runs `read` on a thread of its own and returns the text of the error it raised, or
 // "read" when it raised none. The thread is only a guard that keeps a faulty read from
