@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -53,12 +54,14 @@ std::vector<SettingLine> parseSettings(const QByteArray& bytes) {
     for (std::string_view line; lines.next(line);) {
         for (const KeyEntry& e : kKeys) {
             if (line.starts_with(e.text)) {
-                const std::string_view value = line.substr(std::strlen(e.text));
-                if (value.size() > size_t(kMostPathBytes))
+                // Counted in characters, as the value is written back: a byte that is
+                // no UTF-8 becomes a character of three bytes.
+                const std::string_view bytes = line.substr(std::strlen(e.text));
+                QString value = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+                if (value.size() > kMostPathBytes)
                     out.push_back({e.key, {}, true});
                 else
-                    out.push_back(
-                        {e.key, QString::fromUtf8(value.data(), qsizetype(value.size()))});
+                    out.push_back({e.key, std::move(value)});
                 break;
             }
         }

@@ -10,9 +10,9 @@
 //   "Kursori1:"     CursorColor1, text of the cursor cell
 //   "Kursori2:"     CursorColor2, background of the cursor cell
 // The value is taken unchanged (no trimming). Other lines are ignored; a key that
-// occurs again is applied again, so the last occurrence wins. A value longer than a
-// path (kMostPathBytes) is no value of the program's: it is not applied, and the sink
-// is told.
+// occurs again is applied again, so the last occurrence wins. A value of more
+// characters than a path has bytes (kMostPathBytes) is no value of the program's: it is
+// not applied, and the sink is told.
 //
 // The file holds paths, so it is written and read in the system's encoding (UTF-8),
 // not in the catalogue's Windows-1252. Written lines end with CR LF; lines are read by
