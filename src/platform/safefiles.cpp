@@ -68,8 +68,15 @@ int openRegularFile(const QString& path, QString& why, Links links) {
         flags |= O_NOFOLLOW;
     Descriptor file{::open(QFile::encodeName(path).constData(), flags)};
     if (file.fd < 0) {
-        why = errno == ELOOP && links == Links::Refuse ? QStringLiteral("Se on symbolinen linkki.")
-                                                       : systemReason(errno);
+        const int error = errno;
+        struct stat st {};
+        if (error == ELOOP && links == Links::Refuse)
+            why = QStringLiteral("Se on symbolinen linkki.");
+        else if ((error == ENXIO || error == ENODEV) &&
+                 ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            why = notRegularReason(st.st_mode); // a socket, a device without its driver
+        else
+            why = systemReason(error);
         return -1;
     }
     struct stat st {};

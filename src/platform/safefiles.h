@@ -8,11 +8,11 @@
 //   is made so (makePrivateFolder);
 // - a file is read only when it is a regular file, opened without following a link and
 //   without waiting, and only up to a stated size (readRegularFile);
-// Every other file the program reads is opened by openRegularFile too, following links:
-// a catalogue, the settings or a picture that is a FIFO or a device is refused at once.
 // - a file is written whole into a new temporary file (O_EXCL, 0600 from its first
 //   byte) that rename(2) puts in place: a link at the target is replaced, never
 //   followed (UserOnlySaveFile).
+// Every other file the program reads is opened by openRegularFile too, following links:
+// a catalogue, the settings or a picture that is a FIFO or a device is refused at once.
 
 #include <QByteArray>
 #include <QFile>
