@@ -414,16 +414,22 @@ void TRahat::runShowSequence() {
     // Under a filter that hides row 2 the cursor goes to a row shown.
     if (!rowMap_.shown(st->row()))
         showRowMap();
-    // A colour in the settings file that is no number is skipped and reported at the
-    // end: the file list and the folder fallback load all the same.
-    std::optional<ConversionError> badColour = readSettings();
-    fileList->load();
+    // A colour in the settings file that is no number, or a file that cannot be read, is
+    // skipped and reported at the end: the file list and the folder fallback load all
+    // the same.
+    std::optional<QString> fault = readSettings();
+    try {
+        fileList->load();
+    } catch (const PlatformError& e) {
+        if (!fault)
+            fault = e.text();
+    }
     repaintGrid();
     applyPictureFolderFallback();
     // The folder may have changed, and the cursor may not have moved.
     showRowPictures();
-    if (badColour)
-        throw *badColour;
+    if (fault)
+        throw PlatformError(*fault);
 }
 
 void TRahat::start(const QString& path) {

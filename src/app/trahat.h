@@ -369,8 +369,9 @@ private:
     void findAllAtOnce(const std::string& needle);
 
     // settings: the step of the show sequence that reads the settings file
-    // A colour that is no number is skipped; the first such error is returned.
-    std::optional<ConversionError> readSettings();
+    // A colour that is no number, or a value too long, is skipped; the first such error
+    // is returned, as is the refusal of a file that cannot be read (a FIFO, too large).
+    std::optional<QString> readSettings();
     void applyPictureFolderFallback();
     // Picks a colour into one of the four colour fields.
     void muutavari(QLineEdit* field);

@@ -327,6 +327,7 @@ bool CatalogueDocument::writeRecoveryCopy() {
     RecoveryInfo info{fileName_, title_, fontSize_, QDateTime::currentDateTime()};
     info.fileSize = stamp_.size;
     info.fileModified = stamp_.modified;
+    info.csvDialect = csvDialect_;
     try {
         recovery_->write(*model_, info);
     } catch (const std::exception& e) {
@@ -374,6 +375,8 @@ void CatalogueDocument::restore(LeftCopy& copy) {
     setFileName(info.fileName);
     setTitle(info.title);
     format_ = formatForOpening(info.fileName);
+    // The copy is a worksheet: the file's own dialect comes from the side file.
+    csvDialect_ = info.csvDialect;
     stamp_ = {info.fileSize, info.fileModified};
     // The file changed since the copy was made (or the copy does not know the file as it
     // was): Save goes through Save as, so that neither is lost.

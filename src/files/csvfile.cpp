@@ -338,8 +338,7 @@ SheetReadResult readCsv(std::string_view bytes, GridModel& grid, CsvDialect& dia
 
 SheetReadResult readCsvFile(const QString& path, GridModel& grid, CsvDialect& dialect) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fileError(FileStep::Open, path, file.errorString());
+    openForReading(file);
     // The first chunk is the sniffed head: the reading starts over it.
     QByteArray chunk(qsizetype(kSniffBytes), Qt::Uninitialized);
     const qint64 headSize = file.read(chunk.data(), chunk.size());

@@ -44,14 +44,24 @@ PlatformError fileError(FileStep step, const QString& path, const QString& reaso
     return PlatformError(why.isEmpty() ? sentence : sentence + u' ' + why);
 }
 
+void openForReading(QFile& file, QIODevice::OpenMode mode) {
+    QString why;
+    const int fd = openRegularFile(file.fileName(), why);
+    if (fd < 0)
+        throw fileError(FileStep::Open, file.fileName(), why);
+    if (!file.open(fd, mode | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw fileError(FileStep::Open, file.fileName(), file.errorString());
+    }
+}
+
 FileBytes::FileBytes(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fileError(FileStep::Open, path, file.errorString());
+    openForReading(file);
     const int fd = file.handle();
     Buffer& b = buffer_;
     // The size is where the buffer starts; a file that grows while it is read, or that
-    // tells no size (a pipe, /proc), is read on until its end all the same.
+    // tells no size (/proc), is read on until its end all the same.
     const size_t want = static_cast<size_t>(std::max<qint64>(file.size(), 0)) + 1;
     for (;;) {
         if (b.size == b.capacity) {
@@ -120,6 +130,14 @@ void saveFile(const QString& path, const std::function<void(QIODevice& out)>& wr
     if (access == FileAccess::UserOnly) {
         saveUserOnlyFile(path, write);
         return;
+    }
+    // QSaveFile writes through a link at path to the file it points at. The link is the
+    // user's own choice unless someone else planted it where anyone may write.
+    if (isUntrustedLink(path)) {
+        throw fileError(FileStep::Create, path,
+                        QStringLiteral("Sen paikalla on toisen käyttäjän symbolinen linkki "
+                                       "kansiossa, johon kaikki voivat kirjoittaa: tallennus "
+                                       "menisi linkin osoittamaan tiedostoon."));
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -13,12 +13,13 @@
 #include "platform/handler.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <cstddef>
 #include <functional>
 #include <string_view>
 
-class QIODevice;
+class QFile;
 
 // The step on a file or folder that failed.
 enum class FileStep { Open, Create, Read, Write, Lock, CreateFolder };
@@ -43,7 +44,9 @@ void writeAllOrThrow(QIODevice& out, const char* data, size_t length);
 // PlatformError with the device's reason when out refuses them. On any failure the
 // temporary file goes and the old file stays; the PlatformError is fileError's
 //   FileStep::Create   when the temporary file cannot be made (the folder is missing or
-//                      read-only, PATH is a folder),
+//                      read-only, PATH is a folder), or when PATH is another user's
+//                      symbolic link in a folder open to all (isUntrustedLink in
+//                      platform/safefiles.h): the save would go wherever it points,
 //   FileStep::Write    when the bytes or the replacing fail (a full disk).
 //
 // UserOnly is for the files kept in the desktop's shared folders (the recovery copies,
@@ -69,12 +72,20 @@ void syncFolderOf(const QString& path);
 // test can see where the sync falls among a save's other steps.
 void setFolderSyncWatch(std::function<void(const QString& folder)> watch);
 
+// Opens `file` (a QFile named with its path) for reading, as every reader of the program
+// opens a file: only a regular file is read, a link to one included; a FIFO, a device or
+// a folder is refused at once, without waiting on it (openRegularFile in
+// platform/safefiles.h). Throws fileError(FileStep::Open, ...) with the reason:
+//   Tiedostoa "PATH" ei voinut avata. Se ei ole tavallinen tiedosto vaan nimetty putki.
+void openForReading(QFile& file, QIODevice::OpenMode mode = QIODevice::ReadOnly);
+
 // The bytes of one file, read once. The buffer is asked for in huge pages: a large
 // catalogue is tens of megabytes, and touching it 4 KB page by page costs more than
 // reading it.
 class FileBytes {
 public:
-    // Reads the file at path. Throws PlatformError when it cannot be opened or read.
+    // Reads the file at path, by openForReading. Throws PlatformError when it cannot be
+    // opened or read.
     explicit FileBytes(const QString& path);
     ~FileBytes();
     FileBytes(const FileBytes&) = delete;

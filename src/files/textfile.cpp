@@ -30,16 +30,27 @@ std::vector<QByteArray> readTextLines(const QByteArray& bytes) {
     return lines;
 }
 
-std::optional<QByteArray> readFileIfExists(const QString& path) {
+std::optional<QByteArray> readFileIfExists(const QString& path, qint64 most) {
     QFileInfo info(path);
     if (!info.exists() || info.isDir())
         return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fileError(FileStep::Open, path, file.errorString());
-    QByteArray bytes = file.readAll();
+    openForReading(file);
+    const auto tooLarge = [&] {
+        return fileError(FileStep::Read, path,
+                         QStringLiteral("Se on suurempi kuin %1 kt, eikä se siksi voi olla "
+                                        "ohjelman oma tiedosto.")
+                             .arg(most / 1024));
+    };
+    if (file.size() > most)
+        throw tooLarge();
+    // Read by the bound, not by the size: a file that grows while it is read is still
+    // refused once it passes the bound.
+    QByteArray bytes = file.read(most + 1);
     if (file.error() != QFileDevice::NoError)
         throw fileError(FileStep::Read, path, file.errorString());
+    if (bytes.size() > most)
+        throw tooLarge();
     return bytes;
 }
 

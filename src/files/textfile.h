@@ -61,10 +61,12 @@ private:
 // Every line of the bytes, as LineReader hands them out.
 std::vector<QByteArray> readTextLines(const QByteArray& bytes);
 
-// The bytes of a file; nothing when no file of that name exists (a folder of that name
-// is no file). A file that exists but cannot be read raises PlatformError with the
-// system's message.
-std::optional<QByteArray> readFileIfExists(const QString& path);
+// The bytes of a file of at most `most` bytes; nothing when no file of that name exists
+// (a folder of that name is no file). A file that exists but cannot be read, that is no
+// regular file (openForReading) or that holds more than `most` bytes raises
+// PlatformError: a file the program keeps (the settings, the file list) is small, and a
+// larger one is no file of its.
+std::optional<QByteArray> readFileIfExists(const QString& path, qint64 most);
 
 // Replaces the file with `bytes` through saveFile (filebytes.h): on failure the previous
 // file is kept, and PlatformError says "Cannot create file ..." or "Cannot write

@@ -423,11 +423,10 @@ WorksheetReadResult readWorksheet(std::string_view bytes, GridModel& grid,
 WorksheetReadResult readWorksheetFile(const QString& path, GridModel& grid,
                                       const std::function<void()>& beforeSearch) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fileError(FileStep::Open, path, file.errorString());
+    openForReading(file);
     const qint64 size = file.size();
     if (size <= 0 || file.isSequential()) {
-        // A file that tells no size (a pipe, /proc) is read whole first.
+        // A file that tells no size (/proc) is read whole first.
         file.close();
         FileBytes bytes(path);
         Input input(bytes.view());

@@ -112,8 +112,7 @@ void skipInputData(j_decompress_ptr cinfo, long count) {
 void termSource(j_decompress_ptr) {}
 
 void openOrThrow(QFile& file) {
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw fileError(FileStep::Open, file.fileName(), file.errorString());
+    openForReading(file, QIODevice::Unbuffered);
 }
 
 // One decompression of one file. The destructor releases everything libjpeg holds,

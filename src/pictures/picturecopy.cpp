@@ -1,6 +1,7 @@
 #include "pictures/picturecopy.h"
 
 #include "catalogue/sums.h"
+#include "files/filebytes.h"
 #include "pictures/picturenames.h"
 #include "platform/convert.h"
 
@@ -37,7 +38,12 @@ CopyEnd copyToTemporary(const QString& from, QTemporaryFile& to, qint64& done, q
                         const PictureCopyProgress& progress) {
     constexpr qint64 kPieceBytes = qint64{1} << 20;
     QFile in(from);
-    if (!in.open(QIODevice::ReadOnly) || !to.open())
+    try {
+        openForReading(in);
+    } catch (const PlatformError&) {
+        return CopyEnd::Failed;
+    }
+    if (!to.open())
         return CopyEnd::Failed;
     QByteArray piece(kPieceBytes, Qt::Uninitialized);
     qint64 copied = 0;
@@ -63,8 +69,11 @@ CopyEnd copyToTemporary(const QString& from, QTemporaryFile& to, qint64& done, q
 
 bool isJpegFile(const QString& path) {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    try {
+        openForReading(file);
+    } catch (const PlatformError&) {
         return false;
+    }
     const QByteArray start = file.read(3);
     return start == QByteArrayLiteral("\xFF\xD8\xFF");
 }

@@ -76,9 +76,20 @@ std::optional<int> strToInt(const QString& text) {
     return strToInt(toCp1252(text));
 }
 
+namespace {
+
+// A value as the message quotes it: a long one (a damaged file) only by its start.
+QString quoted(const QString& text) {
+    constexpr qsizetype kMostQuoted = 40;
+    return text.size() <= kMostQuoted ? text : text.left(kMostQuoted) + QStringLiteral("…");
+}
+
+} // namespace
+
 ConversionError::ConversionError(const QString& text)
-    : std::runtime_error(
-          QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString()) {}
+    : std::runtime_error(QStringLiteral("Arvo \"%1\" ei ole kelvollinen kokonaisluku.")
+                             .arg(quoted(text))
+                             .toStdString()) {}
 
 int strToIntOrThrow(const QString& text) {
     auto v = strToInt(text);

@@ -21,7 +21,8 @@ class ConversionError : public std::runtime_error {
 public:
     explicit ConversionError(const QString& text);
 };
-// strToInt, raising ConversionError("'text' is not a valid integer value") on failure.
+// strToInt, raising ConversionError on failure: Arvo "text" ei ole kelvollinen
+// kokonaisluku. (a text of more than 40 characters quoted by its start and "…").
 int strToIntOrThrow(const QString& text);
 
 // Nearest whole number; an exact half goes to the even neighbour (2.5 -> 2, 3.5 -> 4).

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 
 #include <QString>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -16,12 +17,26 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
+// What the error box says when a command runs out of memory: the library's own text
+// ("std::bad_alloc") would tell the user nothing, and in English.
+inline QString outOfMemoryMessage() {
+    return QStringLiteral("Muisti ei riittänyt, ja toiminto keskeytettiin.");
+}
+
 // Runs one command handler; an error it raises is shown and the command ends there.
 // Returns false when the command ended by an error.
 template <class F> bool runCommand(Dialogs& dialogs, F&& handler) {
     try {
         std::forward<F>(handler)();
         return true;
+    } catch (const std::bad_alloc&) {
+        dialogs.error(outOfMemoryMessage());
+        return false;
+    } catch (const std::length_error&) {
+        // A container asked to grow past what it can hold: memory, as far as the user
+        // can tell.
+        dialogs.error(outOfMemoryMessage());
+        return false;
     } catch (const std::exception& e) {
         dialogs.error(QString::fromStdString(e.what()));
         return false;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -45,16 +46,61 @@ bool makePrivateFolder(const QString& path) {
     return isPrivateFolder(path);
 }
 
+namespace {
+
+// What stands at a name that is no regular file, for the sentence of the refusal.
+QString notRegularReason(mode_t mode) {
+    const char16_t* what = S_ISDIR(mode)                    ? u"kansio"
+                           : S_ISFIFO(mode)                 ? u"nimetty putki"
+                           : S_ISCHR(mode) || S_ISBLK(mode) ? u"laite"
+                           : S_ISSOCK(mode)                 ? u"pistoke"
+                                                            : nullptr;
+    if (what == nullptr)
+        return QStringLiteral("Se ei ole tavallinen tiedosto.");
+    return QStringLiteral("Se ei ole tavallinen tiedosto vaan %1.").arg(QString::fromUtf16(what));
+}
+
+} // namespace
+
+int openRegularFile(const QString& path, QString& why, Links links) {
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (links == Links::Refuse)
+        flags |= O_NOFOLLOW;
+    Descriptor file{::open(QFile::encodeName(path).constData(), flags)};
+    if (file.fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (error == ELOOP && links == Links::Refuse)
+            why = QStringLiteral("Se on symbolinen linkki.");
+        else if ((error == ENXIO || error == ENODEV) &&
+                 ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            why = notRegularReason(st.st_mode); // a socket, a device without its driver
+        else
+            why = systemReason(error);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) {
+        why = systemReason(errno);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = notRegularReason(st.st_mode);
+        return -1;
+    }
+    // A regular file never waits; the flag goes so that nothing after this sees it.
+    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+    return std::exchange(file.fd, -1);
+}
+
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 most) {
-    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is then
-    // refused as not a regular file.
-    const Descriptor file{::open(QFile::encodeName(path).constData(),
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    QString why;
+    const Descriptor file{openRegularFile(path, why, Links::Refuse)};
     const int fd = file.fd;
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most)
+    if (::fstat(fd, &st) != 0 || st.st_size > most)
         return std::nullopt;
     QByteArray bytes;
     bytes.reserve(qsizetype(st.st_size));
@@ -71,6 +117,19 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 most) {
             return bytes;
         bytes.append(chunk, n);
     }
+}
+
+bool isUntrustedLink(const QString& path, uid_t user) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat link {};
+    if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid == user)
+        return false;
+    struct stat folder {};
+    const QByteArray folderName = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::stat(folderName.constData(), &folder) != 0)
+        return false;
+    const bool sharedSticky = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return sharedSticky && link.st_uid != folder.st_uid;
 }
 
 UserOnlySaveFile::UserOnlySaveFile(QString path)

@@ -1,6 +1,8 @@
 #include "reports/printchoices.h"
 
 #include "files/filebytes.h"
+#include "files/textfile.h"
+#include "platform/handler.h"
 #include "settings/appfolder.h"
 
 #include <QFile>
@@ -122,11 +124,14 @@ QString printChoicesPath() {
 }
 
 ReportOptions loadPrintChoices() {
-    QFile file(printChoicesPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // A choices file is a few lines; anything much larger is not one.
-    return parsePrintChoices(file.read(64 * 1024));
+    // A choices file is a few lines; anything much larger is not one. One that cannot be
+    // read (a FIFO, a device) leaves the choices at their defaults.
+    try {
+        if (const std::optional<QByteArray> bytes = readFileIfExists(printChoicesPath(), 64 << 10))
+            return parsePrintChoices(*bytes);
+    } catch (const PlatformError&) {
+    }
+    return {};
 }
 
 void savePrintChoices(const ReportOptions& options) {

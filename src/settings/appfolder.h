@@ -11,6 +11,10 @@
 
 #include <QString>
 
+// The longest path the system takes (PATH_MAX, its NUL included): a line of the
+// settings or of the file list longer than this names no file.
+inline constexpr qsizetype kMostPathBytes = 4096;
+
 // The folder of the running program, ending in "/".
 QString programFolder();
 // Tests stand a program folder of their own (ending in "/"); empty: the real one.

@@ -36,18 +36,18 @@ bool listHasPath(const GridModel& lista, const QString& path) {
 }
 
 bool loadFileList(const QByteArray& bytes, GridModel& lista) {
-    const std::vector<QByteArray> lines = readTextLines(bytes);
-    if (lines.empty())
-        return false;
+    LineReader lines(std::string_view(bytes.constData(), size_t(bytes.size())));
     int count = 0;
-    for (const QByteArray& line : lines) {
+    bool any = false;
+    for (std::string_view line; count < kMostListEntries && lines.next(line);) {
+        any = true;
         lista.setRows(count + 1);
-        if (line.isEmpty())
+        if (line.empty() || line.size() > size_t(kMostPathBytes))
             continue;
-        putEntry(lista, count, line);
+        putEntry(lista, count, QByteArray(line.data(), qsizetype(line.size())));
         ++count;
     }
-    return true;
+    return any;
 }
 
 int addToFileList(GridModel& lista, const QString& path) {

@@ -13,6 +13,8 @@
 // The commands (adding, removing, opening) are the main window's; these are their steps
 // that need no window.
 
+#include "settings/appfolder.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,6 +23,12 @@ class GridModel;
 // Where the file is kept: settingsFolder() + "asetukset2.txt".
 QString fileListPath();
 
+// A favourites list is short: its first kMostListEntries entries are loaded, the rest
+// of a longer file is not, and a file larger than kMostListEntries paths is refused
+// whole, unread.
+inline constexpr int kMostListEntries = 1000;
+inline constexpr qint64 kMostFileListBytes = qint64{kMostListEntries} * (kMostPathBytes + 2);
+
 // The path of row `row` (empty for an empty row or a row outside the list).
 QString listPath(const GridModel& lista, int row);
 
@@ -28,11 +36,12 @@ QString listPath(const GridModel& lista, int row);
 bool listHasPath(const GridModel& lista, const QString& path);
 
 // Loads the list from the bytes of its file. Before each line the row count is set
-// to (entries so far) + 1; an empty line is skipped; any other line becomes the next
-// entry. So the list ends with one row per non-empty line, plus one empty row when the
-// last line is empty. A file with no lines leaves the list as it is and returns false;
-// otherwise returns true, and the list's current cell goes back to its first row
-// (the caller sets ListRow to 0). When every line is empty, row 0 keeps what it held,
+// to (entries so far) + 1; an empty line is skipped, and so is a line longer than a path
+// (kMostPathBytes), which names no file; any other line becomes the next entry, up to
+// kMostListEntries entries, where the loading stops. So the list ends with one row per
+// non-empty line, plus one empty row when the last line is empty. A file with no lines leaves the
+// list as it is and returns false; otherwise returns true, and the list's current cell goes back to
+// its first row (the caller sets ListRow to 0). When every line is empty, row 0 keeps what it held,
 // as only the row count is set.
 bool loadFileList(const QByteArray& bytes, GridModel& lista);
 

@@ -44,7 +44,9 @@ QStringList withRecentFile(QStringList paths, const QString& path) {
 
 QStringList loadRecentFiles() {
     try {
-        if (std::optional<QByteArray> bytes = readFileIfExists(recentFilesPath()))
+        // A list of ours holds at most this much; a larger file is no list of ours.
+        constexpr qint64 kMostBytes = qint64(kMostRecentFiles) * (PATH_MAX + 1);
+        if (std::optional<QByteArray> bytes = readFileIfExists(recentFilesPath(), kMostBytes))
             return parseRecentFiles(*bytes);
     } catch (const std::exception&) {
         // An unreadable list is an empty one: it only saves the user a few clicks.

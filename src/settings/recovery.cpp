@@ -65,6 +65,38 @@ void setRecoveryFolderOverride(const QString& folder) {
 
 // ---- the side file -----------------------------------------------------------------
 
+namespace {
+
+// The encodings' names in the side file.
+struct EncodingName {
+    CsvDialect::Encoding encoding;
+    const char* name;
+};
+constexpr EncodingName kEncodingNames[] = {
+    {CsvDialect::Encoding::Utf8WithMark, "utf-8-bom"},
+    {CsvDialect::Encoding::Utf8, "utf-8"},
+    {CsvDialect::Encoding::Windows1252, "windows-1252"},
+    {CsvDialect::Encoding::Utf16LE, "utf-16le"},
+    {CsvDialect::Encoding::Utf16BE, "utf-16be"},
+    {CsvDialect::Encoding::Utf32LE, "utf-32le"},
+    {CsvDialect::Encoding::Utf32BE, "utf-32be"},
+};
+
+QString encodingName(CsvDialect::Encoding encoding) {
+    for (const EncodingName& e : kEncodingNames) {
+        if (e.encoding == encoding)
+            return QString::fromLatin1(e.name);
+    }
+    return {};
+}
+
+// The separators a .csv file is read with; anything else is no dialect of ours.
+bool isCsvSeparator(int byte) {
+    return byte == ';' || byte == ',' || byte == '\t';
+}
+
+} // namespace
+
 QByteArray recoveryInfoBytes(const RecoveryInfo& info) {
     // Values are percent-encoded: a file name may hold a line break.
     auto line = [](const char* key, const QString& value) {
@@ -74,7 +106,9 @@ QByteArray recoveryInfoBytes(const RecoveryInfo& info) {
            line("fontti", QString::number(info.fontSize)) +
            line("aika", info.time.toString(Qt::ISODateWithMs)) +
            line("koko", QString::number(info.fileSize)) +
-           line("muutettu", info.fileModified.toString(Qt::ISODateWithMs));
+           line("muutettu", info.fileModified.toString(Qt::ISODateWithMs)) +
+           line("erotin", QString::number(int(info.csvDialect.separator))) +
+           line("merkisto", encodingName(info.csvDialect.encoding));
 }
 
 RecoveryInfo parseRecoveryInfo(const QByteArray& bytes) {
@@ -97,6 +131,14 @@ RecoveryInfo parseRecoveryInfo(const QByteArray& bytes) {
             info.fileSize = value.toLongLong();
         else if (key == "muutettu")
             info.fileModified = QDateTime::fromString(value, Qt::ISODateWithMs);
+        else if (key == "erotin" && isCsvSeparator(value.toInt()))
+            info.csvDialect.separator = char(value.toInt());
+        else if (key == "merkisto") {
+            for (const EncodingName& e : kEncodingNames) {
+                if (value == QLatin1String(e.name))
+                    info.csvDialect.encoding = e.encoding;
+            }
+        }
     }
     return info;
 }

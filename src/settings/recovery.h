@@ -10,9 +10,14 @@
 //   <id>.tiedot     UTF-8 lines "key=value": tiedosto (the catalogue's file name),
 //                   otsikko (its title), fontti (the font size), aika (when written,
 //                   ISO 8601), koko and muutettu (the size and last change of the
-//                   catalogue's file as it was read or saved, ISO 8601)
+//                   catalogue's file as it was read or saved, ISO 8601), erotin and
+//                   merkisto (a .csv catalogue's separator, as its byte's number, and
+//                   its encoding: "utf-8-bom", "utf-8" or "windows-1252"), so that
+//                   the restored catalogue is saved as the file it came from
 //   <id>.lukko      the owner's lock (QLockFile)
 // Every file is readable by the user alone, the folder too.
+
+#include "files/csvfile.h"
 
 #include <QDateTime>
 #include <QString>
@@ -39,6 +44,8 @@ struct RecoveryInfo {
     // restore must not write over a file that changed since.
     qint64 fileSize = -1;
     QDateTime fileModified;
+    // How a .csv catalogue's file is written (the default for any other).
+    CsvDialect csvDialect;
 };
 
 // This program's own copy, locked for as long as the object lives.

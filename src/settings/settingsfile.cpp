@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -47,11 +50,18 @@ QString settingsFilePath() {
 
 std::vector<SettingLine> parseSettings(const QByteArray& bytes) {
     std::vector<SettingLine> out;
-    for (const QByteArray& line : readTextLines(bytes)) {
+    LineReader lines(std::string_view(bytes.constData(), size_t(bytes.size())));
+    for (std::string_view line; lines.next(line);) {
         for (const KeyEntry& e : kKeys) {
-            if (line.startsWith(e.text)) {
-                const qsizetype keyLength = qsizetype(qstrlen(e.text));
-                out.push_back({e.key, QString::fromUtf8(line.mid(keyLength))});
+            if (line.starts_with(e.text)) {
+                // Counted in characters, as the value is written back: a byte that is
+                // no UTF-8 becomes a character of three bytes.
+                const std::string_view bytes = line.substr(std::strlen(e.text));
+                QString value = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+                if (value.size() > kMostPathBytes)
+                    out.push_back({e.key, {}, true});
+                else
+                    out.push_back({e.key, std::move(value)});
                 break;
             }
         }
@@ -59,9 +69,18 @@ std::vector<SettingLine> parseSettings(const QByteArray& bytes) {
     return out;
 }
 
+QString tooLongSettingText(SettingKey key) {
+    return QStringLiteral("Asetustiedoston asetus \"%1\" on yli %2 merkkiä pitkä, eikä sitä "
+                          "otettu käyttöön.")
+        .arg(settingKeyText(key))
+        .arg(kMostPathBytes);
+}
+
 void applySettingsFile(const QByteArray& bytes, SettingsSink& sink) {
     for (const SettingLine& s : parseSettings(bytes)) {
-        if (s.key == SettingKey::PictureFolder)
+        if (s.tooLong)
+            sink.refuseTooLong(s.key);
+        else if (s.key == SettingKey::PictureFolder)
             sink.setPictureFolder(s.value);
         else
             sink.setColourText(s.key, s.value);

@@ -10,7 +10,9 @@
 //   "Kursori1:"     CursorColor1, text of the cursor cell
 //   "Kursori2:"     CursorColor2, background of the cursor cell
 // The value is taken unchanged (no trimming). Other lines are ignored; a key that
-// occurs again is applied again, so the last occurrence wins.
+// occurs again is applied again, so the last occurrence wins. A value of more
+// characters than a path has bytes (kMostPathBytes) is no value of the program's: it is
+// not applied, and the sink is told.
 //
 // The file holds paths, so it is written and read in the system's encoding (UTF-8),
 // not in the catalogue's Windows-1252. Written lines end with CR LF; lines are read by
@@ -35,10 +37,14 @@ QString settingKeyText(SettingKey key);
 
 // Where the file is kept: settingsFolder() + "asetukset.txt".
 QString settingsFilePath();
+// The largest settings file read: five lines of a path's length each, with room for
+// lines the program ignores. A larger file is refused whole, unread.
+inline constexpr qint64 kMostSettingsFileBytes = 64 << 10;
 
 struct SettingLine {
     SettingKey key;
-    QString value;
+    QString value; // empty when tooLong
+    bool tooLong = false;
     bool operator==(const SettingLine&) const = default;
 };
 
@@ -55,7 +61,12 @@ public:
     virtual void setPictureFolder(const QString& folder) = 0;
     // `colour` is never SettingKey::PictureFolder.
     virtual void setColourText(SettingKey colour, const QString& text) = 0;
+    // A line of the key whose value is longer than kMostPathBytes, not applied.
+    virtual void refuseTooLong(SettingKey key) = 0;
 };
+
+// What the program says of a value refused by refuseTooLong.
+QString tooLongSettingText(SettingKey key);
 
 // Applies the lines of the file in order.
 void applySettingsFile(const QByteArray& bytes, SettingsSink& sink);
@@ -63,7 +74,7 @@ void applySettingsFile(const QByteArray& bytes, SettingsSink& sink);
 // A colour text as a colour value, by the program's integer conversion: optional
 // leading blanks, an optional sign, decimal digits or hexadecimal after "$", "x",
 // "0x". An empty text, trailing blanks or any other character raise ConversionError
-// ("'text' is not a valid integer value").
+// ("Arvo "text" ei ole kelvollinen kokonaisluku.").
 int colourValue(const QString& text);
 
 // A colour as the program writes it: "$" and the value in upper-case hexadecimal,

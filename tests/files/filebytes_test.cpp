@@ -1,9 +1,12 @@
 #include "common/filebytes.h"
+#include "common/nonregular.h"
 #include "common/qstringprint.h"
 #include "files/catalogueformat.h"
 #include "files/catalogueio.h"
 #include "files/csvfile.h"
 #include "files/filebytes.h"
+#include "files/textfile.h"
+#include "files/tsvfile.h"
 #include "files/worksheetreader.h"
 #include "platform/gridmodel.h"
 #include "platform/handler.h"
@@ -49,6 +52,48 @@ TEST(FileBytes, FileThatCannotBeOpenedRaisesThePlatformMessage) {
     EXPECT_THROW(FileBytes{dir.path()}, PlatformError) << "a folder is not a file";
 }
 
+// A catalogue of any format that is a FIFO or a device is refused before a byte is read:
+// the read returns at once with the program's sentence, whether or not anyone writes to
+// the FIFO, and /dev/zero is not read to the end it never has.
+TEST(FileBytes, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
+    QTemporaryDir dir;
+    GridModel grid;
+    CsvDialect dialect;
+    struct Reader {
+        const char* fileName;
+        std::function<void(const QString&)> read;
+    };
+    const Reader readers[] = {
+        {"kirjat.xls", [&](const QString& p) { readWorksheetFile(p, grid, {}); }},
+        {"kirjat.num", [&](const QString& p) { readNumFile(p, grid); }},
+        {"kirjat.csv", [&](const QString& p) { readCsvFile(p, grid, dialect); }},
+        {"kirjat.xlsx",
+         [&](const QString& p) { readSpreadsheetFile(CatalogueFormat::Xlsx, p, grid, dialect); }},
+        {"kirjat.ods",
+         [&](const QString& p) { readSpreadsheetFile(CatalogueFormat::Ods, p, grid, dialect); }},
+        {"kirjat.bin", [&](const QString& p) { FileBytes bytes(p); }},
+        {"asetukset.txt", [&](const QString& p) { readFileIfExists(p, 1 << 10); }},
+    };
+    for (const Reader& r : readers) {
+        for (const NonRegularName& name : nonRegularNames(dir.path(), r.fileName)) {
+            SCOPED_TRACE(std::string(r.fileName) + ", " + name.kind);
+            EXPECT_EQ(refusalOf([&] { r.read(name.path); }, name.path), notOpened(name));
+        }
+    }
+}
+
+// A link to a regular file is the user's own way to a catalogue: it is read.
+TEST(FileBytes, ALinkToARegularFileIsRead) {
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("kirjat.csv"), "a,b\r\n1,2\r\n");
+    ASSERT_TRUE(QFile::link(dir.filePath("kirjat.csv"), dir.filePath("linkki.csv")));
+    GridModel grid;
+    CsvDialect dialect;
+    readCsvFile(dir.filePath("linkki.csv"), grid, dialect);
+    EXPECT_EQ(grid.cell(2, 1), "2");
+    EXPECT_EQ(FileBytes(dir.filePath("linkki.csv")).view(), "a,b\r\n1,2\r\n");
+}
+
 // Every reader and writer that cannot use a file says which file and what it could not
 // do in the program's words, with the system's reason after them.
 TEST(FileErrors, EachFailedStepIsToldInFinnishWithTheSystemsReason) {
@@ -72,7 +117,8 @@ TEST(FileErrors, EachFailedStepIsToldInFinnishWithTheSystemsReason) {
          QStringLiteral("Tiedostoa \"%1\" ei voinut avata. No such file or directory")
              .arg(missing)},
         {"a whole file that is a folder", [&] { FileBytes bytes(folder); },
-         QStringLiteral("Tiedostoa \"%1\" ei voinut avata. file to open is a directory")
+         QStringLiteral(
+             "Tiedostoa \"%1\" ei voinut avata. Se ei ole tavallinen tiedosto vaan kansio.")
              .arg(folder)},
         {"a worksheet that is missing", [&] { readWorksheetFile(missing, grid, {}); },
          QStringLiteral("Tiedostoa \"%1\" ei voinut avata. No such file or directory")

@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -182,4 +184,61 @@ TEST(SaveFile, TheWritesOfTheWriterReplaceALongerFileInOrder) {
     // A writer that writes nothing leaves an empty file.
     saveFile(path, [](QIODevice&) {});
     EXPECT_EQ(fileBytes(path), "");
+}
+
+// A save to a name where another user has planted a symbolic link, in a folder anyone
+// may write to (as /tmp), is refused as the kernel refuses to follow such a link: the
+// save would overwrite whatever file the link points at. The user's own link, a link
+// of the folder's owner, or one in a folder that is not sticky is the way to the file
+// it names, and the save goes there. (Making another user's link takes root.)
+TEST(SaveFile, AnotherUsersLinkInAFolderOpenToAllIsNotWrittenThrough) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links owned by another user are made as root";
+    constexpr uid_t kOther = 4242;
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t linkOwner, folderOwner;
+        bool refused;
+    } cases[] = {
+        {"another user's link in a sticky folder open to all", 01777, kOther, 0, true},
+        {"the user's own link there", 01777, 0, 0, false},
+        {"the folder owner's link there", 01777, kOther, kOther, false},
+        {"another user's link in a folder that is not sticky", 0777, kOther, 0, false},
+        {"another user's link in a sticky folder only its owner writes", 01755, kOther, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("kohde.xls");
+        writeBytes(target, "vanha");
+        const QString shared = dir.filePath("yhteinen");
+        ASSERT_TRUE(QDir().mkdir(shared));
+        const QByteArray sharedName = QFile::encodeName(shared);
+        ASSERT_EQ(::chmod(sharedName.constData(), c.folderMode), 0);
+        ASSERT_EQ(::chown(sharedName.constData(), c.folderOwner, c.folderOwner), 0);
+        const QString link = shared + "/luettelo.num";
+        const QByteArray linkName = QFile::encodeName(link);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), linkName.constData()), 0);
+        ASSERT_EQ(::lchown(linkName.constData(), c.linkOwner, c.linkOwner), 0);
+
+        QString failure;
+        try {
+            writeWholeFile(link, "uusi");
+        } catch (const PlatformError& e) {
+            failure = e.text();
+        }
+        if (c.refused) {
+            EXPECT_EQ(failure, QStringLiteral("Tiedostoa \"%1\" ei voinut luoda. Sen paikalla on "
+                                              "toisen käyttäjän symbolinen linkki kansiossa, "
+                                              "johon kaikki voivat kirjoittaa: tallennus menisi "
+                                              "linkin osoittamaan tiedostoon.")
+                                   .arg(link));
+            EXPECT_EQ(fileBytes(target), "vanha");
+            EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays";
+        } else {
+            EXPECT_EQ(failure, QString());
+            EXPECT_EQ(fileBytes(target), "uusi");
+        }
+    }
 }

@@ -93,9 +93,29 @@ TEST(TextLines, ALineWithoutALoneCrIsAViewIntoTheTextAndTheEndStays) {
 
 TEST(WholeFiles, AMissingFileOrAFolderIsNoFile) {
     QTemporaryDir dir;
-    EXPECT_FALSE(readFileIfExists(dir.filePath("none.txt")).has_value());
+    EXPECT_FALSE(readFileIfExists(dir.filePath("none.txt"), 1 << 10).has_value());
     QDir(dir.path()).mkdir("asetukset.txt");
-    EXPECT_FALSE(readFileIfExists(dir.filePath("asetukset.txt")).has_value());
+    EXPECT_FALSE(readFileIfExists(dir.filePath("asetukset.txt"), 1 << 10).has_value());
+}
+
+// The program's own small files have a bound; a larger file is refused unread, with the
+// bound in the sentence, and so is one that grows past it while it is read.
+TEST(WholeFiles, AFileLargerThanItsBoundIsRefusedUnread) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("asetukset.txt");
+    writeWholeFile(path, QByteArray(2048, 'x'));
+    EXPECT_EQ(readFileIfExists(path, 2048), QByteArray(2048, 'x')) << "at the bound";
+    try {
+        readFileIfExists(path, 2047);
+        ADD_FAILURE() << "read";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Tiedostoa \"%1\" ei voinut lukea. Se on suurempi "
+                                           "kuin 1 kt, eikä se siksi voi olla ohjelman oma "
+                                           "tiedosto.")
+                                .arg(path));
+    }
+    // /proc tells a size of 0 whatever it holds: the bound is kept by what is read.
+    EXPECT_THROW(readFileIfExists(QStringLiteral("/proc/self/maps"), 16), PlatformError);
 }
 
 TEST(WholeFiles, WrittenBytesComeBackUnchanged) {
@@ -103,9 +123,9 @@ TEST(WholeFiles, WrittenBytesComeBackUnchanged) {
     const QString path = dir.filePath("a.txt");
     const QByteArray bytes("x\r\n\x1A\xE4\0y", 7);
     writeWholeFile(path, bytes);
-    EXPECT_EQ(readFileIfExists(path), bytes);
+    EXPECT_EQ(readFileIfExists(path, 1 << 10), bytes);
     writeWholeFile(path, "short");
-    EXPECT_EQ(readFileIfExists(path), QByteArray("short"));
+    EXPECT_EQ(readFileIfExists(path, 1 << 10), QByteArray("short"));
 }
 
 TEST(WholeFiles, AFailedWriteRaisesCannotCreateFileAndKeepsTheOldFile) {
@@ -132,7 +152,7 @@ TEST(WholeFiles, AFailedWriteRaisesCannotCreateFileAndKeepsTheOldFile) {
     const QString inFile = dir.filePath("a.txt/b.txt");
     EXPECT_EQ(failure(inFile), QStringLiteral("Tiedostoa \"%1\" ei voinut luoda. Not a directory")
                                    .arg(QDir::toNativeSeparators(inFile)));
-    EXPECT_EQ(readFileIfExists(path), QByteArray("old"));
+    EXPECT_EQ(readFileIfExists(path, 1 << 10), QByteArray("old"));
 }
 
 } // namespace

@@ -25,10 +25,13 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -156,18 +159,55 @@ inline const char* numFile(std::string_view bytes) {
     return worksheetRoundTrip(grid);
 }
 
+// The bytes as a file of the program's own, read through the file system as the program
+// reads it (readFileIfExists with the file's bound): nothing when it is refused, which a
+// file over the bound must be; a file within it comes back unchanged.
+inline std::optional<QByteArray> readAsOwnFile(const QByteArray& bytes, qint64 most,
+                                               const char*& fault) {
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tiedosto.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        fault = "the input could not be written as a file";
+        return std::nullopt;
+    }
+    file.close();
+    try {
+        std::optional<QByteArray> read = readFileIfExists(path, most);
+        if (bytes.size() > most)
+            fault = "a file over its bound is read";
+        else if (read != bytes)
+            fault = "a file within its bound comes back changed";
+        return read;
+    } catch (const PlatformError&) {
+        if (bytes.size() <= most)
+            fault = "a file within its bound is refused";
+        return std::nullopt;
+    }
+}
+
 // Any bytes as the settings file "asetukset.txt".
-inline const char* settingsFile(std::string_view bytes) {
-    const QByteArray file(bytes.data(), qsizetype(bytes.size()));
+inline const char* settingsFile(std::string_view input) {
+    const char* fault = nullptr;
+    const std::optional<QByteArray> read = readAsOwnFile(
+        QByteArray(input.data(), qsizetype(input.size())), kMostSettingsFileBytes, fault);
+    if (fault != nullptr || !read)
+        return fault;
+    const QByteArray& file = *read;
     const std::vector<SettingLine> lines = parseSettings(file);
     if (lines.size() > readTextLines(file).size())
         return "more settings than lines";
+    for (const SettingLine& s : lines)
+        if (s.value.size() > kMostPathBytes)
+            return "a setting's value is longer than a path";
 
     // Applying the file: the last value of each key wins; a colour that is no number
-    // stops the run, as in the program.
+    // stops the run, as in the program; a value longer than a path is told, not applied.
     struct Sink : SettingsSink {
         std::array<QString, 5> values;
         std::array<bool, 5> given{};
+        size_t refused = 0;
         void setPictureFolder(const QString& folder) override {
             put(SettingKey::PictureFolder, folder);
         }
@@ -177,6 +217,7 @@ inline const char* settingsFile(std::string_view bytes) {
             put(colour, text);
             colourValue(text); // raises ConversionError as the panel's field does
         }
+        void refuseTooLong(SettingKey) override { ++refused; }
         void put(SettingKey key, const QString& value) {
             values[size_t(key)] = value;
             given[size_t(key)] = true;
@@ -184,8 +225,14 @@ inline const char* settingsFile(std::string_view bytes) {
     } sink;
     try {
         applySettingsFile(file, sink);
-    } catch (const ConversionError&) {
+    } catch (const ConversionError& e) {
+        // The message quotes a value by its start only, whatever its length.
+        if (std::string_view(e.what()).size() > 200)
+            return "a conversion error quotes a long value whole";
     }
+    if (sink.refused > size_t(std::count_if(lines.begin(), lines.end(),
+                                            [](const SettingLine& s) { return s.tooLong; })))
+        return "a line is refused as too long that is not";
 
     // Every value that was applied is written and read back the same (values hold no
     // line ends: lines never do).
@@ -211,8 +258,13 @@ inline const char* settingsFile(std::string_view bytes) {
 }
 
 // Any bytes as the file list "asetukset2.txt".
-inline const char* fileListFile(std::string_view bytes) {
-    const QByteArray file(bytes.data(), qsizetype(bytes.size()));
+inline const char* fileListFile(std::string_view input) {
+    const char* fault = nullptr;
+    const std::optional<QByteArray> read =
+        readAsOwnFile(QByteArray(input.data(), qsizetype(input.size())), kMostFileListBytes, fault);
+    if (fault != nullptr || !read)
+        return fault;
+    const QByteArray& file = *read;
     GridModel lista;
     lista.setCols(2);
     const std::vector<QByteArray> lines = readTextLines(file);
@@ -222,13 +274,22 @@ inline const char* fileListFile(std::string_view bytes) {
     if (!loaded)
         return lista.rows() == 1 ? nullptr : "a file without lines changed the list";
 
+    // The rule: empty lines and lines longer than a path are skipped, and the loading
+    // stops at the bound on entries.
     std::vector<QByteArray> paths;
-    for (const QByteArray& line : lines)
-        if (!line.isEmpty())
+    bool lastSkipped = false;
+    for (const QByteArray& line : lines) {
+        if (paths.size() == size_t(kMostListEntries))
+            break;
+        lastSkipped = line.isEmpty() || line.size() > kMostPathBytes;
+        if (!lastSkipped)
             paths.push_back(line);
-    const int expectedRows = int(paths.size()) + (lines.back().isEmpty() ? 1 : 0);
+    }
+    const int expectedRows = int(paths.size()) + (lastSkipped ? 1 : 0);
     if (lista.rows() != std::max(expectedRows, 1))
         return "the list has not one row per entry";
+    if (lista.rows() > kMostListEntries)
+        return "the list holds more rows than its bound";
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string_view cell = lista.cell(1, int(i));
         if (cell != std::string_view(paths[i].constData(), size_t(paths[i].size())))

@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -137,6 +141,57 @@ TEST(RegularFile, OnlyARegularFileWithinTheLimitIsRead) {
     took.start();
     EXPECT_EQ(readRegularFile(fifo, 100), std::nullopt);
     EXPECT_LT(took.elapsed(), 5000);
+}
+
+// The one open of every read: a regular file, through a link unless links are refused,
+// gives a descriptor that blocks as usual; anything else gives the sentence that names
+// what stands there, without waiting on it.
+TEST(RegularFile, OpeningTellsWhatStandsWhereNoRegularFileIs) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("tiedosto");
+    ASSERT_TRUE(writeFile(file, "abcd"));
+    const QString link = dir.filePath("linkki");
+    ASSERT_EQ(::symlink(name(file), name(link)), 0);
+    const QString fifo = dir.filePath("putki");
+    ASSERT_EQ(::mkfifo(name(fifo), 0600), 0);
+    const QString socketPath = dir.filePath("pistoke");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name(socketPath).constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        const char* what;
+        QString path;
+        Links links;
+        QString why; // empty: opened
+    } cases[] = {
+        {"a regular file", file, Links::Refuse, {}},
+        {"a link to one, followed", link, Links::Follow, {}},
+        {"a link to one, refused", link, Links::Refuse, "Se on symbolinen linkki."},
+        {"a folder", dir.path(), Links::Follow, "Se ei ole tavallinen tiedosto vaan kansio."},
+        {"a FIFO", fifo, Links::Follow, "Se ei ole tavallinen tiedosto vaan nimetty putki."},
+        {"a device", "/dev/null", Links::Follow, "Se ei ole tavallinen tiedosto vaan laite."},
+        {"a socket", socketPath, Links::Follow, "Se ei ole tavallinen tiedosto vaan pistoke."},
+        {"nothing", dir.filePath("puuttuu"), Links::Follow, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString why;
+        const int fd = openRegularFile(c.path, why, c.links);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(fd >= 0, c.why.isEmpty());
+        if (fd >= 0) {
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads as any file does";
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "not left to child processes";
+            char bytes[4] = {};
+            EXPECT_EQ(::read(fd, bytes, 4), 4);
+            ::close(fd);
+        }
+    }
+    ::close(sock);
 }
 
 TEST(UserOnlySaveFile, IsMadeForTheUserAloneFromItsFirstByteWhateverTheUmask) {

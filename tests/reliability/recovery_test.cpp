@@ -3,6 +3,7 @@
 
 #include "common/filebytes.h"
 #include "common/mainwindow.h"
+#include "files/csvfile.h"
 #include "files/worksheet.h"
 #include "settings/recovery.h"
 
@@ -265,6 +266,32 @@ TEST_F(Recovery, TheQuestionNamesTheFileAndSaveAsksForANameWhenTheFileChangedSin
     }
 }
 
+// A .csv catalogue comes back from a crash as the file it was: restored and saved, a
+// comma-separated Windows-1252 file is written again with commas, in Windows-1252,
+// without the byte-order mark that a new .csv file gets.
+TEST_F(Recovery, ARestoredCsvCatalogueIsSavedInItsOwnSeparatorAndEncoding) {
+    QTemporaryDir disk;
+    const QString file = disk.filePath("kolikot.csv");
+    writeBytes(file, "Nimi,Maa,Vuosi\r\nmarkka,Suomi,1964\r\nkruunu,Ruotsi,1970\r\n"
+                     "penni,Suomi,1969\r\nkrone,Tanska,1960\r\n\xE4yri,Ruotsi,1952\r\n");
+    crashWithUnsavedChanges("kolikot", file);
+    dialogs.expectMessage(ExpectedText::containing(question("kolikot")), MsgType::Confirmation,
+                          MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Yes);
+    window->offerRecoveryCopies();
+    ASSERT_TRUE(dialogs.allConsumed());
+    ASSERT_EQ(cells().cell(2, 3), "tallentamaton");
+    EXPECT_EQ(window->document().csvDialect(),
+              (CsvDialect{',', CsvDialect::Encoding::Windows1252}));
+    window->ui().saveAction->trigger();
+    EXPECT_TRUE(dialogs.allConsumed());
+    EXPECT_FALSE(window->Modified());
+    const QByteArray saved = fileBytes(file);
+    EXPECT_TRUE(saved.startsWith("Nimi,Maa,Vuosi\r\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(",tallentamaton,")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\r\n\xE4yri,Ruotsi,1952")) << "still Windows-1252";
+    EXPECT_FALSE(saved.contains(';'));
+}
+
 // The copy left behind goes only once this program holds the work in a copy of its
 // own: should that fail, both the work on screen and the old copy stay.
 TEST_F(Recovery, TheCopyLeftBehindStaysUntilThisProgramsOwnCopyIsOnDisk) {
@@ -488,6 +515,25 @@ TEST(RecoveryInfo, TheSideFileKeepsNamesWithLineBreaksAndTheTime) {
     EXPECT_EQ(back.title, info.title);
     EXPECT_EQ(back.fontSize, 14);
     EXPECT_EQ(back.time, info.time);
+}
+
+// Every dialect a .csv file is read in comes back from the side file; a side file of an
+// older program, or a damaged value, gives the dialect of a new file.
+TEST(RecoveryInfo, TheSideFileKeepsACsvFilesDialect) {
+    for (const char separator : {';', ',', '\t'}) {
+        using E = CsvDialect::Encoding;
+        for (const auto encoding : {E::Utf8WithMark, E::Utf8, E::Windows1252, E::Utf16LE,
+                                    E::Utf16BE, E::Utf32LE, E::Utf32BE}) {
+            RecoveryInfo info;
+            info.csvDialect = {separator, encoding};
+            EXPECT_EQ(parseRecoveryInfo(recoveryInfoBytes(info)).csvDialect, info.csvDialect)
+                << int(separator) << " " << int(encoding);
+        }
+    }
+    for (const QByteArray& side :
+         {QByteArray("tiedosto=%2Fa.csv\n"), QByteArray("erotin=65\nmerkisto=utf-16\n"),
+          QByteArray("erotin=x\nmerkisto=\n")})
+        EXPECT_EQ(parseRecoveryInfo(side).csvDialect, CsvDialect()) << side.toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The print dialog's remembered choices: written and read back whole, and every line
 // that is missing or damaged falls back to its default alone.
 
+#include "common/nonregular.h"
 #include "reports/printchoices.h"
 #include "settings/appfolder.h"
 
@@ -85,6 +86,27 @@ TEST(PrintChoices, LiveInAFileOfTheirOwnBesideTheSettingsFile) {
     EXPECT_EQ(printChoicesPath(), dir.path() + "/tulostus.txt");
     EXPECT_EQ(loadPrintChoices().kind, ReportKind::ItemPages);
     EXPECT_FALSE(QFile::exists(dir.path() + "/asetukset.txt"));
+    setSettingsFolderOverride({});
+}
+
+} // namespace
+
+namespace {
+
+// A choices file that is a FIFO or a device leaves the choices at their defaults at once:
+// the print dialog never waits on it.
+TEST(PrintChoices, AChoicesFileThatIsNoRegularFileGivesTheDefaultsAtOnce) {
+    QTemporaryDir dir;
+    setSettingsFolderOverride(dir.path() + "/");
+    for (const NonRegularName& name : nonRegularNames(dir.path(), "tulostus.txt")) {
+        SCOPED_TRACE(name.kind);
+        ASSERT_TRUE(QFile::rename(name.path, printChoicesPath()));
+        ReportOptions loaded;
+        loaded.kind = ReportKind::ItemPages;
+        EXPECT_EQ(refusalOf([&] { loaded = loadPrintChoices(); }, printChoicesPath()), "read");
+        EXPECT_TRUE(sameChoices(loaded, ReportOptions{}));
+        QFile::remove(printChoicesPath());
+    }
     setSettingsFolderOverride({});
 }
 

@@ -92,6 +92,14 @@ const LoadCase kLoadCases[] = {
      false,
      {"/old/1.xls", "/old/2.xls", "/old/3.xls"}},
     {"empty lines only: one row, the first keeps what it held", "\r\n\r\n", true, {"/old/1.xls"}},
+    {"a line longer than a path names no file and is skipped",
+     "/a/1.xls\r\n/" + QByteArray(kMostPathBytes, 'x') + "\r\n/a/2.xls\r\n",
+     true,
+     {"/a/1.xls", "/a/2.xls"}},
+    {"a path of the longest length is an entry",
+     QByteArray(kMostPathBytes, 'y'),
+     true,
+     {QString(kMostPathBytes, u'y')}},
 };
 
 class LoadTable : public ListFixture, public testing::WithParamInterface<LoadCase> {};
@@ -111,6 +119,20 @@ INSTANTIATE_TEST_SUITE_P(FileList, LoadTable, testing::ValuesIn(kLoadCases),
                                  s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return s;
                          });
+
+// A favourites list is short: a file of more entries is loaded up to the bound, and the
+// lines after it are not read into the list (nor any empty row they would add).
+TEST_F(ListFixture, AListOfMoreEntriesThanTheBoundLoadsTheFirstOnes) {
+    QByteArray file;
+    for (int i = 0; i <= kMostListEntries + 5; ++i)
+        file += "/a/" + QByteArray::number(i) + ".xls\r\n";
+    file += "\r\n";
+    ASSERT_TRUE(loadFileList(file, lista));
+    EXPECT_EQ(lista.rows(), kMostListEntries);
+    EXPECT_EQ(listPath(lista, 0), "/a/0.xls");
+    EXPECT_EQ(listPath(lista, kMostListEntries - 1),
+              QStringLiteral("/a/%1.xls").arg(kMostListEntries - 1));
+}
 
 TEST_F(ListFixture, PathsOutsideWindows1252SurviveLoadingAndWriting) {
     const QByteArray file = "/home/\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0/\xC3\xA4iti.xls\r\n";

@@ -38,6 +38,8 @@ struct FakeWindow : SettingsSink {
         fields[colour] = text;
         colours[colour] = colourValue(fields[colour]);
     }
+    void refuseTooLong(SettingKey key) override { refused.push_back(key); }
+    std::vector<SettingKey> refused;
 };
 
 struct ReadCase {
@@ -95,9 +97,9 @@ const ReadCase kReadCases[] = {
     {"leading blanks in a value convert", "Vari1: $000010\r\n", 0x10, 2, 3, 4, kBefore, {}},
     {"a trailing blank is a conversion error that stops the run",
      "Vari1:$000010\r\nVari2:$FEFEFE \r\nKursori1:$000030\r\nKuvienpolku:/later/\r\n", 0x10, 2, 3,
-     4, kBefore, QStringLiteral("'$FEFEFE ' is not a valid integer value")},
+     4, kBefore, QStringLiteral("Arvo \"$FEFEFE \" ei ole kelvollinen kokonaisluku.")},
     {"an empty value is a conversion error", "Kursori1:\r\nVari1:$000010\r\n", 1, 2, 3, 4, kBefore,
-     QStringLiteral("'' is not a valid integer value")},
+     QStringLiteral("Arvo \"\" ei ole kelvollinen kokonaisluku.")},
     {"a key twice: the last wins",
      "Vari1:$000010\r\nVari1:$000011\r\n",
      0x11,
@@ -154,6 +156,38 @@ TEST(SettingsFile, TheFailingValueStaysInItsFieldAndTheColourKeepsItsValue) {
     EXPECT_THROW(applySettingsFile("Vari2:$12 34\r\n", w), ConversionError);
     EXPECT_EQ(w.fields[SettingKey::BackColor2], "$12 34");
     EXPECT_EQ(w.colours[SettingKey::BackColor2], 2);
+}
+
+// A value no longer than a path is applied; a longer one is no value the program wrote:
+// it is not applied, the sink is told, and the lines after it still are. A colour of many
+// characters is quoted in its message by its start only.
+TEST(SettingsFile, AValueLongerThanAPathIsNotAppliedAndTheLinesAfterItAre) {
+    const QByteArray longest(kMostPathBytes, 'k');
+    FakeWindow w;
+    applySettingsFile("Kuvienpolku:" + longest + "\r\nVari1:$10\r\n", w);
+    EXPECT_EQ(w.pictureFolder, QString::fromLatin1(longest));
+    EXPECT_TRUE(w.refused.empty());
+
+    FakeWindow cut;
+    applySettingsFile("Kuvienpolku:" + longest + "k\r\nVari2:" + longest + "0\r\nVari1:$10\r\n",
+                      cut);
+    EXPECT_EQ(cut.pictureFolder, kBefore);
+    EXPECT_EQ(cut.colours[SettingKey::BackColor2], 2);
+    EXPECT_EQ(cut.colours[SettingKey::BackColor1], 0x10) << "the line after is applied";
+    EXPECT_EQ(cut.refused,
+              (std::vector<SettingKey>{SettingKey::PictureFolder, SettingKey::BackColor2}));
+    EXPECT_EQ(tooLongSettingText(SettingKey::PictureFolder),
+              "Asetustiedoston asetus \"Kuvienpolku:\" on yli 4096 merkkiä pitkä, eikä sitä "
+              "otettu käyttöön.");
+
+    FakeWindow bad;
+    try {
+        applySettingsFile("Vari1:" + QByteArray(200, 'z') + "\r\n", bad);
+        ADD_FAILURE() << "converted";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  "Arvo \"" + QString(40, u'z') + "…\" ei ole kelvollinen kokonaisluku.");
+    }
 }
 
 TEST(SettingsFile, ParseGivesKeysAndValuesInFileOrder) {
@@ -317,9 +351,10 @@ TEST(SettingsFiles, AWritableFolderTakesBothFilesWhole) {
     QTemporaryDir dir;
     SettingsFolder settings(dir.path() + "/");
     EXPECT_EQ(writeFailures(), (std::vector<QString>{"written", "written"}));
-    EXPECT_EQ(readFileIfExists(settingsFilePath()),
+    EXPECT_EQ(readFileIfExists(settingsFilePath(), kMostSettingsFileBytes),
               settingsFileBytes({"/kuvat/", "$1", "$2", "$3", "$4"}));
-    EXPECT_EQ(readFileIfExists(fileListPath()), QByteArray("/data/kirjat.xls\r\n"));
+    EXPECT_EQ(readFileIfExists(fileListPath(), kMostFileListBytes),
+              QByteArray("/data/kirjat.xls\r\n"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // rule's (tests/import/officeimport_test.cpp); here is what the window does around it.
 
 #include "common/mainwindow.h"
+#include "common/nonregular.h"
 #include "common/officedoubles.h"
 #include "common/qstringprint.h"
 #include "import/officeimport.h"
@@ -162,6 +163,22 @@ TEST_F(OfficeImport, AMissingFileOrAFolderIsReportedAndNothingIsStarted) {
         cells().setText(3, 4, QStringLiteral("vanha"));
         choose(path);
         dialogs.expectInformation(QStringLiteral("Tiedostoa ei löydy!"));
+        run();
+        expectEmptiedCatalogue();
+        EXPECT_EQ(excel.created + office.created, 0);
+        EXPECT_TRUE(dialogs.allConsumed());
+    }
+}
+
+// A workbook's name that stands for a FIFO or a device is refused before any office is
+// started: the office would wait on it, or read it without end.
+TEST_F(OfficeImport, AWorkbookThatIsNoRegularFileIsRefusedAndNothingIsStarted) {
+    for (const NonRegularName& name : nonRegularNames(folder.path(), "kirja.xls")) {
+        SCOPED_TRACE(name.kind);
+        cells().setText(3, 4, QStringLiteral("vanha"));
+        const FifoGuard guard({name.path});
+        choose(name.path);
+        dialogs.expectError(notOpened(name));
         run();
         expectEmptiedCatalogue();
         EXPECT_EQ(excel.created + office.created, 0);

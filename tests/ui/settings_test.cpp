@@ -1,7 +1,9 @@
 #include "common/filebytes.h"
 #include "common/mainwindow.h"
+#include "common/nonregular.h"
 #include "platform/convert.h"
 #include "settings/filelist.h"
+#include "settings/settingsfile.h"
 
 #include <QAction>
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -183,7 +187,7 @@ TEST_F(Settings, BadColourIsRefusedByTallennaAndNothingIsWritten) {
     window->ui().asetukset->Edit1->setText("/ei/ole/");
     window->ui().asetukset->vari1->setText("$FEFEFE "); // a trailing blank
     window->ui().asetukset->vari2->setText("$00FF00");
-    dialogs.expectError("'$FEFEFE ' is not a valid integer value");
+    dialogs.expectError("Arvo \"$FEFEFE \" ei ole kelvollinen kokonaisluku.");
     tallenna();
     EXPECT_TRUE(dialogs.allConsumed());
     EXPECT_TRUE(window->ui().asetukset->isVisible()) << "the user can mend the field";
@@ -206,7 +210,7 @@ TEST_F(Settings, BadColourAtStartUpSkipsOnlyThatValue) {
     writeBytes(settingsFile(), "Kuvienpolku:/ei/ole/\r\nVari1:\r\nVari2:$00FF00\r\nKursori1:x\r\n");
     writeBytes(listFile(), "/data/kirjat.xls\r\n");
     ScriptedDialogs d;
-    d.expectError("'' is not a valid integer value"); // the first bad value only
+    d.expectError("Arvo \"\" ei ole kelvollinen kokonaisluku."); // the first bad value only
     TRahat w(d);
     w.show();
     QApplication::processEvents();
@@ -219,6 +223,76 @@ TEST_F(Settings, BadColourAtStartUpSkipsOnlyThatValue) {
     EXPECT_EQ(w.ui().PictureFolder, fallback()) << "the folder fallback";
     EXPECT_EQ(w.ui().look.SelectedCol, 2);
     EXPECT_EQ(w.ui().look.SelectedRow, 2);
+}
+
+// A settings file or file list that is no file of the program's (a FIFO that no one
+// writes to, which would hold the start for ever; a file of a huge line; a value longer
+// than a path) is told at the start, and the window opens with everything else loaded.
+TEST_F(Settings, ASettingsFileThatCannotBeReadAtStartUpIsToldAndTheRestLoads) {
+    const QString settings = settingsFile();
+    const QString list = listFile();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString error;
+        bool settingsApplied, listLoaded;
+    } cases[] = {
+        {"the settings file is a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+             writeBytes(list, "/data/kirjat.xls\r\n");
+         },
+         QStringLiteral("Tiedostoa \"%1\" ei voinut avata. Se ei ole tavallinen tiedosto vaan "
+                        "nimetty putki.")
+             .arg(settings),
+         false, true},
+        {"the file list is a FIFO",
+         [&] {
+             writeBytes(settings, "Vari2:$00FF00\r\n");
+             ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
+         },
+         QStringLiteral("Tiedostoa \"%1\" ei voinut avata. Se ei ole tavallinen tiedosto vaan "
+                        "nimetty putki.")
+             .arg(list),
+         true, false},
+        {"the settings file holds one huge line",
+         [&] {
+             writeBytes(settings, "Vari2:$00FF00\r\nKuvienpolku:" + QByteArray(1 << 20, 'k'));
+             writeBytes(list, "/data/kirjat.xls\r\n");
+         },
+         QStringLiteral("Tiedostoa \"%1\" ei voinut lukea. Se on suurempi kuin 64 kt, eikä se "
+                        "siksi voi olla ohjelman oma tiedosto.")
+             .arg(settings),
+         false, true},
+        {"a value is longer than a path",
+         [&] {
+             writeBytes(settings, "Kuvienpolku:" + QByteArray(5000, 'k') + "\r\nVari2:$00FF00\r\n");
+             writeBytes(list, "/data/kirjat.xls\r\n");
+         },
+         tooLongSettingText(SettingKey::PictureFolder), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(settings);
+        QFile::remove(list);
+        c.make();
+        // Only a guard: should the start wait on a FIFO after all, it goes on after a
+        // minute, and the test fails on what it shows.
+        const FifoGuard guard({settings, list});
+        ScriptedDialogs d;
+        d.expectError(c.error);
+        {
+            TRahat w(d);
+            w.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(d.allConsumed());
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.ui().look.BackColor2, c.settingsApplied ? 0x00FF00 : 16774380);
+            EXPECT_EQ(listPath(w.ui().fileList->listModel(), 0),
+                      c.listLoaded ? "/data/kirjat.xls" : "");
+            EXPECT_EQ(w.ui().PictureFolder, fallback()) << "the folder fallback";
+        }
+    }
 }
 
 TEST_F(Settings, SettingsFileIsReadWhenTheWindowIsShown) {

@@ -4,6 +4,7 @@
 #include "common/filebytes.h"
 #include "common/grids.h"
 #include "common/mainwindow.h"
+#include "common/nonregular.h"
 #include "common/zips.h"
 #include "files/catalogueio.h"
 #include "platform/convert.h"
@@ -196,4 +197,30 @@ TEST_F(SpreadsheetFiles, AnOdsWhoseRowRunsPassAnyIntegerOpensWithinTheCatalogue)
     EXPECT_EQ(cells().cell(1, 0), "a");
     EXPECT_EQ(cells().cell(1, 16380), "a");
     EXPECT_EQ(window->FileName(), file);
+}
+
+// A catalogue of any format that is a FIFO or a device (a link to /dev/zero in an unpacked
+// archive) is refused at once, before a byte is read: the window answers, the open road
+// ends as for any file that cannot be opened (the worksheet's own message, or the
+// program's sentence for the others) and the cells that were open stay.
+TEST_F(SpreadsheetFiles, ACatalogueThatIsNoRegularFileIsRefusedAtOnce) {
+    for (const char* fileName :
+         {"kirjat.xls", "kirjat.num", "kirjat.csv", "kirjat.xlsx", "kirjat.ods"}) {
+        for (const NonRegularName& name : nonRegularNames(dir.path(), fileName)) {
+            SCOPED_TRACE(std::string(fileName) + ", " + name.kind);
+            cells().setCell(1, 1, "auki");
+            window->document().setFileName(dir.filePath("vanha.xls"));
+            const FifoGuard guard({name.path});
+            dialogs.expectOpen(name.path);
+            if (name.path.endsWith(".xls"))
+                dialogs.expectMessage("Tiedostoa ei voinut avata!", MsgType::Information,
+                                      MsgButton::OK, MsgButton::OK);
+            else
+                dialogs.expectError(notOpened(name));
+            window->ui().openAction->trigger();
+            EXPECT_TRUE(dialogs.allConsumed());
+            EXPECT_EQ(cells().cell(1, 1), "auki");
+            EXPECT_EQ(window->FileName(), "") << "a later Save cannot go over the old file";
+        }
+    }
 }

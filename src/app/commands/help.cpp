@@ -22,7 +22,9 @@ void TRahat::lyhyesti() {
     if (shell().open(*guide))
         return;
     // No program of the desktop takes a text file: the program shows the guide itself.
-    const std::optional<QByteArray> text = readFileIfExists(*guide);
+    // The guide is a few pages; a file of megabytes beside the program is no guide.
+    constexpr qint64 kMostGuideBytes = qint64{1} << 20;
+    const std::optional<QByteArray> text = readFileIfExists(*guide, kMostGuideBytes);
     if (!text) {
         dialogs_.information(QString::fromUtf16(kReadmeMissingMessage));
         return;

@@ -5,10 +5,12 @@
 #include "app/trahat.h"
 #include "document/cataloguedocument.h"
 #include "files/catalogueformat.h"
+#include "files/filebytes.h"
 #include "import/officeimport.h"
 #include "platform/convert.h"
 #include "platform/xiwidgets.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -34,6 +36,12 @@ void TRahat::avaaexcel() {
     // Only names ending exactly in ".xls" are taken.
     if (!isWorksheetName(path))
         return;
+    {
+        // The office would wait on a FIFO, or read a device without end: the file is
+        // refused as the program's own readers refuse it.
+        QFile regular(path);
+        openForReading(regular);
+    }
 
     prog->setPosition(0);
     showCentred(progress);

@@ -41,14 +41,19 @@ public:
         try {
             colourState(look_, colour) = colourValue(field->text());
         } catch (const ConversionError& e) {
-            if (!firstError)
-                firstError = e;
+            note(QString::fromStdString(e.what()));
         }
     }
+    void refuseTooLong(SettingKey key) override { note(tooLongSettingText(key)); }
 
-    std::optional<ConversionError> firstError;
+    std::optional<QString> firstError;
 
 private:
+    void note(const QString& error) {
+        if (!firstError)
+            firstError = error;
+    }
+
     QString& pictureFolder_;
     SettingsPanel& panel_;
     CellLook& look_;
@@ -68,8 +73,13 @@ void TRahat::connectSettings() {
             [this](QLineEdit* field) { command([this, field] { muutavari(field); }); });
 }
 
-std::optional<ConversionError> TRahat::readSettings() {
-    std::optional<QByteArray> bytes = readFileIfExists(settingsFilePath());
+std::optional<QString> TRahat::readSettings() {
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = readFileIfExists(settingsFilePath(), kMostSettingsFileBytes);
+    } catch (const PlatformError& e) {
+        return e.text(); // the start-up values stay
+    }
     if (!bytes)
         return std::nullopt; // the first run: the start-up values stay
     WindowSettings sink(PictureFolder, *asetukset, look);

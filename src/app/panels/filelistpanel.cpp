@@ -95,7 +95,7 @@ QString FileListPanel::currentTitle() const {
 }
 
 void FileListPanel::load() {
-    std::optional<QByteArray> bytes = readFileIfExists(fileListPath());
+    std::optional<QByteArray> bytes = readFileIfExists(fileListPath(), kMostFileListBytes);
     if (!bytes || !loadFileList(*bytes, *model_))
         return;
     // The list was cut to one row before its first line: its cursor is back on top.
