@@ -756,7 +756,10 @@ TEST(SpreadsheetSharedStrings, AFaultInTheStringsIsToldAndOneInTheSheetIsNotKept
     };
     const Case cases[] = {
         {"the strings damaged at their end", brokenStrings, w.sheet, {strings, nullptr}, true},
-        {"the strings damaged at their start", stringsBrokenEarly, w.sheet, {strings, nullptr},
+        {"the strings damaged at their start",
+         stringsBrokenEarly,
+         w.sheet,
+         {strings, nullptr},
          true},
         {"the sheet damaged at its end", w.strings, brokenSheet, {sheet, nullptr}, false},
         {"both damaged", brokenStrings, brokenSheet, {strings, sheet}, true},
