@@ -667,6 +667,34 @@ void PackageXml::scanMarkup(const char* data, size_t size) {
                 .arg(zipxml::kMaxTokenBytes >> 20));
 }
 
+void PackageXml::scanChunk(const char* data, size_t size) {
+    if (encoding_ == 0 && size > 0) {
+        // A byte-order mark, or "<" as the first code unit, tells UTF-16 (as expat finds it).
+        const std::string_view start(data, std::min<size_t>(size, 2));
+        encoding_ = start == "\xFF\xFE" || start == std::string_view("<\0", 2)   ? 2
+                    : start == "\xFE\xFF" || start == std::string_view("\0<", 2) ? 3
+                                                                                 : 1;
+    }
+    if (encoding_ <= 1)
+        return scanMarkup(data, size);
+    narrow_.clear();
+    size_t i = 0;
+    if (odd_ && size > 0) {
+        const char unit[2] = {*odd_, data[0]};
+        narrow_ += unit[encoding_ == 2 ? 1 : 0] == 0 ? unit[encoding_ == 2 ? 0 : 1] : 'x';
+        odd_.reset();
+        i = 1;
+    }
+    for (; i + 1 < size; i += 2) {
+        const char low = data[encoding_ == 2 ? i : i + 1];
+        const char high = data[encoding_ == 2 ? i + 1 : i];
+        narrow_ += high == 0 && low != 0 ? low : 'x';
+    }
+    if (i < size)
+        odd_ = data[i];
+    scanMarkup(narrow_.data(), narrow_.size());
+}
+
 bool PackageXml::insideLongToken() const {
     return markup_ != Markup::Text && markup_ != Markup::CData &&
            scanned_ - tokenStart_ > int64_t(kChunk);
@@ -684,7 +712,7 @@ bool PackageXml::refill() {
         if (!atEnd_) {
             n = inflateChunk();
             atEnd_ = n == 0;
-            scanMarkup(chunk_.get(), n);
+            scanChunk(chunk_.get(), n);
         }
         const char* data = chunk_.get();
         if (!held_.empty() || (!atEnd_ && insideLongToken())) {

@@ -205,6 +205,7 @@ private:
     // Reads the next chunk of the entry into chunk_, checking the bounds; 0 at its end.
     size_t inflateChunk();
     // Follows the markup through a chunk's raw bytes; refuses a token past its bound.
+    void scanChunk(const char* data, size_t size);
     void scanMarkup(const char* data, size_t size);
     // Whether the chunk read last ends inside a bounded token that began a chunk or more
     // before: expat is better handed the rest of it whole.
@@ -262,9 +263,14 @@ private:
     int64_t scanned_ = 0;    // bytes of the entry scanned
     int64_t tokenStart_ = 0; // where the markup being scanned began (its "<")
     char last_[2] = {0, 0};  // the bytes before the chunk being scanned, last one first
-    bool atEnd_ = false;     // the entry is read whole
-    bool finished_ = false;  // and parsed whole
-    QString refusal_;        // why a handler stopped the parser
+    // A part in UTF-16 is scanned a code unit at a time, each as its ASCII character or
+    // as a letter: 0 not known yet, 1 UTF-8, 2 UTF-16LE, 3 UTF-16BE.
+    int encoding_ = 0;
+    std::string narrow_;      // the chunk's code units as scanned
+    std::optional<char> odd_; // the first byte of a code unit split between chunks
+    bool atEnd_ = false;      // the entry is read whole
+    bool finished_ = false;   // and parsed whole
+    QString refusal_;         // why a handler stopped the parser
     int depth_ = 0;
     int parseDepth_ = 0; // the depth the parser has reached, ahead of the events handed out
     std::vector<Event> events_;

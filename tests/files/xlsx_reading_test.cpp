@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -503,6 +504,37 @@ TEST(XlsxHostile, LongMarkupWithinTheBoundAndLongTextsAreRead) {
     EXPECT_EQ(grid.cell(3, 0), "loppu");
     ASSERT_EQ(result.notes.size(), 1);
     EXPECT_TRUE(result.notes[0].startsWith(QStringLiteral("2 solun teksti oli yli 65527 merkkiä")));
+}
+
+TEST(XlsxHostile, APartInUtf16IsScannedByItsCharactersNotItsBytes) {
+    // Characters whose bytes in UTF-16 are "<" and a quote ("\u3C3E", "\u2722"), then a
+    // text longer than the bound, in which a scan of bytes would find no quote to end on;
+    // a declaration and a comment that end in UTF-16 too.
+    const QString text = QStringLiteral("\u3C3E\u2722") + QString(700000, u'a');
+    QString rows = QStringLiteral("<row r=\"1\"><c t=\"inlineStr\"><is><t>") + text +
+                   QStringLiteral("</t></is></c></row>");
+    for (int r = 2; r <= 20000; ++r)
+        rows +=
+            QStringLiteral("<row r=\"%1\"><c t=\"inlineStr\"><is><t>%1</t></is></c></row>").arg(r);
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><!-- x -->") +
+                        QString::fromUtf8(sheetXml(rows.toUtf8()));
+    for (const QStringConverter::Encoding encoding :
+         {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        SCOPED_TRACE(encoding);
+        QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+        const QByteArray utf16 = encode(xml);
+        GridModel grid;
+        try {
+            readXlsx(
+                rawZip({{"xl/workbook.xml", workbookXml()}, {"xl/worksheets/sheet1.xml", utf16}}),
+                grid);
+        } catch (const PackageError& e) {
+            ADD_FAILURE() << e.text().toStdString();
+        }
+        EXPECT_EQ(grid.rows(), 16381);
+        EXPECT_EQ(grid.cell(1, 0), "??" + std::string(65525, 'a'));
+        EXPECT_EQ(grid.cell(1, 16380), "16381");
+    }
 }
 
 TEST(XlsxHostile, ZipBombsAndCrowdsOfEntriesAreRefusedBeforeTheirBytesAreInflated) {
