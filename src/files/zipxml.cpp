@@ -78,10 +78,6 @@ bool qualifiedName(std::string_view name) {
            startsName(local);
 }
 
-} // namespace
-
-namespace {
-
 uint64_t littleEndian(std::string_view bytes, size_t at, int size) {
     uint64_t value = 0;
     for (int i = size; i-- > 0;)
@@ -139,8 +135,7 @@ ZipPackage::ZipPackage(std::string_view bytes) {
         refuseWith(damaged());
     if (zip_get_num_entries(zip_, 0) > zipxml::kMaxEntries) {
         zip_discard(zip_);
-        refuseWith(
-            QStringLiteral("Tiedostossa on yli %1 osaa: sitä ei avata.").arg(zipxml::kMaxEntries));
+        refuseEntries();
     }
 }
 
@@ -201,7 +196,7 @@ PackageXml::PackageXml(ZipPackage& package, const QString& name, const std::atom
     compressed_ = int64_t(std::min<zip_uint64_t>(stat.comp_size, INT64_MAX));
     if ((stat.valid & ZIP_STAT_SIZE) != 0) {
         // A size stated past the bounds is refused before anything is inflated; one stated
-        // within them still has to hold as the bytes come (see refill).
+        // within them still has to hold as the bytes come (inflateChunk).
         statedSize_ = int64_t(std::min<zip_uint64_t>(stat.size, INT64_MAX));
         checkInflated(statedSize_, 0);
     }

@@ -670,9 +670,12 @@ TEST(XlsxStopping, AStopAskedForEndsTheReadWithReadCancelledAndAReadReportsItsBy
         GridModel grid;
         readXlsx(zip, grid);
         EXPECT_EQ(cellsOf(grid), kTwoCellsRead);
-        // Every part read counts its compressed bytes, the strings' from their own thread.
-        EXPECT_GT(control.done(), 0);
-        EXPECT_LE(control.done(), int64_t(zip.size()));
+        // Every part read counts its compressed bytes, the strings' from their own thread:
+        // here all of the parts.
+        int64_t compressed = 0;
+        for (const Entry& e : usualWorkbook())
+            compressed += deflated(e.data).size();
+        EXPECT_EQ(control.done(), compressed);
     }
     struct Case {
         const char* name;
