@@ -60,8 +60,8 @@ QString qtext(std::string_view utf8) {
 // whose relationship it is (`from`), or absolute. ".." and "." are resolved segment by
 // segment; a name that climbs out of the package is refused.
 QString partName(const QString& from, std::string_view target) {
-    QString uri = QString::fromUtf8(
-        QByteArray::fromPercentEncoding(QByteArray(target.data(), qsizetype(target.size()))));
+    // A part's name is its entry's name as written, escapes and all.
+    QString uri = qtext(target);
     uri.replace(u'\\', u'/');
     QStringList segments;
     if (!uri.startsWith(u'/')) {

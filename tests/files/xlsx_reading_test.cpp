@@ -10,6 +10,10 @@
 #include "platform/gridmodel.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStringEncoder>
@@ -174,13 +178,24 @@ QString refusal(const std::string& bytes) {
 
 // ---- packages as other programs write them ----------------------------------------------
 
-TEST(XlsxPackages, WorkbooksOfOtherWritersAreReadWithTheirCells) {
-    struct Case {
-        const char* name;
-        std::vector<Entry> entries;
-        std::string after = {};
-    };
-    std::vector<Case> cases;
+namespace {
+
+// Packages as other writers make them, each with the two cells kTwoCellsRead. Excel opens
+// them all; LibreOffice 7.4 does not read those of backslashes or of names in another
+// case, and finds no sheet through a target of "." and "//" segments.
+struct ForeignPackage {
+    const char* name;
+    std::vector<Entry> entries;
+    std::string after = {};
+    bool libreOfficeReads = true;
+    // The parts that LibreOffice finds by their content types.
+    const char* workbook = "/xl/workbook.xml";
+    const char* sheet = "/xl/worksheets/sheet1.xml";
+    const char* strings = "/xl/sharedStrings.xml";
+};
+
+std::vector<ForeignPackage> foreignPackages() {
+    std::vector<ForeignPackage> cases;
     {
         auto e = usualWorkbook();
         e[3].localTimeDiffers = true;
@@ -197,13 +212,13 @@ TEST(XlsxPackages, WorkbooksOfOtherWritersAreReadWithTheirCells) {
         auto e = usualWorkbook();
         for (Entry& entry : e)
             std::replace(entry.name.begin(), entry.name.end(), '/', '\\');
-        cases.push_back({"names written with backslashes", e});
+        cases.push_back({"names written with backslashes", e, {}, false});
     }
     {
         auto e = usualWorkbook();
         e[4].name = "xl/SharedStrings.xml";
         e[3].name = "XL/Worksheets/Sheet1.XML";
-        cases.push_back({"names in another case than their relationships", e});
+        cases.push_back({"names in another case than their relationships", e, {}, false});
     }
     cases.push_back(
         {"the workbook elsewhere, found by the relationships",
@@ -215,15 +230,30 @@ TEST(XlsxPackages, WorkbooksOfOtherWritersAreReadWithTheirCells) {
           {"yhteiset/t.xml", kStrings},
           // Where a reader that assumes the usual places would look.
           {"xl/worksheets/sheet1.xml",
-           sheetXml("<row><c t=\"inlineStr\"><is><t>väärä</t></is></c></row>")}}});
-    cases.push_back({"targets with \".\" and empty segments, and percent escapes",
-                     {{"xl/workbook.xml", workbookXml()},
+           sheetXml("<row><c t=\"inlineStr\"><is><t>väärä</t></is></c></row>")}},
+         {},
+         true,
+         "/kirja/book.xml",
+         "/kirja/sivut/eka.xml",
+         "/yhteiset/t.xml"});
+    cases.push_back({"targets with \".\", \"..\" and empty segments",
+                     {{"_rels/.rels", relationships({{"officeDocument", "xl/workbook.xml"}})},
+                      {"xl/workbook.xml", workbookXml()},
                       {"xl/_rels/workbook.xml.rels",
-                       relationships({{"worksheet", "./worksheets//sheet%201.xml"},
+                       relationships({{"worksheet", "./worksheets//sheet1.xml"},
                                       {"sharedStrings", "../xl/./sharedStrings.xml"}})},
-                      {"xl/worksheets/sheet 1.xml", sheetXml(kTwoCells)},
-                      {"xl/sharedStrings.xml", kStrings}}});
-    for (const Case& c : cases) {
+                      {"xl/worksheets/sheet1.xml", sheetXml(kTwoCells)},
+                      {"xl/sharedStrings.xml", kStrings}},
+                     {},
+                     false,
+                     "/xl/workbook.xml"});
+    return cases;
+}
+
+} // namespace
+
+TEST(XlsxPackages, WorkbooksOfOtherWritersAreReadWithTheirCells) {
+    for (const ForeignPackage& c : foreignPackages()) {
         SCOPED_TRACE(c.name);
         GridModel grid;
         try {
@@ -285,6 +315,114 @@ TEST(XlsxPackages, ValuesReadAsExcelShowsThem) {
                          {"xl/worksheets/sheet1.xml", sheetXml(rows)}}),
                  grid);
         EXPECT_EQ(cellsOf(grid), c.cells);
+    }
+}
+
+namespace {
+
+QByteArray contentTypes(const char* workbook, const char* sheet, const char* strings) {
+    const QByteArray office = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+    const auto part = [&](const char* name, const char* type) {
+        return "<Override PartName=\"" + QByteArray(name) + "\" ContentType=\"" + office + type +
+               "\"/>";
+    };
+    return "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" "
+           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>" +
+           part(workbook, "sheet.main+xml") + part(sheet, "worksheet+xml") +
+           part(strings, "sharedStrings+xml") + part("/xl/styles.xml", "styles+xml") + "</Types>";
+}
+
+// The value cases of ValuesReadAsExcelShowsThem that LibreOffice shows as the catalogue
+// does: a date of the 1904 system (its workbookPr repeated in an extension), a colour's
+// bracket and an empty boolean.
+const Cells kValuesShown{{{1, 0}, "1904-01-02"}, {{2, 0}, "0"}, {{4, 0}, "x"}};
+
+std::vector<Entry> valuesWorkbook() {
+    return {
+        {"_rels/.rels", relationships({{"officeDocument", "xl/workbook.xml"}})},
+        {"xl/workbook.xml",
+         workbookXml("<workbookPr date1904=\"1\"/><extLst><ext "
+                     "uri=\"{140A7094-0E35-4892-8432-C4D2E57EDEB5}\" xmlns:x15=\"http://"
+                     "schemas.microsoft.com/office/spreadsheetml/2010/11/main\"><x15:workbookPr "
+                     "chartTrackingRefBase=\"1\"/></ext></extLst>")},
+        {"xl/_rels/workbook.xml.rels",
+         relationships({{"worksheet", "worksheets/sheet1.xml"}, {"styles", "styles.xml"}})},
+        {"xl/styles.xml",
+         "<styleSheet " + kMain +
+             "><numFmts count=\"2\"><numFmt numFmtId=\"164\" "
+             "formatCode=\"[Magenta]0\"/><numFmt numFmtId=\"165\" "
+             "formatCode=\"yyyy\\-mm\\-dd\"/></numFmts><cellXfs count=\"3\">"
+             "<xf numFmtId=\"0\"/><xf numFmtId=\"165\" applyNumberFormat=\"1\"/>"
+             "<xf numFmtId=\"164\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>"},
+        {"xl/worksheets/sheet1.xml",
+         sheetXml("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\" s=\"2\"><v>0</v></c>"
+                  "<c r=\"C1\" t=\"b\"/><c r=\"D1\" t=\"inlineStr\"><is><t>x</t></is></c></row>")},
+    };
+}
+
+} // namespace
+
+// What LibreOffice shows of the packages it opens (as CSV, read by Python's csv) is what
+// the catalogue reads of them.
+TEST(XlsxPackages, LibreOfficeShowsTheCellsThatAreRead) {
+    QTemporaryDir dir;
+    struct Made {
+        QString path;
+        Cells cells;
+    };
+    std::vector<Made> made;
+    int n = 0;
+    const auto write = [&](std::vector<Entry> entries, const std::string& after,
+                           const ForeignPackage& types, const Cells& cells) {
+        entries.push_back(
+            {"[Content_Types].xml", contentTypes(types.workbook, types.sheet, types.strings)});
+        const std::string zip = rawZip(entries, after);
+        GridModel grid;
+        readXlsx(zip, grid);
+        EXPECT_EQ(cellsOf(grid), cells) << types.name;
+        const QString path = dir.filePath(QStringLiteral("k%1.xlsx").arg(++n));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(zip.data(), qint64(zip.size()));
+        made.push_back({path, cells});
+    };
+    for (const ForeignPackage& c : foreignPackages())
+        if (c.libreOfficeReads)
+            write(c.entries, c.after, c, kTwoCellsRead);
+    write(valuesWorkbook(), {}, ForeignPackage{"values"}, kValuesShown);
+
+    QStringList args{QStringLiteral("-env:UserInstallation=file://") + dir.filePath("profile"),
+                     QStringLiteral("--headless"),
+                     QStringLiteral("--convert-to"),
+                     QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
+                     QStringLiteral("--outdir"),
+                     dir.filePath(QStringLiteral("csv"))};
+    for (const Made& m : made)
+        args << m.path;
+    QProcess office;
+    office.start(QStringLiteral("soffice"), args);
+    ASSERT_TRUE(office.waitForFinished(300000)) << "soffice (scripts/deps-extra.txt)";
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.path.toStdString());
+        const QString csv =
+            dir.filePath(QStringLiteral("csv/") + QFileInfo(m.path).completeBaseName() + ".csv");
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(KOKOELMO_TEST_DATA "/../files/read_sheets.py"),
+                      QStringLiteral("csv"), csv, QStringLiteral("utf-8"), QStringLiteral(",")});
+        ASSERT_TRUE(python.waitForFinished(60000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        Cells shown;
+        const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput())
+                                    .object()[QStringLiteral("rows")]
+                                    .toArray();
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].toArray().size(); ++c)
+                if (const QString text = rows[r].toArray()[c].toString(); !text.isEmpty())
+                    shown[{c + 1, r}] = text.toStdString();
+        EXPECT_EQ(shown, m.cells);
     }
 }
 
