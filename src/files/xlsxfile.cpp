@@ -90,8 +90,9 @@ QString relationshipsOf(const QString& part) {
            QStringLiteral(".rels");
 }
 
-// Calls f(type, id, target) for each relationship of `part` to a part of the package, its
-// target resolved; nothing when the part has no relationships.
+// Calls f(type, id, target) for each relationship of `part` to a part of the package;
+// nothing when the part has no relationships. The target is as written: f resolves the
+// few it takes (partName), however many a file holds.
 template <class F> void forEachRelationship(ZipPackage& zip, const QString& part, F&& f) {
     const QString rels = relationshipsOf(part);
     if (!zip.contains(rels))
@@ -101,8 +102,7 @@ template <class F> void forEachRelationship(ZipPackage& zip, const QString& part
         if (t != PackageXml::StartElement || xml.name() != "Relationship" ||
             xml.attributeOr({}, "TargetMode") == "External")
             continue;
-        f(xml.attributeOr({}, "Type"), xml.attributeOr({}, "Id"),
-          partName(part, xml.attributeOr({}, "Target")));
+        f(xml.attributeOr({}, "Type"), xml.attributeOr({}, "Id"), xml.attributeOr({}, "Target"));
     }
 }
 
@@ -113,9 +113,9 @@ Parts readParts(ZipPackage& zip) {
     QString workbook = QStringLiteral("xl/workbook.xml");
     bool found = false;
     forEachRelationship(zip, QString(),
-                        [&](std::string_view type, std::string_view, QString target) {
+                        [&](std::string_view type, std::string_view, std::string_view target) {
                             if (!found && type.ends_with("/officeDocument")) {
-                                workbook = std::move(target);
+                                workbook = partName(QString(), target);
                                 found = true;
                             }
                         });
@@ -153,13 +153,13 @@ Parts readParts(ZipPackage& zip) {
                 parts.libreOffice = xml.elementText().starts_with("LibreOffice");
     }
     forEachRelationship(zip, workbook,
-                        [&](std::string_view type, std::string_view id, QString target) {
+                        [&](std::string_view type, std::string_view id, std::string_view target) {
                             if (sheetSeen && id == firstSheetId)
-                                parts.sheet = std::move(target);
+                                parts.sheet = partName(workbook, target);
                             else if (type.ends_with("/sharedStrings"))
-                                parts.sharedStrings = std::move(target);
+                                parts.sharedStrings = partName(workbook, target);
                             else if (type.ends_with("/styles"))
-                                parts.styles = std::move(target);
+                                parts.styles = partName(workbook, target);
                         });
     return parts;
 }
@@ -252,10 +252,15 @@ int64_t integerAttr(const PackageXml& xml, std::string_view name) {
     return sheet::integerOf(xml.attributeOr({}, name)).value_or(0);
 }
 
+// Excel keeps at most 64,000 cell formats and far fewer fonts and number formats: past
+// this many of each, a style stands for none, and no more are kept.
+constexpr size_t kMaxStyles = 65536;
+
 Styles readStyles(ZipPackage& zip, const QString& part) {
     Styles styles;
     if (!zip.contains(part))
         return styles;
+    size_t fonts = 0; // met, kept or not
     std::unordered_map<int64_t, std::pair<bool, bool>> formats;
     PackageXml xml(zip, part);
     enum { None, Fonts, CellXfs } section = None;
@@ -269,14 +274,18 @@ Styles readStyles(ZipPackage& zip, const QString& part) {
         if (t != PackageXml::StartElement)
             continue;
         if (name == "numFmt") {
-            formats[integerAttr(xml, "numFmtId")] = formatShows(xml.attributeOr({}, "formatCode"));
+            if (formats.size() < kMaxStyles)
+                formats[integerAttr(xml, "numFmtId")] =
+                    formatShows(xml.attributeOr({}, "formatCode"));
         } else if (name == "fonts") {
             section = Fonts;
         } else if (name == "cellXfs") {
             section = CellXfs;
         } else if (section == Fonts && name == "font") {
-            styles.fontSizes.emplace_back();
-        } else if (section == Fonts && name == "sz" && !styles.fontSizes.empty()) {
+            if (++fonts <= kMaxStyles)
+                styles.fontSizes.emplace_back();
+        } else if (section == Fonts && name == "sz" && fonts == styles.fontSizes.size() &&
+                   fonts > 0) {
             const auto points = sheet::numberOf(xml.attributeOr({}, "val"));
             if (points && *points >= 1 && *points <= 1000) {
                 styles.fontSizes.back() = roundHalfEven(*points);
@@ -285,7 +294,7 @@ Styles readStyles(ZipPackage& zip, const QString& part) {
             }
         } else if (section == Fonts && name == "name" && styles.fontSizes.size() == 1) {
             styles.defaultFontName = xml.attributeOr({}, "val");
-        } else if (section == CellXfs && name == "xf") {
+        } else if (section == CellXfs && name == "xf" && styles.cellXfs.size() < kMaxStyles) {
             const int64_t id = integerAttr(xml, "numFmtId");
             const auto found = formats.find(id);
             const auto [date, time] = found != formats.end() ? found->second : builtinShows(id);

@@ -552,6 +552,21 @@ TEST(XlsxHostile, RowNumbersPastTheSheetSaturateAndNeverReachTheTitles) {
     }
 }
 
+TEST(XlsxHostile, StylesPastWhatExcelKeepsStandForNone) {
+    // Every cell format shows a date; those past the 65,536th are not kept.
+    const QByteArray styles = "<styleSheet " + kMain + "><cellXfs>" +
+                              QByteArray("<xf numFmtId=\"14\"/>").repeated(70000) +
+                              "</cellXfs></styleSheet>";
+    GridModel grid;
+    readXlsx(rawZip({{"xl/workbook.xml", workbookXml()},
+                     {"xl/styles.xml", styles},
+                     {"xl/worksheets/sheet1.xml",
+                      sheetXml("<row r=\"1\"><c r=\"A1\" s=\"65535\"><v>1</v></c>"
+                               "<c r=\"B1\" s=\"65536\"><v>1</v></c></row>")}}),
+             grid);
+    EXPECT_EQ(cellsOf(grid), (Cells{{{1, 0}, "1900-01-01"}, {{2, 0}, "1"}}));
+}
+
 TEST(XlsxHostile, PartNamesThatLeaveThePackageAreRefused) {
     for (const char* target : {"..//../x", "../../x", "/../x", "a/../../../x", "..\\..\\x"}) {
         SCOPED_TRACE(target);
