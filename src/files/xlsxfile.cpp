@@ -1,6 +1,7 @@
 #include "files/xlsxfile.h"
 
 #include "files/filebytes.h"
+#include "files/readcontrol.h"
 #include "files/zipxml.h"
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
@@ -29,13 +30,22 @@ namespace {
 
 constexpr std::string_view kRelNs =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kStrictRelNs = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kStrictMainNs = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+
+// The largest sheet of the format: a row or column number past it is taken as its last
+// one, so that no count runs past what an int64_t holds (all of them lie well past the
+// catalogue's limits, where cells are only counted).
+constexpr int64_t kSheetRows = 1048576;
+constexpr int64_t kSheetCols = 16384;
 
 // ---- the parts around the sheet ------------------------------------------------------
 
 struct Parts {
-    QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
-    QString sharedStrings = QStringLiteral("xl/sharedStrings.xml");
-    QString styles = QStringLiteral("xl/styles.xml");
+    QString sheet;
+    QString sharedStrings;
+    QString styles;
     bool date1904 = false;
     bool libreOffice = false; // written by LibreOffice (docProps/app.xml)
 };
@@ -44,39 +54,101 @@ bool truthy(std::string_view value) {
     return value == "1" || value == "true";
 }
 
-// A relation's target as a name in the package: relative to xl/, or absolute.
-QString partName(const QString& target) {
-    if (target.startsWith(u'/'))
-        return target.mid(1);
-    QString name = QStringLiteral("xl/") + target;
-    // "../" is allowed by the packaging rules but never used by the writers we know;
-    // resolve it anyway, one level at a time.
-    while (name.contains(QLatin1String("/../"))) {
-        const qsizetype at = name.indexOf(QLatin1String("/../"));
-        const qsizetype start = name.lastIndexOf(u'/', at - 1);
-        name.remove(start + 1, at + 4 - (start + 1));
-    }
-    return name;
-}
-
 QString qtext(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
+[[noreturn]] void refuseOutside(std::string_view target) {
+    throw PackageError(QStringLiteral("Tiedoston osa \"%1\" on paketin ulkopuolella: tiedostoa ei "
+                                      "avata.")
+                           .arg(qtext(target)));
+}
+
+// A relationship's target as a name in the package: relative to the folder of the part
+// whose relationship it is (`from`), or absolute. ".." and "." are resolved segment by
+// segment; a name that climbs out of the package is refused.
+QString partName(const QString& from, std::string_view target) {
+    // A part's name is its entry's name as written, escapes and all.
+    QString uri = qtext(target);
+    uri.replace(u'\\', u'/');
+    QStringList segments;
+    if (!uri.startsWith(u'/')) {
+        segments = from.split(u'/');
+        segments.removeLast(); // the part's own name
+    }
+    for (const QString& segment : uri.split(u'/')) {
+        if (segment.isEmpty() || segment == u'.')
+            continue;
+        if (segment == QLatin1String("..")) {
+            if (segments.isEmpty())
+                refuseOutside(target);
+            segments.removeLast();
+        } else {
+            segments << segment;
+        }
+    }
+    return segments.join(u'/');
+}
+
+// The relationships of a part: "xl/workbook.xml" has its in "xl/_rels/workbook.xml.rels",
+// the package ("") in "_rels/.rels".
+QString relationshipsOf(const QString& part) {
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) +
+           QStringLiteral(".rels");
+}
+
+// Calls f(type, id, target) for each relationship of `part` to a part of the package;
+// nothing when the part has no relationships. The target is as written: f resolves the
+// few it takes (partName), however many a file holds.
+template <class F> void forEachRelationship(ZipPackage& zip, const QString& part, F&& f) {
+    const QString rels = relationshipsOf(part);
+    if (!zip.contains(rels))
+        return;
+    PackageXml xml(zip, rels);
+    for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next()) {
+        if (t != PackageXml::StartElement || xml.name() != "Relationship" ||
+            xml.attributeOr({}, "TargetMode") == "External")
+            continue;
+        f(xml.attributeOr({}, "Type"), xml.attributeOr({}, "Id"), xml.attributeOr({}, "Target"));
+    }
+}
+
+// The workbook is where the package's relationships name its office document (a package
+// without them: xl/workbook.xml, where every writer puts it); its first sheet, shared
+// strings and styles are where the workbook's relationships name them.
 Parts readParts(ZipPackage& zip) {
+    QString workbook = QStringLiteral("xl/workbook.xml");
+    bool found = false;
+    forEachRelationship(zip, QString(),
+                        [&](std::string_view type, std::string_view, std::string_view target) {
+                            if (!found && type.ends_with("/officeDocument")) {
+                                workbook = partName(QString(), target);
+                                found = true;
+                            }
+                        });
     Parts parts;
+    const QString folder = workbook.left(workbook.lastIndexOf(u'/') + 1);
+    parts.sheet = folder + QStringLiteral("worksheets/sheet1.xml");
+    parts.sharedStrings = folder + QStringLiteral("sharedStrings.xml");
+    parts.styles = folder + QStringLiteral("styles.xml");
     std::string firstSheetId;
     bool sheetSeen = false;
     {
-        PackageXml xml(zip, QStringLiteral("xl/workbook.xml"));
+        PackageXml xml(zip, workbook);
         for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next()) {
             if (t != PackageXml::StartElement)
                 continue;
             const auto name = xml.name();
-            if (name == "workbookPr") {
+            // Excel 2013 and later repeat workbookPr in an extension of another namespace,
+            // without date1904: only the workbook's own one counts.
+            if (name == "workbookPr" &&
+                (xml.namespaceUri() == kMainNs || xml.namespaceUri() == kStrictMainNs)) {
                 parts.date1904 = truthy(xml.attributeOr({}, "date1904"));
             } else if (name == "sheet" && !sheetSeen) {
                 firstSheetId = xml.attributeOr(kRelNs, "id");
+                if (firstSheetId.empty())
+                    firstSheetId = xml.attributeOr(kStrictRelNs, "id");
                 sheetSeen = !firstSheetId.empty();
             }
         }
@@ -88,22 +160,15 @@ Parts readParts(ZipPackage& zip) {
             if (t == PackageXml::StartElement && xml.name() == "Application")
                 parts.libreOffice = xml.elementText().starts_with("LibreOffice");
     }
-    const QString rels = QStringLiteral("xl/_rels/workbook.xml.rels");
-    if (!zip.contains(rels))
-        return parts;
-    PackageXml xml(zip, rels);
-    for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next()) {
-        if (t != PackageXml::StartElement || xml.name() != "Relationship")
-            continue;
-        const std::string_view type = xml.attributeOr({}, "Type");
-        const QString target = partName(qtext(xml.attributeOr({}, "Target")));
-        if (xml.attributeOr({}, "Id") == firstSheetId)
-            parts.sheet = target;
-        else if (type.ends_with("/sharedStrings"))
-            parts.sharedStrings = target;
-        else if (type.ends_with("/styles"))
-            parts.styles = target;
-    }
+    forEachRelationship(zip, workbook,
+                        [&](std::string_view type, std::string_view id, std::string_view target) {
+                            if (sheetSeen && id == firstSheetId)
+                                parts.sheet = partName(workbook, target);
+                            else if (type.ends_with("/sharedStrings"))
+                                parts.sharedStrings = partName(workbook, target);
+                            else if (type.ends_with("/styles"))
+                                parts.styles = partName(workbook, target);
+                        });
     return parts;
 }
 
@@ -153,9 +218,15 @@ std::pair<bool, bool> formatShows(std::string_view code) {
             const size_t end = code.find(']', i);
             if (end == std::string_view::npos)
                 break;
-            // [h], [mm], [ss]: elapsed time.
-            if (end > i + 1 &&
-                std::string_view("hHmMsS").find(code[i + 1]) != std::string_view::npos)
+            // [h], [mm], [ss]: elapsed time, a bracket of one letter repeated; [Magenta],
+            // [Red] and [$-40B] are colours and locales.
+            const std::string_view word = code.substr(i + 1, end - i - 1);
+            if (!word.empty() &&
+                std::string_view("hHmMsS").find(word.front()) != std::string_view::npos &&
+                std::all_of(word.begin(), word.end(), [&](char c) {
+                    return std::tolower(static_cast<unsigned char>(c)) ==
+                           std::tolower(static_cast<unsigned char>(word.front()));
+                }))
                 time = true;
             i = end;
         } else if (ch == ';') {
@@ -189,10 +260,15 @@ int64_t integerAttr(const PackageXml& xml, std::string_view name) {
     return sheet::integerOf(xml.attributeOr({}, name)).value_or(0);
 }
 
+// Excel keeps at most 64,000 cell formats and far fewer fonts and number formats: past
+// this many of each, a style stands for none, and no more are kept.
+constexpr size_t kMaxStyles = 65536;
+
 Styles readStyles(ZipPackage& zip, const QString& part) {
     Styles styles;
     if (!zip.contains(part))
         return styles;
+    size_t fonts = 0; // met, kept or not
     std::unordered_map<int64_t, std::pair<bool, bool>> formats;
     PackageXml xml(zip, part);
     enum { None, Fonts, CellXfs } section = None;
@@ -206,14 +282,18 @@ Styles readStyles(ZipPackage& zip, const QString& part) {
         if (t != PackageXml::StartElement)
             continue;
         if (name == "numFmt") {
-            formats[integerAttr(xml, "numFmtId")] = formatShows(xml.attributeOr({}, "formatCode"));
+            if (formats.size() < kMaxStyles)
+                formats[integerAttr(xml, "numFmtId")] =
+                    formatShows(xml.attributeOr({}, "formatCode"));
         } else if (name == "fonts") {
             section = Fonts;
         } else if (name == "cellXfs") {
             section = CellXfs;
         } else if (section == Fonts && name == "font") {
-            styles.fontSizes.emplace_back();
-        } else if (section == Fonts && name == "sz" && !styles.fontSizes.empty()) {
+            if (++fonts <= kMaxStyles)
+                styles.fontSizes.emplace_back();
+        } else if (section == Fonts && name == "sz" && fonts == styles.fontSizes.size() &&
+                   fonts > 0) {
             const auto points = sheet::numberOf(xml.attributeOr({}, "val"));
             if (points && *points >= 1 && *points <= 1000) {
                 styles.fontSizes.back() = roundHalfEven(*points);
@@ -222,7 +302,7 @@ Styles readStyles(ZipPackage& zip, const QString& part) {
             }
         } else if (section == Fonts && name == "name" && styles.fontSizes.size() == 1) {
             styles.defaultFontName = xml.attributeOr({}, "val");
-        } else if (section == CellXfs && name == "xf") {
+        } else if (section == CellXfs && name == "xf" && styles.cellXfs.size() < kMaxStyles) {
             const int64_t id = integerAttr(xml, "numFmtId");
             const auto found = formats.find(id);
             const auto [date, time] = found != formats.end() ? found->second : builtinShows(id);
@@ -315,6 +395,23 @@ void decodeEscapes(std::string& text, size_t from) {
     text.resize(out);
 }
 
+// The UTF-8 bytes of a text kept at most: enough for one character more than a cell
+// holds, however many bytes its characters take, so that a longer text is still cut
+// (and told of) where the grid cuts it; what lies past them costs nothing to keep.
+constexpr size_t kMaxTextUtf8 = 4 * (size_t(sheet::kMaxTextBytes) + 1);
+
+// Appends text to out as far as kMaxTextUtf8 bytes, at a character's start.
+void appendCapped(std::string& out, std::string_view text) {
+    if (out.size() + text.size() <= kMaxTextUtf8) {
+        out += text;
+        return;
+    }
+    size_t take = kMaxTextUtf8 - std::min(out.size(), kMaxTextUtf8);
+    while (take > 0 && (static_cast<unsigned char>(text[take]) & 0xC0) == 0x80)
+        --take;
+    out += text.substr(0, take);
+}
+
 // Appends the text runs of a string item (<si>, <is>) to out; the phonetic runs (<rPh>)
 // are a reading aid, not the text. The reader stands on the item's start.
 void appendItemText(PackageXml& xml, std::string& out) {
@@ -336,36 +433,93 @@ void appendItemText(PackageXml& xml, std::string& out) {
                 decodeEscapes(out, run); // each run is escaped on its own
             inText = false;
         } else if (t == PackageXml::Characters && inText && phonetic == 0) {
-            out += xml.text();
+            appendCapped(out, xml.text());
         } else if (t == PackageXml::EndDocument) {
             break;
         }
     }
 }
 
-struct SharedText {
-    std::string bytes;
-    bool replaced = false;
+// On an element's start: appends its text, its children's included, to out as far as
+// appendCapped does.
+void appendValueText(PackageXml& xml, std::string& out) {
+    const int outside = xml.depth() - 1;
+    while (xml.depth() > outside) {
+        const auto t = xml.next();
+        if (t == PackageXml::EndDocument)
+            return;
+        if (t == PackageXml::Characters)
+            appendCapped(out, xml.text());
+    }
+}
+
+// The shared strings as the catalogue keeps texts, in one buffer: a string costs its
+// bytes and four more, so that a part of millions of short or empty strings takes a few
+// bytes for each of them.
+class SharedStrings {
+public:
+    // No more strings are kept than the catalogue has cells: the cells that the catalogue
+    // can hold need no more when the strings come in the order of their first cells, as
+    // every writer keeps them.
+    static constexpr size_t kMaxStrings = size_t(sheet::kMaxRows) * size_t(sheet::kMaxDataCols);
+
+    size_t size() const { return ends_.size(); }
+    bool full() const { return size() == kMaxStrings; }
+    // Whether the part held strings past kMaxStrings.
+    bool cut() const { return cut_; }
+    void markCut() { cut_ = true; }
+
+    void add(std::string_view utf8) {
+        const size_t begin = bytes_.size();
+        const bool replaced = appendUtf8AsCp1252(utf8, bytes_);
+        // A cell shows no more; a byte more still tells the grid that the text was cut.
+        if (bytes_.size() - begin > size_t(sheet::kMaxTextBytes) + 1)
+            bytes_.resize(begin + size_t(sheet::kMaxTextBytes) + 1);
+        if (int64_t(bytes_.size()) > sheet::kMaxTotalTextBytes)
+            throw PackageError(QStringLiteral("Tiedoston tekstit veisivät yli %1 megatavua: sitä "
+                                              "ei avata.")
+                                   .arg(sheet::kMaxTotalTextBytes >> 20));
+        ends_.push_back(uint32_t(bytes_.size()));
+        replaced_.push_back(replaced);
+    }
+    std::string_view text(size_t i) const {
+        const uint32_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    }
+    bool replaced(size_t i) const { return replaced_[i]; }
+
+private:
+    std::string bytes_;
+    std::vector<uint32_t> ends_;
+    std::vector<bool> replaced_;
+    bool cut_ = false;
 };
 
-std::vector<SharedText> readSharedStrings(ZipPackage& zip, const QString& part) {
-    std::vector<SharedText> strings;
+// stop: when set, the reading ends with PackageStopped at its next chunk.
+SharedStrings readSharedStrings(ZipPackage& zip, const QString& part,
+                                const std::atomic<bool>* stop) {
+    SharedStrings strings;
     if (!zip.contains(part))
         return strings;
-    PackageXml xml(zip, part);
+    PackageXml xml(zip, part, stop);
     std::string text;
     for (auto t = xml.next(); t != PackageXml::EndDocument; t = xml.next()) {
         if (t == PackageXml::StartElement && xml.name() == "si") {
+            if (strings.full()) {
+                // The rest is neither read nor kept (see SharedStrings).
+                strings.markCut();
+                break;
+            }
             text.clear();
             appendItemText(xml, text);
-            auto [bytes, replaced] = SheetBuilder::catalogueBytesOfUtf8(text);
-            strings.push_back({std::move(bytes), replaced});
+            strings.add(text);
         }
     }
     return strings;
 }
 
 // A cell reference ("BC12") as a column and a row from 0; nothing for another text.
+// Numbers past the format's last column and row are taken as those.
 std::optional<std::pair<int64_t, int64_t>> parseRef(std::string_view ref) {
     int64_t col = 0;
     int64_t row = 0;
@@ -380,17 +534,12 @@ std::optional<std::pair<int64_t, int64_t>> parseRef(std::string_view ref) {
     };
     for (; i < ref.size() && isLetter(static_cast<unsigned char>(ref[i])); ++i) {
         const int letter = toUpper(static_cast<unsigned char>(ref[i])) - 'A';
-        if (col > (int64_t(1) << 40))
-            return std::nullopt;
-        col = col * 26 + letter + 1;
+        col = std::min(col * 26 + letter + 1, kSheetCols);
     }
     const size_t letters = i;
-    for (; i < ref.size() && ref[i] >= '0' && ref[i] <= '9'; ++i) {
-        if (row > (int64_t(1) << 40))
-            return std::nullopt;
-        row = row * 10 + (ref[i] - '0');
-    }
-    if (letters == 0 || i == letters || i != ref.size() || row == 0)
+    for (; i < ref.size() && ref[i] >= '0' && ref[i] <= '9'; ++i)
+        row = std::min(row * 10 + (ref[i] - '0'), kSheetRows);
+    if (letters == 0 || i == letters || i != ref.size() || row == 0 || col < 1)
         return std::nullopt;
     return std::pair{col - 1, row - 1};
 }
@@ -399,29 +548,39 @@ std::optional<std::pair<int64_t, int64_t>> parseRef(std::string_view ref) {
 
 // The shared strings, read on a thread of their own while the sheet is read: in the
 // workbooks of Excel and LibreOffice every text is one, and their part is about as large
-// as the sheet's.
+// as the sheet's. The thread reports to the read's control as the sheet's reading does,
+// and is stopped at its next chunk when the sheet fails or the load is let go.
 class SharedStringsLoad {
 public:
     // first: the package the sheet is read from (it must outlive this).
     SharedStringsLoad(std::string_view bytes, ZipPackage& first, const QString& part)
-        : done_(std::async(std::launch::async, [this, bytes, &first, part] {
-            try {
-                ZipPackage zip(bytes, first);
-                auto strings = readSharedStrings(zip, part);
-                ready_.store(true, std::memory_order_release);
-                return strings;
-            } catch (...) {
-                ready_.store(true, std::memory_order_release);
-                throw;
-            }
-        })) {}
+        : done_(std::async(std::launch::async,
+                           [this, bytes, &first, part, control = currentReadControl()] {
+                               const ReadControlScope scope(control);
+                               try {
+                                   ZipPackage zip(bytes, first);
+                                   auto strings = readSharedStrings(zip, part, &stop_);
+                                   ready_.store(true, std::memory_order_release);
+                                   return std::optional<SharedStrings>(std::move(strings));
+                               } catch (const PackageStopped&) {
+                                   ready_.store(true, std::memory_order_release);
+                                   return std::optional<SharedStrings>();
+                               } catch (...) {
+                                   ready_.store(true, std::memory_order_release);
+                                   throw;
+                               }
+                           })) {}
+    ~SharedStringsLoad() { stop(); }
     SharedStringsLoad(const SharedStringsLoad&) = delete;
     SharedStringsLoad& operator=(const SharedStringsLoad&) = delete;
 
     // Whether get() returns without waiting: one load, cheap enough to ask at every cell.
     bool ready() const { return ready_.load(std::memory_order_acquire); }
+    // Asks the thread to stop at its next chunk.
+    void stop() { stop_.store(true, std::memory_order_relaxed); }
     // The strings, waiting for them; throws what reading them threw, at every call.
-    const std::vector<SharedText>& get() {
+    // Nothing when the thread was stopped before it had read them all.
+    const SharedStrings* get() {
         if (done_.valid()) {
             try {
                 strings_ = done_.get();
@@ -431,15 +590,16 @@ public:
         }
         if (failure_)
             std::rethrow_exception(failure_);
-        return strings_;
+        return strings_ ? &*strings_ : nullptr;
     }
 
 private:
     std::atomic<bool> ready_{false};
+    std::atomic<bool> stop_{false};
     // A future of std::async: its end waits for the thread's, whatever that came to, so
     // the thread never outlives `first` or the bytes.
-    std::future<std::vector<SharedText>> done_;
-    std::vector<SharedText> strings_;
+    std::future<std::optional<SharedStrings>> done_;
+    std::optional<SharedStrings> strings_;
     std::exception_ptr failure_;
 };
 
@@ -517,7 +677,7 @@ private:
     std::vector<std::string> blocks_;
 };
 
-const std::vector<SharedText> kNoStrings;
+const SharedStrings kNoStrings;
 
 // Where the sheet's cells go: into the builder once the shared strings are known, kept
 // in the order read until then. The builder (which empties the grid) is made only when
@@ -555,8 +715,10 @@ public:
             return kept_.keep(KeptCells::Shared, row, col, style, index, {});
         if (index < strings_->size()) {
             noteFont(style);
-            const SharedText& text = (*strings_)[size_t(index)];
-            builder_->addBytes(row, col, text.bytes, text.replaced);
+            builder_->addBytes(row, col, strings_->text(size_t(index)),
+                               strings_->replaced(size_t(index)));
+        } else if (strings_->cut() && row < sheet::kMaxRows && col < sheet::kMaxDataCols) {
+            ++lostTexts_;
         }
     }
     void width(int64_t col, int pixels) {
@@ -570,12 +732,25 @@ public:
     std::optional<int> fontSize() const { return fontSize_; }
     SheetReadResult finish() {
         whenStringsKnown();
-        return builder_->finish();
+        SheetReadResult result = builder_->finish();
+        if (lostTexts_ > 0)
+            result.notes << QStringLiteral("Tiedostossa on yli %1 jaettua tekstiä, enemmän kuin "
+                                           "luettelossa on soluja: %2 solun teksti jätettiin pois.")
+                                .arg(SharedStrings::kMaxStrings)
+                                .arg(lostTexts_);
+        return result;
     }
-    // After a failure in the sheet: what was read before it goes in, as it would have
-    // gone had the strings been read first. Throws what reading the strings threw, the
-    // earlier fault.
-    void finishAfterFailure() { whenStringsKnown(); }
+    // After a failure in the sheet: the strings are not waited for. Had they been read
+    // all the same, what was read before the failure goes in, as it would have gone had
+    // the strings been read first; had reading them failed, that is thrown, the earlier
+    // fault; stopped before their end, they leave the grid as it was.
+    void finishAfterFailure() {
+        if (builder_)
+            return;
+        load_->stop();
+        if (load_->get() != nullptr)
+            whenStringsKnown();
+    }
 
 private:
     bool keeping() {
@@ -589,7 +764,8 @@ private:
     void whenStringsKnown() {
         if (builder_)
             return;
-        strings_ = &load_->get();
+        if (const SharedStrings* strings = load_->get())
+            strings_ = strings;
         builder_.emplace(grid_, false);
         for (const auto& [col, pixels] : widths_)
             builder_->setWidth(col, pixels);
@@ -616,12 +792,13 @@ private:
     GridModel& grid_;
     const Styles& styles_;
     SharedStringsLoad* load_;
-    const std::vector<SharedText>* strings_ = &kNoStrings;
+    const SharedStrings* strings_ = &kNoStrings;
     std::optional<SheetBuilder> builder_;
     KeptCells kept_;
     std::vector<std::pair<int64_t, int>> widths_;
     bool fontSeen_ = false;
     std::optional<int> fontSize_;
+    int64_t lostTexts_ = 0; // cells whose string lies past those kept
 };
 
 // ---- the sheet -----------------------------------------------------------------------
@@ -651,10 +828,31 @@ public:
     }
 
 private:
+    // A row's number, or the row after the one before; past the format's last row, its
+    // last row (the rows after it as well). A number below 1 is refused: no count may
+    // run backwards into the rows read already, the titles' among them.
     void startRow() {
-        const auto r = sheet::integerOf(xml_.attributeOr({}, "r"));
-        row_ = r && *r >= 1 ? *r - 1 : row_ + 1;
+        const std::string_view r = xml_.attributeOr({}, "r");
+        if (r.empty()) {
+            row_ = std::min(row_ + 1, kSheetRows - 1);
+        } else if (const auto number = rowNumber(r)) {
+            row_ = *number - 1;
+        } else {
+            throw PackageError(QStringLiteral("Tiedoston taulukossa on rivin numero \"%1\", joka "
+                                              "ei ole kelvollinen: tiedostoa ei avata.")
+                                   .arg(qtext(r.substr(0, 40))));
+        }
         nextCol_ = 0;
+    }
+
+    // A row number from 1, saturated at the format's last row; nothing for another text.
+    static std::optional<int64_t> rowNumber(std::string_view text) {
+        if (const auto number = sheet::integerOf(text))
+            return *number >= 1 ? std::optional(std::min(*number, kSheetRows)) : std::nullopt;
+        const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+        if (!text.empty() && std::all_of(text.begin(), text.end(), digit))
+            return kSheetRows; // past what an int64_t holds
+        return std::nullopt;
     }
 
     void column() {
@@ -677,7 +875,7 @@ private:
                 col = ref->first;
                 row = ref->second;
             }
-        nextCol_ = col + 1;
+        nextCol_ = std::min(col + 1, kSheetCols - 1);
         // The attributes' views end with the next token: the type is short, kept here.
         const std::string type(xml_.attributeOr({}, "t"));
         const int64_t style = integerAttr(xml_, "s");
@@ -689,7 +887,7 @@ private:
         xml_.forEachChild([&] {
             const auto name = xml_.name();
             if (name == "v") {
-                xml_.appendElementText(value_);
+                appendValueText(xml_, value_);
             } else if (name == "is") {
                 appendItemText(xml_, inline_);
                 hasInline = true;
@@ -702,7 +900,9 @@ private:
             if (i && *i >= 0)
                 cells_.shared(row, col, style, uint64_t(*i));
         } else if (type == "b") {
-            cells_.bytes(row, col, style, truthy(value_) ? sheet::kTrue : sheet::kFalse);
+            // <c t="b"/> without a value is an empty cell, as in Excel.
+            if (!value_.empty())
+                cells_.bytes(row, col, style, truthy(value_) ? sheet::kTrue : sheet::kFalse);
         } else if (type == "str" || type == "e" || type == "d") {
             cells_.text(row, col, style, value_);
         } else if (!value_.empty()) {
@@ -733,7 +933,34 @@ private:
 
 } // namespace
 
+namespace {
+
+// Whether the bytes are a workbook encrypted with a password: Excel writes it as a
+// compound file (of the .xls kind) whose streams "EncryptionInfo" and "EncryptedPackage"
+// hold the key and the encrypted zip. Their names stand in the compound file's directory
+// in UTF-16; finding both there is enough to tell such a file from a damaged one.
+bool passwordProtected(std::string_view bytes) {
+    constexpr std::string_view kCompoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (!bytes.starts_with(kCompoundFile))
+        return false;
+    const auto utf16 = [](std::string_view name) {
+        std::string out;
+        for (const char ch : name) {
+            out += ch;
+            out += '\0';
+        }
+        return out;
+    };
+    return bytes.find(utf16("EncryptionInfo")) != std::string_view::npos &&
+           bytes.find(utf16("EncryptedPackage")) != std::string_view::npos;
+}
+
+} // namespace
+
 SheetReadResult readXlsx(std::string_view bytes, GridModel& grid) {
+    if (passwordProtected(bytes))
+        throw PackageError(QStringLiteral("Tiedosto on suojattu salasanalla. Kokoelmo ei voi avata "
+                                          "salasanalla suojattuja tiedostoja."));
     ZipPackage zip(bytes);
     const Parts parts = readParts(zip);
     const Styles styles = readStyles(zip, parts.styles);

@@ -1,15 +1,16 @@
 #pragma once
 // The Office Open XML workbook (.xlsx): a zip of XML parts.
 //
-// Reading takes the first sheet of the workbook (xl/workbook.xml, its relations in
-// xl/_rels/workbook.xml.rels), the shared strings and the styles, and streams the
-// sheet:
+// Reading takes the first sheet of the workbook, the shared strings and the styles, each
+// where the package's relationships name it (_rels/.rels names the workbook, whose own
+// relationships name the rest; where they are missing, xl/workbook.xml and the parts
+// beside it), and streams the sheet:
 //   CELL (<c t=...>)        CATALOGUE TEXT
 //   s (shared string)       the string's text runs joined, phonetic runs left out,
 //                           Office's escapes decoded ("_x000D_" a CR, "_x005F_" "_")
 //   inlineStr               the <is> text runs joined, decoded the same way
 //   str (formula text)      the cached <v>
-//   b                       "TOSI" / "EPÄTOSI"
+//   b                       "TOSI" / "EPÄTOSI" (no value: no cell)
 //   e                       the error as written ("#N/A")
 //   d                       the ISO 8601 text as written
 //   n or none               the shortest text of the double, or an ISO 8601 date
@@ -18,7 +19,11 @@
 // characters of the default font's digit, 7 pixels) become pixels; the font size is
 // that of the style of the first cell (the default style when it has none). The shared
 // strings are read on a second thread while the sheet is; the sheet's cells wait for them
-// in a compact form, so the grid comes out as if the strings had been read first.
+// in a compact form, so the grid comes out as if the strings had been read first. No more
+// strings are read than the catalogue has cells, each kept as far as a cell shows it. Row
+// and column numbers past the format's last (1,048,576 rows, 16,384 columns) are taken as
+// those; a row numbered below 1 is refused. A workbook encrypted with a password is
+// refused as such.
 //
 // Writing goes through libxlsxwriter in constant-memory mode: a cell whose text is the
 // form the readers give a number (sheet::numberTextValue) as that number, every other

@@ -1,5 +1,7 @@
 #include "files/zipxml.h"
 
+#include "files/readcontrol.h"
+
 #include <algorithm>
 #include <cstring>
 #include <expat.h>
@@ -76,21 +78,65 @@ bool qualifiedName(std::string_view name) {
            startsName(local);
 }
 
+uint64_t littleEndian(std::string_view bytes, size_t at, int size) {
+    uint64_t value = 0;
+    for (int i = size; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + size_t(i)]);
+    return value;
+}
+
+// The entries that the end record (or its zip64 record) says the package holds; nothing
+// when there is no end record where libzip would look for one. Asked before libzip reads
+// the directory, which costs a few hundred bytes of memory for each entry.
+std::optional<uint64_t> statedEntries(std::string_view bytes) {
+    constexpr std::string_view kEnd("PK\x05\x06", 4);
+    constexpr size_t kEndSize = 22;
+    if (bytes.size() < kEndSize)
+        return std::nullopt;
+    // The record ends the file but for a comment of at most 65,535 bytes (and bytes after
+    // it, which the directory's readers let be).
+    const size_t from =
+        bytes.size() > kEndSize + 65535 + 1024 ? bytes.size() - (kEndSize + 65535 + 1024) : 0;
+    const size_t end = bytes.rfind(kEnd);
+    if (end == std::string_view::npos || end < from || end + kEndSize > bytes.size())
+        return std::nullopt;
+    const uint64_t entries = littleEndian(bytes, end + 10, 2);
+    constexpr std::string_view kLocator("PK\x06\x07", 4);
+    if (entries != 0xFFFF || end < 20 || bytes.substr(end - 20, 4) != kLocator)
+        return entries;
+    const uint64_t record = littleEndian(bytes, end - 20 + 8, 8);
+    if (record > bytes.size() - 40 ||
+        bytes.substr(size_t(record), 4) != std::string_view("PK\x06\x06", 4))
+        return entries;
+    return littleEndian(bytes, size_t(record) + 32, 8);
+}
+
+[[noreturn]] void refuseEntries() {
+    refuseWith(
+        QStringLiteral("Tiedostossa on yli %1 osaa: sitä ei avata.").arg(zipxml::kMaxEntries));
+}
+
 } // namespace
 
 ZipPackage::ZipPackage(std::string_view bytes) {
+    if (statedEntries(bytes).value_or(0) > uint64_t(zipxml::kMaxEntries))
+        refuseEntries();
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (source != nullptr) {
-        // ZIP_CHECKCONS: a central directory that disagrees with the entries is damage.
-        zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        // No ZIP_CHECKCONS: the central directory is what counts (see zipxml.h).
+        zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
         if (zip_ == nullptr)
             zip_source_free(source);
     }
     zip_error_fini(&error);
     if (zip_ == nullptr)
         refuseWith(damaged());
+    if (zip_get_num_entries(zip_, 0) > zipxml::kMaxEntries) {
+        zip_discard(zip_);
+        refuseEntries();
+    }
 }
 
 ZipPackage::ZipPackage(std::string_view bytes, ZipPackage& first)
@@ -102,14 +148,44 @@ ZipPackage::~ZipPackage() {
     zip_discard(zip_);
 }
 
-bool ZipPackage::contains(const QString& name) {
-    return zip_name_locate(zip_, name.toUtf8().constData(), 0) >= 0;
+namespace {
+
+// A name as it is matched: "\\" as "/", ASCII letters in lower case.
+std::string foldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& ch : folded)
+        ch = ch == '\\' ? '/' : ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch;
+    return folded;
 }
 
-PackageXml::PackageXml(ZipPackage& package, const QString& name)
+} // namespace
+
+int64_t ZipPackage::locate(const QString& name) {
+    const QByteArray utf8 = name.toUtf8();
+    const zip_int64_t exact = zip_name_locate(zip_, utf8.constData(), 0);
+    if (exact >= 0)
+        return exact;
+    if (!folded_) {
+        folded_.emplace();
+        const zip_int64_t count = zip_get_num_entries(zip_, 0);
+        for (zip_int64_t i = 0; i < count; ++i)
+            if (const char* entry = zip_get_name(zip_, zip_uint64_t(i), 0))
+                folded_->emplace(foldedName(entry), i); // the first of a name holds
+    }
+    const auto found =
+        folded_->find(foldedName(std::string_view(utf8.constData(), size_t(utf8.size()))));
+    return found != folded_->end() ? found->second : -1;
+}
+
+bool ZipPackage::contains(const QString& name) {
+    return locate(name) >= 0;
+}
+
+PackageXml::PackageXml(ZipPackage& package, const QString& name, const std::atomic<bool>* stop)
     : package_(package)
-    , name_(name) {
-    const zip_int64_t index = zip_name_locate(package.zip_, name.toUtf8().constData(), 0);
+    , name_(name)
+    , stop_(stop) {
+    const int64_t index = package.locate(name);
     if (index < 0)
         refuseWith(
             QStringLiteral("Tiedostosta puuttuu osa %1: se ei ole taulukkotiedosto.").arg(name));
@@ -118,9 +194,16 @@ PackageXml::PackageXml(ZipPackage& package, const QString& name)
         (stat.valid & ZIP_STAT_COMP_SIZE) == 0)
         refuseWith(damaged());
     compressed_ = int64_t(std::min<zip_uint64_t>(stat.comp_size, INT64_MAX));
+    if ((stat.valid & ZIP_STAT_SIZE) != 0) {
+        // A size stated past the bounds is refused before anything is inflated; one stated
+        // within them still has to hold as the bytes come (inflateChunk).
+        statedSize_ = int64_t(std::min<zip_uint64_t>(stat.size, INT64_MAX));
+        checkInflated(statedSize_, 0);
+    }
     file_ = zip_fopen_index(package.zip_, zip_uint64_t(index), 0);
     if (file_ == nullptr)
         refuseWith(damaged());
+    chunk_ = std::make_unique<char[]>(kChunk);
     parser_ = XML_ParserCreate(nullptr);
     if (parser_ == nullptr) {
         zip_fclose(file_);
@@ -428,6 +511,190 @@ void PackageXml::onInstruction(void* data, const char* target, const char*) {
         self->stopDamaged(XML_ERROR_INVALID_TOKEN);
 }
 
+// The bounds on an entry inflating to `entry` bytes with `all` inflated by the whole
+// package.
+void PackageXml::checkInflated(int64_t entry, int64_t all) const {
+    if (entry > zipxml::kMaxEntryBytes || all > zipxml::kMaxTotalBytes)
+        refuseWith(QStringLiteral("Tiedosto purkautuu yli %1 megatavuksi: sitä ei avata.")
+                       .arg(zipxml::kMaxTotalBytes >> 20));
+    if (entry > zipxml::kRatioFloor &&
+        entry > zipxml::kMaxRatio * std::min(compressed_, INT64_MAX / zipxml::kMaxRatio))
+        refuseWith(QStringLiteral("Tiedosto purkautuu yli %1-kertaiseksi: sitä ei avata.")
+                       .arg(zipxml::kMaxRatio));
+}
+
+size_t PackageXml::inflateChunk() {
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed))
+        throw PackageStopped();
+    readCheckpoint();
+    // libzip checks the inflated size and checksum at the entry's end: a mismatch is an
+    // error here.
+    const zip_int64_t n = zip_fread(file_, chunk_.get(), kChunk);
+    if (n < 0)
+        refuse(damaged());
+    inflated_ += n;
+    checkInflated(inflated_, *package_.inflated_ += n);
+    // libzip finds out only at the end that an entry is longer than its directory says.
+    if (statedSize_ >= 0 && inflated_ > statedSize_)
+        refuse(damaged());
+    // The progress counts the compressed bytes, as the file's size does: each chunk the
+    // share of them it stands for, by the size the directory states.
+    const int64_t reached =
+        statedSize_ > 0 ? int64_t(double(compressed_) * double(std::min(inflated_, statedSize_)) /
+                                  double(statedSize_))
+                        : 0;
+    if (n == 0 || reached > reported_) {
+        const int64_t upTo = n == 0 ? compressed_ : reached;
+        readAdvance(upTo - reported_);
+        reported_ = upTo;
+    }
+    return size_t(n);
+}
+
+// A state machine over the bytes as XML has them: text, and in it markup from "<" to
+// the ">" that ends it, outside quoted values ("<a b='>'>"), comments ("<!-- -->"),
+// instructions ("<? ?>") and CDATA sections ("<![CDATA[ ]]>"). A well-formed document is
+// followed exactly; a malformed one is expat's to refuse, and this may only lose track
+// of it. A tag, comment, instruction or declaration is counted from its "<" and refused
+// past kMaxTokenBytes; CDATA is text, which expat hands over in pieces.
+void PackageXml::scanMarkup(const char* data, size_t size) {
+    const int64_t base = scanned_;
+    // The byte `back` places before data[i], from the chunk before where need be.
+    const auto before = [&](size_t i, size_t back) {
+        return i >= back ? data[i - back] : last_[back - i - 1];
+    };
+    size_t i = 0;
+    while (i < size) {
+        switch (markup_) {
+        case Markup::Text:
+        case Markup::CData: {
+            const void* open = std::memchr(data + i, markup_ == Markup::Text ? '<' : '>', size - i);
+            if (open == nullptr) {
+                i = size;
+                break;
+            }
+            i = size_t(static_cast<const char*>(open) - data);
+            if (markup_ == Markup::Text) {
+                markup_ = Markup::Open;
+                tokenStart_ = base + int64_t(i);
+            } else if (base + int64_t(i) - tokenStart_ >= 11 && before(i, 1) == ']' &&
+                       before(i, 2) == ']') {
+                markup_ = Markup::Text; // "<![CDATA[" and "]]" before the ">"
+            }
+            ++i;
+            break;
+        }
+        case Markup::Open:
+            markup_ = data[i] == '!'   ? Markup::Bang
+                      : data[i] == '?' ? Markup::Instruction
+                                       : Markup::Tag;
+            if (markup_ != Markup::Tag)
+                ++i;
+            break;
+        case Markup::Bang:
+            markup_ = data[i] == '-'   ? Markup::BangDash
+                      : data[i] == '[' ? Markup::CData
+                                       : Markup::Declaration;
+            if (markup_ != Markup::Declaration)
+                ++i;
+            break;
+        case Markup::BangDash:
+            markup_ = data[i] == '-' ? Markup::Comment : Markup::Declaration;
+            if (markup_ == Markup::Comment)
+                ++i;
+            break;
+        case Markup::Tag:
+        case Markup::Declaration:
+            for (; i < size; ++i) {
+                const char ch = data[i];
+                if (ch == '>') {
+                    markup_ = Markup::Text;
+                    ++i;
+                    break;
+                }
+                if (ch == '"' || ch == '\'') {
+                    quote_ = ch;
+                    markup_ = Markup::Quote;
+                    ++i;
+                    break;
+                }
+            }
+            break;
+        case Markup::Quote: {
+            const void* end = std::memchr(data + i, quote_, size - i);
+            i = end == nullptr ? size : size_t(static_cast<const char*>(end) - data) + 1;
+            if (end != nullptr)
+                markup_ = Markup::Tag;
+            break;
+        }
+        case Markup::Comment:
+        case Markup::Instruction: {
+            const void* end = std::memchr(data + i, '>', size - i);
+            if (end == nullptr) {
+                i = size;
+                break;
+            }
+            i = size_t(static_cast<const char*>(end) - data);
+            const int64_t inside = base + int64_t(i) - tokenStart_; // bytes before the ">"
+            if (markup_ == Markup::Comment
+                    ? inside >= 6 && before(i, 1) == '-' && before(i, 2) == '-'
+                    : inside >= 3 && before(i, 1) == '?')
+                markup_ = Markup::Text;
+            ++i;
+            break;
+        }
+        }
+    }
+    scanned_ = base + int64_t(size);
+    if (size >= 2) {
+        last_[0] = data[size - 1];
+        last_[1] = data[size - 2];
+    } else if (size == 1) {
+        last_[1] = last_[0];
+        last_[0] = data[0];
+    }
+    if (markup_ != Markup::Text && markup_ != Markup::CData &&
+        scanned_ - tokenStart_ > zipxml::kMaxTokenBytes)
+        refuse(
+            QStringLiteral("Tiedoston osassa %1 on elementti, määrite tai kommentti, joka on yli "
+                           "%2 megatavun pituinen: sitä ei avata.")
+                .arg(name_)
+                .arg(zipxml::kMaxTokenBytes >> 20));
+}
+
+void PackageXml::scanChunk(const char* data, size_t size) {
+    if (encoding_ == 0 && size > 0) {
+        // A byte-order mark, or "<" as the first code unit, tells UTF-16 (as expat finds it).
+        const std::string_view start(data, std::min<size_t>(size, 2));
+        encoding_ = start == "\xFF\xFE" || start == std::string_view("<\0", 2)   ? 2
+                    : start == "\xFE\xFF" || start == std::string_view("\0<", 2) ? 3
+                                                                                 : 1;
+    }
+    if (encoding_ <= 1)
+        return scanMarkup(data, size);
+    narrow_.clear();
+    size_t i = 0;
+    if (odd_ && size > 0) {
+        const char unit[2] = {*odd_, data[0]};
+        narrow_ += unit[encoding_ == 2 ? 1 : 0] == 0 ? unit[encoding_ == 2 ? 0 : 1] : 'x';
+        odd_.reset();
+        i = 1;
+    }
+    for (; i + 1 < size; i += 2) {
+        const char low = data[encoding_ == 2 ? i : i + 1];
+        const char high = data[encoding_ == 2 ? i + 1 : i];
+        narrow_ += high == 0 && low != 0 ? low : 'x';
+    }
+    if (i < size)
+        odd_ = data[i];
+    scanMarkup(narrow_.data(), narrow_.size());
+}
+
+bool PackageXml::insideLongToken() const {
+    return markup_ != Markup::Text && markup_ != Markup::CData &&
+           scanned_ - tokenStart_ > int64_t(kChunk);
+}
+
 bool PackageXml::refill() {
     events_.clear();
     attrs_.clear();
@@ -436,28 +703,25 @@ bool PackageXml::refill() {
     while (events_.empty()) {
         if (finished_)
             return false;
-        void* buffer = XML_GetBuffer(parser_, kChunk);
-        if (buffer == nullptr)
-            throw std::bad_alloc();
-        zip_int64_t n = 0;
+        size_t n = 0;
         if (!atEnd_) {
-            // libzip checks the inflated size and checksum at the entry's end: a mismatch
-            // is an error here.
-            n = zip_fread(file_, buffer, kChunk);
-            if (n < 0)
-                refuse(damaged());
+            n = inflateChunk();
             atEnd_ = n == 0;
+            scanChunk(chunk_.get(), n);
         }
-        inflated_ += n;
-        const int64_t all = *package_.inflated_ += n;
-        if (inflated_ > zipxml::kMaxEntryBytes || all > zipxml::kMaxTotalBytes)
-            refuse(QStringLiteral("Tiedosto purkautuu yli %1 megatavuksi: sitä ei avata.")
-                       .arg(zipxml::kMaxTotalBytes >> 20));
-        if (inflated_ > zipxml::kRatioFloor && inflated_ > zipxml::kMaxRatio * compressed_)
-            refuse(QStringLiteral("Tiedosto purkautuu yli %1-kertaiseksi: sitä ei avata.")
-                       .arg(zipxml::kMaxRatio));
+        const char* data = chunk_.get();
+        if (!held_.empty() || (!atEnd_ && insideLongToken())) {
+            // A token that spans chunks goes to expat once it is whole (or the entry ends).
+            held_.append(chunk_.get(), n);
+            if (!atEnd_ && insideLongToken())
+                continue;
+            data = held_.data();
+            n = held_.size();
+        }
         finished_ = atEnd_;
-        if (XML_ParseBuffer(parser_, int(n), atEnd_ ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
+        const XML_Status status = XML_Parse(parser_, data, int(n), atEnd_ ? XML_TRUE : XML_FALSE);
+        held_.clear();
+        if (status != XML_STATUS_OK) {
             if (!refusal_.isEmpty())
                 refuse(refusal_);
             refuse(damagedPart(name_, XML_GetCurrentLineNumber(parser_),

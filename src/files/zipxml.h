@@ -5,10 +5,27 @@
 //     kMaxTotalBytes, counted on the bytes actually inflated, not on the sizes the
 //     headers state;
 //   - past kRatioFloor bytes, an entry may inflate to at most kMaxRatio times its
-//     compressed size (a zip bomb compresses a thousandfold);
+//     compressed size (a zip bomb compresses a thousandfold); an entry whose central
+//     directory states a size past these bounds is refused before it is inflated;
+//   - a package holds at most kMaxEntries entries;
 //   - XML is read as a stream, a chunk at a time, never built whole in memory; a
 //     document type declaration is refused, and with it every entity it could declare;
-//     elements nest at most kMaxDepth deep.
+//     elements nest at most kMaxDepth deep;
+//   - one tag (with its attributes), comment or processing instruction is at most
+//     kMaxTokenBytes long. The raw bytes are scanned before expat sees them, so a long
+//     one is refused as soon as it passes the bound; and one that spans chunks is handed
+//     to expat whole, once, since expat scans a token that is not yet whole again from
+//     its start at every chunk.
+// The central directory is trusted as Excel and the other readers trust it: local
+// headers that differ from it in their times or sizes, and bytes after the end record,
+// are no damage.
+//
+// Entry names are matched as Excel matches them: without regard to the case of ASCII
+// letters, and with "\" taken for "/".
+//
+// Each chunk inflated is reported to the read's control (readcontrol.h), in the
+// compressed bytes it stands for, and a stop asked for there ends the read; a part
+// reader may also be given a stop flag of its own, which ends it with PackageStopped.
 // Each refusal throws PackageError with a Finnish sentence for the user.
 //
 // The XML is parsed by expat (a sheet of millions of cells is read several times faster
@@ -33,6 +50,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct zip;
@@ -47,12 +65,25 @@ inline constexpr int64_t kMaxRatio = 400;
 inline constexpr int kMaxDepth = 256;
 // Distinct namespaces in one entry (real files use a few dozen).
 inline constexpr size_t kMaxNamespaces = 256;
+// Entries of one package: a workbook holds a few dozen parts, and one with a picture in
+// each of thousands of rows a few thousand.
+inline constexpr int64_t kMaxEntries = 65536;
+// One tag with all its attributes, one comment or processing instruction. The longest
+// in the files of spreadsheet programs (a formula, a style's name) are a few kilobytes.
+inline constexpr int64_t kMaxTokenBytes = int64_t(1) << 20;
 } // namespace zipxml
 
 // A file that is not the package it claims to be, or that breaks a bound above.
 class PackageError : public PlatformError {
 public:
     using PlatformError::PlatformError;
+};
+
+// Thrown by a part reader whose stop flag was raised: the read was given up, not
+// refused, and there is nothing to tell the user.
+class PackageStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "package read stopped"; }
 };
 
 // A zip package held in memory (the bytes must outlive it).
@@ -67,11 +98,20 @@ public:
     ZipPackage(const ZipPackage&) = delete;
     ZipPackage& operator=(const ZipPackage&) = delete;
 
+    // Whether the package holds an entry of that name (matched as above).
     bool contains(const QString& name);
+    // All that the part readers of this package and of the packages opened from it
+    // have inflated so far.
+    int64_t inflated() const { return inflated_->load(std::memory_order_relaxed); }
 
 private:
     friend class PackageXml;
+    // The entry's index, or -1.
+    int64_t locate(const QString& name);
+
     zip* zip_ = nullptr;
+    // Entry names folded as they are matched, made at the first name not found as it is.
+    std::optional<std::unordered_map<std::string, int64_t>> folded_;
     std::atomic<int64_t> ownInflated_{0};
     std::atomic<int64_t>* inflated_ = &ownInflated_; // all entries read so far
 };
@@ -81,8 +121,9 @@ class PackageXml {
 public:
     enum Token { StartElement, EndElement, Characters, EndDocument };
 
-    // Throws PackageError when the entry is missing or cannot be opened.
-    PackageXml(ZipPackage& package, const QString& name);
+    // Throws PackageError when the entry is missing or cannot be opened. stop: when it
+    // is set, the next chunk throws PackageStopped instead of being read.
+    PackageXml(ZipPackage& package, const QString& name, const std::atomic<bool>* stop = nullptr);
     ~PackageXml();
     PackageXml(const PackageXml&) = delete;
     PackageXml& operator=(const PackageXml&) = delete;
@@ -103,6 +144,8 @@ public:
     std::string_view text() const;
     // The elements open: 1 on the document element's start, 0 after its end.
     int depth() const { return depth_; }
+    // The bytes of the entry inflated so far.
+    int64_t inflated() const { return inflated_; }
 
     // On a start element: reads to its end and appends its text, its children's
     // included, to out.
@@ -157,6 +200,16 @@ private:
     };
 
     bool refill();
+    // Refuses an entry inflating to `entry` bytes, the package's entries to `all`.
+    void checkInflated(int64_t entry, int64_t all) const;
+    // Reads the next chunk of the entry into chunk_, checking the bounds; 0 at its end.
+    size_t inflateChunk();
+    // Follows the markup through a chunk's raw bytes; refuses a token past its bound.
+    void scanChunk(const char* data, size_t size);
+    void scanMarkup(const char* data, size_t size);
+    // Whether the chunk read last ends inside a bounded token that began a chunk or more
+    // before: expat is better handed the rest of it whole.
+    bool insideLongToken() const;
     void skipTo(int depth);
     [[noreturn]] void refuse(const QString& why);
     std::string_view view(Piece p) const { return {pool_.get() + p.at, p.size}; }
@@ -183,13 +236,41 @@ private:
 
     ZipPackage& package_;
     QString name_;
+    const std::atomic<bool>* stop_;
     zip_file* file_ = nullptr;
     XML_ParserStruct* parser_ = nullptr;
     int64_t compressed_ = 0;
+    int64_t statedSize_ = -1; // as the central directory has it (-1: not stated)
     int64_t inflated_ = 0;
-    bool atEnd_ = false;    // the entry is read whole
-    bool finished_ = false; // and parsed whole
-    QString refusal_;       // why a handler stopped the parser
+    int64_t reported_ = 0; // of compressed_, told to the read's control
+    std::unique_ptr<char[]> chunk_;
+    std::string held_; // chunks not yet handed to expat: a long token's
+    // Where the raw bytes stand in their markup, kept from chunk to chunk.
+    enum class Markup : uint8_t {
+        Text,
+        Open,
+        Bang,
+        BangDash,
+        Tag,
+        Quote,
+        Comment,
+        Instruction,
+        CData,
+        Declaration
+    };
+    Markup markup_ = Markup::Text;
+    char quote_ = 0;
+    int64_t scanned_ = 0;    // bytes of the entry scanned
+    int64_t tokenStart_ = 0; // where the markup being scanned began (its "<")
+    char last_[2] = {0, 0};  // the bytes before the chunk being scanned, last one first
+    // A part in UTF-16 is scanned a code unit at a time, each as its ASCII character or
+    // as a letter: 0 not known yet, 1 UTF-8, 2 UTF-16LE, 3 UTF-16BE.
+    int encoding_ = 0;
+    std::string narrow_;      // the chunk's code units as scanned
+    std::optional<char> odd_; // the first byte of a code unit split between chunks
+    bool atEnd_ = false;      // the entry is read whole
+    bool finished_ = false;   // and parsed whole
+    QString refusal_;         // why a handler stopped the parser
     int depth_ = 0;
     int parseDepth_ = 0; // the depth the parser has reached, ahead of the events handed out
     std::vector<Event> events_;

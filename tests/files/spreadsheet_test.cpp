@@ -717,25 +717,34 @@ TEST(SpreadsheetSharedStrings, CellsReadBeforeTheStringsAreKnownComeOutAsReadInO
         << result.notes[0].toStdString();
 }
 
-TEST(SpreadsheetSharedStrings, AFaultInEitherPartIsTheOneAReaderInOrderMeetsFirst) {
+TEST(SpreadsheetSharedStrings, AFaultInTheStringsIsToldAndOneInTheSheetIsNotKeptWaiting) {
     const SharedWorkbook w = sharedWorkbook(3000);
     const QByteArray brokenStrings = w.strings.chopped(6) + "<a></b></sst>";
     // Known as damaged while the sheet is still being read.
     const QByteArray stringsBrokenEarly = "<sst><a></b>" + w.strings;
     const QByteArray brokenSheet = w.sheet.chopped(24) + "<a></b></sheetData></worksheet>";
+    const char* const strings = "xl/sharedStrings.xml";
+    const char* const sheet = "xl/worksheets/sheet1.xml";
     struct Case {
         const char* name;
         QByteArray strings;
         QByteArray sheet;
-        const char* partInMessage;
-        bool gridKept; // the grid as it was (the strings fail before the sheet begins)
+        // The part the message names: the first, or the second where there is one. A
+        // failing sheet stops the strings' reading, so its fault is told unless the
+        // strings' was met already.
+        std::pair<const char*, const char*> partInMessage;
+        // The grid as it was, always: the strings failed, so no cell could go in.
+        bool gridKept;
     };
     const Case cases[] = {
-        {"the strings damaged at their end", brokenStrings, w.sheet, "xl/sharedStrings.xml", true},
-        {"the strings damaged at their start", stringsBrokenEarly, w.sheet, "xl/sharedStrings.xml",
+        {"the strings damaged at their end", brokenStrings, w.sheet, {strings, nullptr}, true},
+        {"the strings damaged at their start",
+         stringsBrokenEarly,
+         w.sheet,
+         {strings, nullptr},
          true},
-        {"the sheet damaged at its end", w.strings, brokenSheet, "xl/worksheets/sheet1.xml", false},
-        {"both damaged", brokenStrings, brokenSheet, "xl/sharedStrings.xml", true},
+        {"the sheet damaged at its end", w.strings, brokenSheet, {sheet, nullptr}, false},
+        {"both damaged", brokenStrings, brokenSheet, {strings, sheet}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -749,14 +758,19 @@ TEST(SpreadsheetSharedStrings, AFaultInEitherPartIsTheOneAReaderInOrderMeetsFirs
             readXlsx(broken.zip(), grid);
             ADD_FAILURE() << "read without an error";
         } catch (const PackageError& e) {
-            EXPECT_TRUE(e.text().contains(QLatin1String(c.partInMessage)))
+            const auto names = [&](const char* part) {
+                return part != nullptr && e.text().contains(QLatin1String(part));
+            };
+            EXPECT_TRUE(names(c.partInMessage.first) || names(c.partInMessage.second))
                 << e.text().toStdString();
         }
-        if (c.gridKept) {
-            EXPECT_EQ(cellsOf(grid), (Cells{{{1, 1}, "ennen"}}));
+        const Cells before{{{1, 1}, "ennen"}};
+        if (c.gridKept || cellsOf(grid) == before) {
+            EXPECT_EQ(cellsOf(grid), before);
         } else {
-            // What came before the fault (up to the chunk it is in) is in the grid, the
-            // cells that waited for the strings included.
+            // The strings were read whole before the sheet failed: what came before the
+            // fault (up to the chunk it is in) is in the grid, the cells that waited for the
+            // strings included.
             EXPECT_GT(grid.rows(), 2000);
             EXPECT_EQ(cellsOf(grid).at({1, 0}), w.cells.at({1, 0}));
         }
