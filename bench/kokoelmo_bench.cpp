@@ -533,6 +533,8 @@ int replace(int argc, char** argv, int n) {
                           {"tenth", "a", "b", ReplaceBar::Scope::Catalogue, true}};
     for (int i = 0; i < n; ++i) {
         for (const Case& c : cases) {
+            // The column scope is the current cell's column: column 1 each time.
+            window.ui().st->setCol(1);
             bar.find->setText(QString::fromLatin1(c.find));
             bar.replacement->setText(QString::fromLatin1(c.replacement));
             bar.setScope(c.scope);

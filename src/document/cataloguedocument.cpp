@@ -115,7 +115,7 @@ ReplaceCounts CatalogueDocument::replaceAll(const CellReplacer& replacer, const 
     ReplaceCounts counts;
     CellsStep::Cells cells;
     std::string replaced;
-    forEachInScope(*model_, scope, [&](int c, int r) {
+    replacer.forEachMatchingCell(*model_, scope, [&](int c, int r, int matches) {
         const std::string_view text = model_->cell(c, r);
         switch (replacer.replace(text, replaced)) {
         case CellReplacer::Outcome::NoMatch:
@@ -132,7 +132,7 @@ ReplaceCounts CatalogueDocument::replaceAll(const CellReplacer& replacer, const 
         // A match that gives the text it had ("Suomi" for "suomi" in "Suomi") changes nothing.
         if (replaced == text)
             return;
-        counts.matches += replacer.count(text);
+        counts.matches += matches;
         cells.add(c, r, replaced);
     });
     counts.cells = cells.count();

@@ -29,16 +29,21 @@ CellScope CellScope::catalogue(const GridModel& grid, const RowFlags* shown) {
     return {1, 1, grid.cols() - 1, grid.rows() - 1, shown};
 }
 
-bool CellScope::holds(const GridModel& grid, int c, int r) const {
-    if (c < std::max(left, 1) || c > right || r < std::max(top, 1) || r > bottom ||
-        c >= grid.cols() || r >= grid.rows())
+bool CellScope::holdsRow(const GridModel& grid, int r) const {
+    if (r < std::max(top, 1) || r > bottom || r >= grid.rows())
         return false;
     if (shown != nullptr &&
         (static_cast<size_t>(r) >= shown->size() || (*shown)[static_cast<size_t>(r)] == 0))
         return false;
     // A separator row shows no text but its marker: a text written into it would be
     // saved unseen.
-    return !isSeparatorRow(grid, r) && !isMarkerCell(grid.cell(c, r));
+    return !isSeparatorRow(grid, r);
+}
+
+bool CellScope::holds(const GridModel& grid, int c, int r) const {
+    if (c < std::max(left, 1) || c > right || c >= grid.cols() || !holdsRow(grid, r))
+        return false;
+    return !isMarkerCell(grid.cell(c, r));
 }
 
 CellReplacer::CellReplacer(const FindOptions& options)
@@ -62,9 +67,61 @@ CellReplacer::CellReplacer(const FindOptions& options)
     }
     std::string needle;
     findFits_ = fitsCp1252(options.find, needle);
+    if (!options.wholeCell && !needle.empty() && findFits_)
+        finder_.emplace(needle, options.matchCase ? CaseRule::Exact : CaseRule::Windows1252Letters);
     if (!options.matchCase)
         foldInto(std::string(needle), needle);
     needle_ = std::move(needle);
+}
+
+void CellReplacer::forEachMatchingCell(
+    const GridModel& grid, const CellScope& scope,
+    const std::function<void(int c, int r, int matches)>& f) const {
+    if (!valid_ || !findFits_)
+        return;
+    const int left = std::max(scope.left, 1);
+    const int right = std::min(scope.right, grid.cols() - 1);
+    const int bottom = std::min(scope.bottom, grid.rows() - 1);
+    for (int r = std::max(scope.top, 1); r <= bottom; ++r) {
+        if (!scope.holdsRow(grid, r))
+            continue;
+        if (!finder_) {
+            for (int c = left; c <= right; ++c) {
+                if (!scope.holds(grid, c, r))
+                    continue;
+                if (const int n = count(grid.cell(c, r)); n > 0)
+                    f(c, r, n);
+            }
+            continue;
+        }
+        const GridModel::RowTexts texts = grid.rowTexts(r, left);
+        const std::string_view bytes = texts.bytes();
+        const size_t n = needle_.size();
+        size_t hint = 0;
+        int col = -1;
+        int matches = 0;
+        bool marker = false;
+        for (size_t at = finder_->find(bytes, 0); at != std::string_view::npos;) {
+            const GridModel::RowTexts::CellSpan span = texts.cellAt(at, hint);
+            if (span.col > right)
+                break;
+            if (at + n > span.end) { // a match across the end of a cell is none
+                at = finder_->find(bytes, at + 1);
+                continue;
+            }
+            if (span.col != col) {
+                if (matches > 0)
+                    f(col, r, matches);
+                col = span.col;
+                matches = 0;
+                marker = isMarkerCell(bytes.substr(span.begin, span.end - span.begin));
+            }
+            matches += marker ? 0 : 1;
+            at = finder_->find(bytes, at + n);
+        }
+        if (matches > 0)
+            f(col, r, matches);
+    }
 }
 
 int CellReplacer::literalCount(std::string_view cell) const {
@@ -200,22 +257,13 @@ CellReplacer::Outcome CellReplacer::replace(std::string_view cell, std::string& 
 ReplaceCounts countMatches(const GridModel& grid, const CellReplacer& replacer,
                            const CellScope& scope) {
     ReplaceCounts counts;
-    const int right = std::min(scope.right, grid.cols() - 1);
-    const int bottom = std::min(scope.bottom, grid.rows() - 1);
-    for (int r = std::max(scope.top, 1); r <= bottom; ++r) {
-        bool inRow = false;
-        for (int c = std::max(scope.left, 1); c <= right; ++c) {
-            if (!scope.holds(grid, c, r))
-                continue;
-            const int n = replacer.count(grid.cell(c, r));
-            if (n == 0)
-                continue;
-            counts.matches += n;
-            ++counts.cells;
-            inRow = true;
-        }
-        counts.rows += inRow ? 1 : 0;
-    }
+    int lastRow = 0;
+    replacer.forEachMatchingCell(grid, scope, [&](int, int r, int n) {
+        counts.matches += n;
+        ++counts.cells;
+        counts.rows += r != lastRow ? 1 : 0;
+        lastRow = r;
+    });
     return counts;
 }
 

@@ -14,9 +14,11 @@
 // nothing is half-replaced.
 
 #include "document/filter.h"
+#include "search/matcher.h"
 
 #include <QRegularExpression>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +47,8 @@ struct CellScope {
     static CellScope catalogue(const GridModel& grid, const RowFlags* shown);
     // Whether (c, r) is in the scope and may be changed.
     bool holds(const GridModel& grid, int c, int r) const;
+    // Whether row r may hold cells of the scope (shown, no separator, within the rows).
+    bool holdsRow(const GridModel& grid, int r) const;
 };
 
 // A marker cell: "#line#" or "#sum#" as the whole text.
@@ -60,6 +64,10 @@ public:
 
     // The matches in a cell's text (Windows-1252).
     int count(std::string_view cell) const;
+    // Calls f(c, r, matches) for every cell of scope holding a match, in reading order.
+    // A plain search reads each row's texts as one run, many bytes a step.
+    void forEachMatchingCell(const GridModel& grid, const CellScope& scope,
+                             const std::function<void(int c, int r, int matches)>& f) const;
 
     enum class Outcome { NoMatch, Replaced, TooLong, NotCp1252 };
     // The cell's text with every match replaced into `out` (Replaced), or why it stays.
@@ -78,7 +86,8 @@ private:
     std::string needle_;          // folded unless the case matters
     std::string replacement_;
     QRegularExpression regex_;
-    mutable std::string folded_; // a cell's folded text, kept between calls
+    mutable std::string folded_;        // a cell's folded text, kept between calls
+    std::optional<CellMatcher> finder_; // a plain search: the needle in a row's run
 };
 
 // What a replace-all or a count found.

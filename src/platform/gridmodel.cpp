@@ -450,6 +450,14 @@ bool GridModel::RowTexts::insideOneCell(size_t from, size_t n) const {
     return cell != end && at + n <= cell->end;
 }
 
+GridModel::RowTexts::CellSpan GridModel::RowTexts::cellAt(size_t from, size_t& hint) const {
+    const size_t at = base_ + from;
+    while (hint + 1 < count_ && at >= cells_[hint].end)
+        ++hint;
+    const size_t begin = hint == 0 ? 0 : cells_[hint - 1].end - base_;
+    return {static_cast<int>(cells_[hint].col), begin, cells_[hint].end - base_};
+}
+
 QString GridModel::text(int c, int r) const {
     return fromCp1252(cell(c, r));
 }

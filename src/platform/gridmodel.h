@@ -127,6 +127,15 @@ public:
         std::string_view bytes() const { return bytes_; }
         // Whether bytes()[from, from + n) lies inside the text of one cell.
         bool insideOneCell(size_t from, size_t n) const;
+        // The cell whose text holds the byte at `from`: its column and where its text
+        // begins and ends in bytes(). `hint` is kept by a scan that moves forward through
+        // the row (start it at 0), so that each cell is passed once.
+        struct CellSpan {
+            int col;
+            size_t begin;
+            size_t end;
+        };
+        CellSpan cellAt(size_t from, size_t& hint) const;
 
     private:
         friend class GridModel;

@@ -144,7 +144,7 @@ public:
     // `needle` is folded by `rule` and not empty.
     explicit FoldedFinder(std::string_view needle, CaseRule rule = CaseRule::AsciiLetters)
         : needle_(needle)
-        , cp1252_(rule == CaseRule::Windows1252Letters)
+        , rule_(rule)
         , first_(static_cast<unsigned char>(needle.front()))
         , last_(static_cast<unsigned char>(needle.back()))
         , firstBit_(caseBit(first_))
@@ -170,9 +170,26 @@ public:
 
 private:
     unsigned char caseBit(unsigned char b) const {
-        if (cp1252_)
+        switch (rule_) {
+        case CaseRule::Windows1252Letters:
             return foldCp1252CaseBits(b);
+        case CaseRule::Exact:
+            return 0;
+        case CaseRule::AsciiLetters:
+            break;
+        }
         return b >= 'a' && b <= 'z' ? 0x20 : 0;
+    }
+    unsigned char folded(unsigned char b) const {
+        switch (rule_) {
+        case CaseRule::Windows1252Letters:
+            return foldCp1252(b);
+        case CaseRule::Exact:
+            return b;
+        case CaseRule::AsciiLetters:
+            break;
+        }
+        return fold(b);
     }
     static bool fits(char text, unsigned char needle, unsigned char bit) {
         return (static_cast<unsigned char>(text) | bit) == needle;
@@ -180,8 +197,7 @@ private:
 
     bool matchesAt(const char* p) const {
         for (size_t m = 0; m < needle_.size(); ++m) {
-            const auto b = static_cast<unsigned char>(p[m]);
-            if ((cp1252_ ? foldCp1252(b) : fold(b)) != static_cast<unsigned char>(needle_[m]))
+            if (folded(static_cast<unsigned char>(p[m])) != static_cast<unsigned char>(needle_[m]))
                 return false;
         }
         return true;
@@ -277,7 +293,7 @@ private:
 #endif
 
     std::string_view needle_;
-    bool cp1252_;
+    CaseRule rule_;
     unsigned char first_;
     unsigned char last_;
     unsigned char firstBit_;
@@ -373,6 +389,8 @@ namespace {
 std::string foldedBy(std::string_view needle, CaseRule rule) {
     if (rule == CaseRule::AsciiLetters)
         return RowMatcher(needle, kAllAtOnceSeparator).foldedNeedle();
+    if (rule == CaseRule::Exact)
+        return std::string(needle);
     std::string folded(needle);
     for (char& ch : folded)
         ch = static_cast<char>(foldCp1252(static_cast<unsigned char>(ch)));
@@ -393,4 +411,8 @@ bool CellMatcher::inRow(const GridModel& g, int row) const {
 
 bool CellMatcher::inText(std::string_view text) const {
     return finder_->finder.find(text, 0) != std::string_view::npos;
+}
+
+size_t CellMatcher::find(std::string_view text, size_t from) const {
+    return finder_->finder.find(text, from);
 }

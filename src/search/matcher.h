@@ -52,7 +52,7 @@ int collectAllAtOnce(const GridModel& st, std::string_view needle, GridModel& re
 // Which letters match either case: the search's rule (the 26 ASCII letters alone), or
 // every letter Windows-1252 holds in both cases ("äyri" finds "Äyri"; platform/
 // convert.h foldCp1252).
-enum class CaseRule { AsciiLetters, Windows1252Letters };
+enum class CaseRule { AsciiLetters, Windows1252Letters, Exact };
 
 // A text looked for inside single cells: a filter's word. The needle is Windows-1252
 // bytes and not empty.
@@ -67,6 +67,9 @@ public:
     bool inRow(const GridModel& g, int row) const;
     // Whether `text` holds the needle.
     bool inText(std::string_view text) const;
+    // The first offset from `from` on where the needle is in `text`, or npos: a row's
+    // texts read as one run (GridModel::rowTexts), many bytes a step.
+    size_t find(std::string_view text, size_t from) const;
 
 private:
     class Finder;

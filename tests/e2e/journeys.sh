@@ -149,10 +149,10 @@ key alt+p
 file_dialog "$work/kirja.pdf"
 pause 1
 [ -f "$work/kirja.pdf" ] || fail "no PDF was written"
-# Ten columns of 100 pixels do not fit across A4: the last ones go on a page of their own.
-pdfinfo "$work/kirja.pdf" | grep -q "^Pages: *2$" || fail "the PDF is not two pages"
+# The columns are fitted to the page: a few short texts in ten columns take one page.
+pdfinfo "$work/kirja.pdf" | grep -q "^Pages: *1$" || fail "the PDF is not one page"
 pdftotext -layout "$work/kirja.pdf" - | grep -q "Markka" || fail "the PDF does not hold the rows"
-pdftotext -layout "$work/kirja.pdf" - | grep -q "sivu 2 / 2" || fail "the PDF has no page numbers"
+pdftotext -layout "$work/kirja.pdf" - | grep -q "sivu 1 / 1" || fail "the PDF has no page numbers"
 ls "$work"/kirja.pdf?* >/dev/null 2>&1 && fail "a temporary file was left beside the PDF"
 stop
 
