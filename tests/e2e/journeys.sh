@@ -205,4 +205,25 @@ key Escape
 read_screen '^Arvo: summa 22\.50$' "Esc did not bring every row back into the sum"
 stop
 
+# ---- journey 7: find and replace with the keyboard alone, then undo: the file saved after
+# the undo is the file that was opened, byte for byte --------------------------------------
+start "$work/kirja.xls"
+key ctrl+h
+type_text "markka"
+key Tab
+type_text "Kruunu"
+key alt+a
+pause 0.5
+key Escape
+file_menu 4
+file_dialog "$work/korvattu.xls"
+python3 "$here/check_worksheet.py" "$work/korvattu.xls" 12 30 \
+  "2,2=Kruunu" "4,2=1952" "3,0=Maa" || fail "the replaced worksheet differs"
+key ctrl+z
+pause 0.5
+file_menu 4
+file_dialog "$work/kumottu.xls"
+cmp "$work/kirja.xls" "$work/kumottu.xls" || fail "undo did not give back the catalogue as opened"
+stop
+
 echo "e2e: all journeys passed"
