@@ -1,5 +1,6 @@
 #include "app/trahat.h"
 
+#include "app/backgroundwork.h"
 #include "app/panels/filelistpanel.h"
 #include "app/panels/filterbar.h"
 #include "app/panels/newpanel.h"
@@ -50,6 +51,12 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     // Made after the widgets' parent, so that the grid goes before the cells it shows.
     doc_ = new CatalogueDocument(this);
     history = &doc_->history();
+    // A catalogue is read beside the window, which keeps painting; a read that lasts
+    // shows how far it has got and can be stopped.
+    doc_->setReadRunner([this](ReadControl& control, const std::function<void()>& work) {
+        runInBackground(this, QStringLiteral("Avaa"), QStringLiteral("Luetaan luetteloa…"),
+                        readProgressDelayMs, control, work);
+    });
 
     buildTopBar(client);
     st = new StringGrid(&doc_->model(), client);

@@ -171,6 +171,8 @@ public:
     int reportProgressDelayMs = 500;
     // How long copying photos runs before its progress dialog shows (a test: at once).
     int pictureProgressDelayMs = 500;
+    // How long reading a catalogue runs before its progress dialog shows.
+    int readProgressDelayMs = 500;
     // How long the window may go without handling its events while it filters.
     int filterAnswerEveryMs = 40;
 
@@ -288,8 +290,8 @@ private:
     // the path (empty after a failed read) and the title the given one, or else the
     // file's own when the file told it. False when the user stopped at the prompt.
     bool openCatalogue(const QString& path, const std::optional<QString>& title);
-    // Reads a .xlsx, .ods or .csv catalogue on the open road and tells what changed.
-    void avaaTaulukko(CatalogueFormat format, const QString& path);
+    // Takes a .xlsx, .ods or .csv catalogue read on the open road and tells what changed.
+    void avaaTaulukko(ReadAside&& read);
     // The filter's row map as other commands change the rows (trahat.cpp). A row that
     // the filter hides is shown by clearing the filter, which is told; true when that
     // happened.
@@ -301,8 +303,10 @@ private:
     QString title() const;
     void setTitle(const QString& title);
     // The open road: the prompt, then the reader the name selects, then the width fit.
+    // A read that the user stops is Stopped too: the catalogue stays as it was.
     OpenOutcome avaamista(const QString& path);
-    void avaaxls(const QString& path);
+    // Takes the worksheet read from path on the open road, with its font size.
+    void avaaxls(const QString& path, ReadAside&& read);
     // Empties every cell and forgets the file: no title, no file name, no changes.
     void emptyCatalogue();
     // Save as; true when the worksheet was written.

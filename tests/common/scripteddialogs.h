@@ -62,6 +62,9 @@ public:
                                    MsgButton answer);
     // An information message ("OK" only).
     ScriptedDialogs& expectInformation(const ExpectedText& text);
+    // What the user does while the message expected last is shown, before answering it
+    // (a window behind a message stays live: "Peruuta" in a progress dialog).
+    ScriptedDialogs& meanwhile(std::function<void()> action);
     // An input dialog; `answer` is the text the user leaves in the box and presses "OK"
     // with, or nothing for "Peruuta".
     ScriptedDialogs& expectInput(const QString& title, const QString& prompt,
@@ -105,6 +108,7 @@ private:
         MsgButton button = MsgButton::None;
         std::optional<QString> textAnswer;
         std::optional<QColor> colourAnswer;
+        std::function<void()> meanwhile;
     };
 
     // Takes the next expected dialog if it is of `kind`; otherwise reports the dialog as
