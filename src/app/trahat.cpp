@@ -83,7 +83,8 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     st->setFont(gridFont);
     st->setHintText(QString::fromUtf16(kPictureNameHint));
     st->setDrawCell([this](QPainter& p, int c, int r, const QRect& rect, const CellState& state) {
-        laskesumma(p, c, r, rect, state.selected);
+        laskesumma(p, c, r, rect,
+                   state.selected ? std::optional<QColor>(state.highlight) : std::nullopt);
     });
     // A screen reader reads a cell as the screen shows it: sums and separators too.
     st->model()->setAccessibleText([this](int c, int r) {
@@ -431,9 +432,10 @@ void TRahat::aseta(int c, int r) {
     picturePanel->showRow(PictureFolder, st->model()->cell(st->colCount() - 1, r));
 }
 
-void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool inSelectedRange) {
+void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect,
+                        const std::optional<QColor>& rangeHighlight) {
     if (!filterOn() || st->model()->cell(c, r) != kSumMarker) {
-        paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect, inSelectedRange);
+        paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect, rangeHighlight);
         if (r == 0)
             paintValueMark(painter, c, rect);
         return;
@@ -443,7 +445,7 @@ void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool
     QFont italic = painter.font();
     italic.setItalic(true);
     painter.setFont(italic);
-    paintCatalogueCell(painter, *st->model(), shownSums_, look, c, r, rect, inSelectedRange);
+    paintCatalogueCell(painter, *st->model(), shownSums_, look, c, r, rect, rangeHighlight);
     painter.restore();
 }
 

@@ -330,7 +330,9 @@ private:
     void setOuterWidth(int width);
     // Repaints the catalogue grid with its fixed row and column.
     void repaintGrid();
-    void laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool inSelectedRange);
+    // rangeHighlight: the highlight colour of a selected range the cell is part of.
+    void laskesumma(QPainter& painter, int c, int r, const QRect& rect,
+                    const std::optional<QColor>& rangeHighlight);
 
     // editing
     void tarkis(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
