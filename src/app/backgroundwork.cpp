@@ -2,13 +2,15 @@
 
 #include "files/readcontrol.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -38,13 +40,24 @@ void runWatched(QWidget* parent, const QString& title, const QString& label, int
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
-    dialog.setMinimumDuration(delayMs);
+    // Shown by the poll below, not by the dialog's own timer: never over a message that
+    // the work waits on (the warning before a worksheet's search), where a key meant for
+    // the message would press "Peruuta".
+    dialog.setMinimumDuration(std::numeric_limits<int>::max());
     QObject::connect(&dialog, &QProgressDialog::canceled, cancel);
+    QElapsedTimer running;
+    running.start();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (dialog.wasCanceled())
+            return;
         const auto [done, total] = reading();
-        if (total > 0 && !dialog.wasCanceled())
+        if (total > 0)
             dialog.setValue(int(std::min<qint64>(1000, done * 1000 / total)));
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!dialog.isVisible() && running.elapsed() >= delayMs &&
+            (modal == nullptr || modal == &dialog))
+            dialog.show();
     });
     poll.start(50);
     // Wakes the loop below at once when the work ends.
@@ -54,7 +67,7 @@ void runWatched(QWidget* parent, const QString& title, const QString& label, int
     while (!finished.load()) {
         const QEventLoop::ProcessEventsFlags flags =
             dialog.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
-        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
     }
     thread->wait();
     if (failure)

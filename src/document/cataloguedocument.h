@@ -67,7 +67,9 @@ struct ReadAside {
 
 // Runs a read's work and returns when it has ended. The window runs it on a thread of
 // its own and shows how far it has got by control, whose stop "Peruuta" asks for; the
-// document's own runner runs it at once, on the calling thread.
+// document's own runner runs it at once, on the calling thread. A runner that runs the
+// work on another thread handles the calling thread's events meanwhile: the warning
+// before a search is shown there while the reading waits.
 using ReadRunner = std::function<void(ReadControl& control, const std::function<void()>& work)>;
 
 // A file's size and last change, to tell whether it changed since it was read or saved.
