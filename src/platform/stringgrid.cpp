@@ -343,10 +343,11 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void StringGrid::pointAt(int c, int r) {
-    if (r < 1 || r >= model_->rows() || c < 0 || c >= model_->cols() || row() < 1 || col() < 1)
+    if (r < 1 || r >= model_->rows() || c < 0 || c >= model_->cols() || model_->cols() < 2)
         return;
-    const QModelIndex index = model_->index(r, c == 0 ? col() : c);
-    if (c == 0 ? r == row() : index == currentIndex())
+    // The fixed column points at its row: the cursor keeps its column.
+    const QModelIndex index = model_->index(r, c != 0 ? c : std::max(col(), 1));
+    if (index == currentIndex())
         return;
     // A range stays as it is when the press is inside it: its commands take it whole.
     for (const QItemSelectionRange& range : selectionModel()->selection()) {
