@@ -1,12 +1,13 @@
 // The steps that several commands share on the way in and out of a catalogue: the
 // save-changes prompt (New, Open, Exit, the import, closing the window), the open road
-// (Open, the file list, a dropped file, a file named at start) and writing the catalogue
-// (Save, Save as, the prompt).
+// (Open, the file list, a dropped file, a file named at start), which reads beside the
+// window and can be stopped, and writing the catalogue (Save, Save as, the prompt).
 
 #include "app/trahat.h"
 #include "document/cataloguedocument.h"
 #include "files/catalogueformat.h"
 #include "files/catalogueio.h"
+#include "files/readcontrol.h"
 #include "files/worksheet.h"
 #include "platform/dialogs.h"
 
@@ -68,6 +69,28 @@ bool TRahat::tallennetaanko(bool modified) {
 TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
     if (tallennetaanko(Modified()))
         return OpenOutcome::Stopped;
+    const CatalogueFormat format = formatForOpening(path);
+    // The file is read beside the catalogue, which stays as it was when the user stops
+    // the reading: the grid, the title, the file and the unsaved changes.
+    std::function<void()> warn;
+    if (format == CatalogueFormat::Worksheet) {
+        warn = [this] {
+            dialogs_.information(
+                QStringLiteral("Tämä tiedosto on tallennettu aikaisemmalla versiolla tai on väärän "
+                               "tyyppinen!\n\nJos ei näy oikein, niin valitse muuta/Tuo Excel "
+                               "dokumentti.. (Vaatii Excelin tai Open Officen)"));
+        };
+    }
+    ReadAside read;
+    try {
+        read = doc_->readAside(path, format, warn);
+    } catch (const ReadCancelled&) {
+        // Changes the user gave up at the prompt are still on screen: the recovery copy
+        // keeps them again.
+        if (doc_->isModified())
+            doc_->writeRecoveryCopy();
+        return OpenOutcome::Stopped;
+    }
     doc_->markUnmodified();
     doc_->discardRecoveryCopy();
     closeFilter(); // a filter is no part of a catalogue
@@ -78,11 +101,10 @@ TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
         QString path;
         ~MarkOpened() { doc->markOpened(path); }
     } markOpened{doc_, path};
-    const CatalogueFormat format = formatForOpening(path);
     if (format == CatalogueFormat::Xlsx || format == CatalogueFormat::Ods ||
         format == CatalogueFormat::Csv) {
         try {
-            avaaTaulukko(format, path);
+            avaaTaulukko(std::move(read));
         } catch (...) {
             // A later Save must not write the partly read grid over the previous file.
             doc_->setFileName(QString());
@@ -92,7 +114,7 @@ TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
     } else if (format == CatalogueFormat::Num) {
         CatalogueRead found;
         try {
-            found = doc_->read(path, CatalogueFormat::Num);
+            found = doc_->take(std::move(read));
         } catch (...) {
             // A later Save must not write the partly read grid over the previous file.
             doc_->setFileName(QString());
@@ -103,7 +125,7 @@ TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
             dialogs_.information(found.notes.join(QLatin1Char('\n')));
     } else {
         try {
-            avaaxls(path);
+            avaaxls(path, std::move(read));
             vaihdafontti();
         } catch (const std::exception&) {
             dialogs_.information(QStringLiteral("Tiedostoa ei voinut avata!"));
@@ -116,15 +138,9 @@ TRahat::OpenOutcome TRahat::avaamista(const QString& path) {
     return OpenOutcome::Read;
 }
 
-void TRahat::avaaxls(const QString& path) {
+void TRahat::avaaxls(const QString& path, ReadAside&& read) {
     CellsLoaded = false;
-    auto warn = [this] {
-        dialogs_.information(
-            QStringLiteral("Tämä tiedosto on tallennettu aikaisemmalla versiolla tai on väärän "
-                           "tyyppinen!\n\nJos ei näy oikein, niin valitse muuta/Tuo Excel "
-                           "dokumentti.. (Vaatii Excelin tai Open Officen)"));
-    };
-    const CatalogueRead found = doc_->read(path, CatalogueFormat::Worksheet, warn);
+    const CatalogueRead found = doc_->take(std::move(read));
     CellsLoaded = found.cellsLoaded;
     if (found.cutShort)
         throw cutShortError(path);
@@ -135,9 +151,9 @@ void TRahat::avaaxls(const QString& path) {
     doc_->markUnmodified();
 }
 
-void TRahat::avaaTaulukko(CatalogueFormat format, const QString& path) {
+void TRahat::avaaTaulukko(ReadAside&& read) {
     CellsLoaded = false;
-    const CatalogueRead found = doc_->read(path, format);
+    const CatalogueRead found = doc_->take(std::move(read));
     CellsLoaded = found.cellsLoaded;
     if (found.fontSize) {
         fontti->setText(QString::number(*found.fontSize));

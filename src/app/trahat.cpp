@@ -1,5 +1,6 @@
 #include "app/trahat.h"
 
+#include "app/backgroundwork.h"
 #include "app/panels/filelistpanel.h"
 #include "app/panels/filterbar.h"
 #include "app/panels/newpanel.h"
@@ -50,6 +51,12 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     // Made after the widgets' parent, so that the grid goes before the cells it shows.
     doc_ = new CatalogueDocument(this);
     history = &doc_->history();
+    // A catalogue is read beside the window, which keeps painting; a read that lasts
+    // shows how far it has got and can be stopped.
+    doc_->setReadRunner([this](ReadControl& control, const std::function<void()>& work) {
+        runInBackground(this, QStringLiteral("Avaa"), QStringLiteral("Luetaan luetteloa…"),
+                        readProgressDelayMs, control, work);
+    });
 
     buildTopBar(client);
     st = new StringGrid(&doc_->model(), client);
@@ -76,7 +83,8 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     st->setFont(gridFont);
     st->setHintText(QString::fromUtf16(kPictureNameHint));
     st->setDrawCell([this](QPainter& p, int c, int r, const QRect& rect, const CellState& state) {
-        laskesumma(p, c, r, rect, state.selected);
+        laskesumma(p, c, r, rect,
+                   state.selected ? std::optional<QColor>(state.highlight) : std::nullopt);
     });
     // A screen reader reads a cell as the screen shows it: sums and separators too.
     st->model()->setAccessibleText([this](int c, int r) {
@@ -459,9 +467,10 @@ void TRahat::aseta(int c, int r) {
     picturePanel->showRow(PictureFolder, st->model()->cell(st->colCount() - 1, r));
 }
 
-void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool inSelectedRange) {
+void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect,
+                        const std::optional<QColor>& rangeHighlight) {
     if (!filterOn() || st->model()->cell(c, r) != kSumMarker) {
-        paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect, inSelectedRange);
+        paintCatalogueCell(painter, *st->model(), sums_, look, c, r, rect, rangeHighlight);
         if (r == 0)
             paintValueMark(painter, c, rect);
         return;
@@ -471,7 +480,7 @@ void TRahat::laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool
     QFont italic = painter.font();
     italic.setItalic(true);
     painter.setFont(italic);
-    paintCatalogueCell(painter, *st->model(), shownSums_, look, c, r, rect, inSelectedRange);
+    paintCatalogueCell(painter, *st->model(), shownSums_, look, c, r, rect, rangeHighlight);
     painter.restore();
 }
 

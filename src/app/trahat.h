@@ -186,6 +186,8 @@ public:
     int reportProgressDelayMs = 500;
     // How long copying photos runs before its progress dialog shows (a test: at once).
     int pictureProgressDelayMs = 500;
+    // How long reading a catalogue runs before its progress dialog shows.
+    int readProgressDelayMs = 500;
     // How long the window may go without handling its events while it filters.
     int filterAnswerEveryMs = 40;
 
@@ -309,8 +311,8 @@ private:
     // the path (empty after a failed read) and the title the given one, or else the
     // file's own when the file told it. False when the user stopped at the prompt.
     bool openCatalogue(const QString& path, const std::optional<QString>& title);
-    // Reads a .xlsx, .ods or .csv catalogue on the open road and tells what changed.
-    void avaaTaulukko(CatalogueFormat format, const QString& path);
+    // Takes a .xlsx, .ods or .csv catalogue read on the open road and tells what changed.
+    void avaaTaulukko(ReadAside&& read);
     // The filter's row map as other commands change the rows (trahat.cpp). A row that
     // the filter hides is shown by clearing the filter, which is told; true when that
     // happened.
@@ -322,8 +324,10 @@ private:
     QString title() const;
     void setTitle(const QString& title);
     // The open road: the prompt, then the reader the name selects, then the width fit.
+    // A read that the user stops is Stopped too: the catalogue stays as it was.
     OpenOutcome avaamista(const QString& path);
-    void avaaxls(const QString& path);
+    // Takes the worksheet read from path on the open road, with its font size.
+    void avaaxls(const QString& path, ReadAside&& read);
     // Empties every cell and forgets the file: no title, no file name, no changes.
     void emptyCatalogue();
     // Save as; true when the worksheet was written.
@@ -347,7 +351,9 @@ private:
     void setOuterWidth(int width);
     // Repaints the catalogue grid with its fixed row and column.
     void repaintGrid();
-    void laskesumma(QPainter& painter, int c, int r, const QRect& rect, bool inSelectedRange);
+    // rangeHighlight: the highlight colour of a selected range the cell is part of.
+    void laskesumma(QPainter& painter, int c, int r, const QRect& rect,
+                    const std::optional<QColor>& rangeHighlight);
 
     // editing
     void tarkis(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,

@@ -19,20 +19,23 @@ void write(QPainter& painter, const QRect& rect, const QColor& fill, const QStri
 
 void paintCatalogueCell(QPainter& painter, const GridModel& grid, ColumnSums& sums,
                         const CellLook& look, int c, int r, const QRect& rect,
-                        bool inSelectedRange) {
+                        const std::optional<QColor>& rangeHighlight) {
     std::string_view bytes = grid.cell(c, r);
     QString text = fromCp1252(bytes);
     const QColor gridText = painter.pen().color();
-    auto penFor = [&](const QColor& fill) {
-        if (!inSelectedRange)
-            painter.setPen(legibleTextColour(gridText, {fill}));
-    };
+    auto penFor = [&](const QColor& fill) { painter.setPen(legibleTextColour(gridText, {fill})); };
 
-    // Band: the header colour for the fixed row and column, then odd and even rows.
+    // Band: the header colour for the fixed row and column, then odd and even rows. In a
+    // selected range the band is tinted with the highlight colour and the text keeps the
+    // colour it has on the band.
     QColor fill = colourFromRef(c == 0 || r == 0 ? kHeaderColour
                                 : (r % 2 == 1)   ? look.BackColor2
                                                  : look.BackColor1);
     penFor(fill);
+    if (rangeHighlight) {
+        fill = selectionFill(fill, *rangeHighlight, painter.pen().color());
+        painter.setPen(legibleTextColour(painter.pen().color(), {fill}));
+    }
     write(painter, rect, fill, text);
 
     // Cursor: the selected cell, or its whole row while a search match is shown.

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QRect>
+#include <optional>
 
 class QPainter;
 
@@ -39,9 +40,11 @@ struct CellLook {
 
 // Paints cell (c, r) of `grid` into rect. The painter's pen is the text colour the grid
 // prepared (the palette's); on the catalogue's own light fills the text is written in it
-// where it reads well and in black where it does not (a dark palette's light text). In
-// a selected range of cells the pen is kept as it is: its colour is the range's only
-// mark. The cursor's text has the cursor's own colour. Sums come from `sums`.
+// where it reads well and in black where it does not (a dark palette's light text). A
+// cell of a selected range (rangeHighlight: the palette's highlight colour) has its
+// band tinted with the highlight and its text in the colour it has on the band, at a
+// contrast of at least 4.5:1. The cursor keeps its own colours, in a range too. Sums
+// come from `sums`.
 void paintCatalogueCell(QPainter& painter, const GridModel& grid, ColumnSums& sums,
                         const CellLook& look, int c, int r, const QRect& rect,
-                        bool inSelectedRange = false);
+                        const std::optional<QColor>& rangeHighlight = std::nullopt);

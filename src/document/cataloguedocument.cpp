@@ -5,6 +5,7 @@
 #include "catalogue/steps/cellstep.h"
 #include "files/catalogueio.h"
 #include "files/filebytes.h"
+#include "files/readcontrol.h"
 #include "files/tsvfile.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
@@ -13,6 +14,7 @@
 #include "settings/recovery.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
@@ -218,26 +220,53 @@ void CatalogueDocument::markUnmodified() {
 
 // ---- reading and writing ----------------------------------------------------------------
 
-CatalogueRead CatalogueDocument::read(const QString& path, CatalogueFormat format,
-                                      const std::function<void()>& beforeSearch) {
+namespace {
+
+// The counts and widths a reader starts from: the catalogue's own (a worksheet's column 1
+// keeps its width when the file names none), without its cells.
+struct GridShape {
+    int rows = 1;
+    int cols = 1;
+    int defaultColWidth = GridModel::kDefaultColWidth;
+    std::vector<int> widths;
+};
+
+GridShape shapeOf(const GridModel& grid) {
+    GridShape shape{grid.rows(), grid.cols(), grid.defaultColWidth(), {}};
+    shape.widths.reserve(static_cast<size_t>(grid.cols()));
+    for (int c = 0; c < grid.cols(); ++c)
+        shape.widths.push_back(grid.colWidth(c));
+    return shape;
+}
+
+void giveShape(GridModel& grid, const GridShape& shape) {
+    GridModel::BulkUpdate bulk(grid);
+    grid.setDefaultColWidth(shape.defaultColWidth);
+    grid.setCols(shape.cols);
+    grid.setRows(shape.rows);
+    for (int c = 0; c < shape.cols; ++c)
+        grid.setColWidth(c, shape.widths[static_cast<size_t>(c)]);
+}
+
+CatalogueRead readInto(GridModel& grid, const QString& path, CatalogueFormat format,
+                       CsvDialect& csvDialect, const std::function<void()>& beforeSearch) {
     CatalogueRead found;
-    csvDialect_ = CsvDialect();
     switch (format) {
     case CatalogueFormat::Xlsx:
     case CatalogueFormat::Ods:
     case CatalogueFormat::Csv: {
-        const SheetReadResult result = readSpreadsheetFile(format, path, *model_, csvDialect_);
+        const SheetReadResult result = readSpreadsheetFile(format, path, grid, csvDialect);
         found.cellsLoaded = true;
         found.fontSize = result.fontSize;
         found.notes = result.notes;
         break;
     }
     case CatalogueFormat::Num:
-        found.notes = readNumFile(path, *model_);
+        found.notes = readNumFile(path, grid);
         found.cellsLoaded = true;
         break;
     case CatalogueFormat::Worksheet: {
-        const WorksheetReadResult result = readWorksheetFile(path, *model_, beforeSearch);
+        const WorksheetReadResult result = readWorksheetFile(path, grid, beforeSearch);
         found.cellsLoaded = result.cellsLoaded;
         found.cutShort = result.cutShort;
         if (result.fontHeight)
@@ -246,6 +275,92 @@ CatalogueRead CatalogueDocument::read(const QString& path, CatalogueFormat forma
     }
     }
     return found;
+}
+
+} // namespace
+
+ReadAside::ReadAside() = default;
+ReadAside::ReadAside(ReadAside&&) noexcept = default;
+ReadAside& ReadAside::operator=(ReadAside&&) noexcept = default;
+ReadAside::~ReadAside() = default;
+
+CatalogueRead CatalogueDocument::read(const QString& path, CatalogueFormat format,
+                                      const std::function<void()>& beforeSearch) {
+    return take(readAside(path, format, beforeSearch));
+}
+
+ReadAside CatalogueDocument::readAside(const QString& path, CatalogueFormat format,
+                                       const std::function<void()>& beforeSearch) {
+    const GridShape shape = shapeOf(*model_);
+    QThread* home = thread();
+    // The warning before a search is the window's: the reading waits while it is shown
+    // on the window's thread. What it throws goes back to the reading.
+    std::function<void()> warn;
+    if (beforeSearch) {
+        warn = [this, home, &beforeSearch] {
+            if (QThread::currentThread() == home) {
+                beforeSearch();
+                return;
+            }
+            std::exception_ptr thrown;
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    try {
+                        beforeSearch();
+                    } catch (...) {
+                        thrown = std::current_exception();
+                    }
+                },
+                Qt::BlockingQueuedConnection);
+            if (thrown)
+                std::rethrow_exception(thrown);
+        };
+    }
+
+    ReadControl control;
+    control.setTotal(QFileInfo(path).size());
+    ReadAside aside;
+    bool cancelled = false;
+    auto work = [&] {
+        ReadControlScope scope(&control);
+        // Made on the reading thread and handed to this object's thread when filled.
+        auto cells = std::make_unique<GridModel>();
+        giveShape(*cells, shape);
+        const uint64_t untouched = cells->stamp();
+        try {
+            aside.found = readInto(*cells, path, format, aside.csvDialect, warn);
+        } catch (const ReadCancelled&) {
+            cancelled = true;
+            return;
+        } catch (...) {
+            aside.failure = std::current_exception();
+        }
+        if (!aside.failure || cells->stamp() != untouched) {
+            cells->moveToThread(home);
+            aside.cells = std::move(cells);
+        }
+    };
+    if (readRunner_)
+        readRunner_(control, work);
+    else
+        work();
+    // A stop asked for as the reading ended is a stop all the same: the user sees the
+    // catalogue that was open, as asked.
+    if (cancelled || control.stopRequested())
+        throw ReadCancelled();
+    return aside;
+}
+
+CatalogueRead CatalogueDocument::take(ReadAside&& read) {
+    if (read.cells) {
+        model_->exchangeCells(*read.cells);
+        read.cells.reset(); // the cells that were the catalogue's
+    }
+    csvDialect_ = read.csvDialect;
+    if (read.failure)
+        std::rethrow_exception(read.failure);
+    return read.found;
 }
 
 QStringList CatalogueDocument::write(const QString& path, CatalogueFormat format) const {

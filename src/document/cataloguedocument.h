@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ class CatalogueHistory;
 class GridModel;
 class LeftCopy;
 class QTimer;
+class ReadControl;
 class RecoveryCopy;
 
 // What a read found, for the window to show.
@@ -48,6 +50,30 @@ struct CatalogueRead {
 
 // The error of a file that ended inside a record.
 PlatformError cutShortError(const QString& path);
+
+// A file read into cells of their own, beside the catalogue: the catalogue stays as it
+// is until it takes them (CatalogueDocument::take).
+struct ReadAside {
+    ReadAside();
+    ReadAside(ReadAside&&) noexcept;
+    ReadAside& operator=(ReadAside&&) noexcept;
+    ~ReadAside();
+
+    // What was read; null when the reading failed before it touched anything (the file
+    // could not be opened), so that the catalogue's cells stay.
+    std::unique_ptr<GridModel> cells;
+    CatalogueRead found;
+    CsvDialect csvDialect;
+    // The reading failed part way: cells hold what was read up to there.
+    std::exception_ptr failure;
+};
+
+// Runs a read's work and returns when it has ended. The window runs it on a thread of
+// its own and shows how far it has got by control, whose stop "Peruuta" asks for; the
+// document's own runner runs it at once, on the calling thread. A runner that runs the
+// work on another thread handles the calling thread's events meanwhile: the warning
+// before a search is shown there while the reading waits.
+using ReadRunner = std::function<void(ReadControl& control, const std::function<void()>& work)>;
 
 // A file's size and last change, to tell whether it changed since it was read or saved.
 struct FileStamp {
@@ -112,8 +138,22 @@ public:
     // cut short is read as far as it goes, and says so in the result). A worksheet
     // whose positional reading fails calls beforeSearch before its records are searched.
     // The file name, title and history are the caller's: a failed read leaves them.
+    // read() is readAside() and take() in one.
     CatalogueRead read(const QString& path, CatalogueFormat format,
                        const std::function<void()>& beforeSearch = {});
+    // Reads the file through the read runner into cells of their own; the catalogue
+    // stays as it is. beforeSearch is called on this object's thread. Throws
+    // ReadCancelled when the user stopped the reading; any other failure comes in the
+    // result, with what was read before it.
+    ReadAside readAside(const QString& path, CatalogueFormat format,
+                        const std::function<void()>& beforeSearch = {});
+    // The cells read become the catalogue's (a read that failed part way too: the grid
+    // keeps what was read), and the CSV dialect found; then a failure of the reading is
+    // thrown.
+    CatalogueRead take(ReadAside&& read);
+    // Where reads run (empty: at once, on the calling thread).
+    void setReadRunner(ReadRunner runner) { readRunner_ = std::move(runner); }
+    const ReadRunner& readRunner() const { return readRunner_; }
     // Writes the cells to path in `format`; throws when it cannot. Returns Finnish
     // sentences about what the format could not hold (empty when it held everything).
     QStringList write(const QString& path, CatalogueFormat format) const;
@@ -176,6 +216,7 @@ private:
     // The file changed on disk since a restored copy was made.
     bool changedOnDisk_ = false;
 
+    ReadRunner readRunner_;
     std::unique_ptr<RecoveryCopy> recovery_;
     QTimer* recoveryTimer_;
     QElapsedTimer changeSince_; // the first change not yet in the copy

@@ -1,6 +1,7 @@
 #include "files/worksheetreader.h"
 
 #include "files/filebytes.h"
+#include "files/readcontrol.h"
 #include "files/worksheet.h"
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
@@ -116,9 +117,27 @@ class Cursor {
 public:
     Cursor(Input& input, size_t pos)
         : input_(input)
-        , pos_(pos) {}
+        , pos_(pos)
+        , reported_(pos) {}
+    // The bytes passed and not yet told are told at the end of a pass.
+    ~Cursor() {
+        if (pos_ > reported_)
+            readAdvance(static_cast<int64_t>(pos_ - reported_));
+    }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
 
     bool atEnd() const { return pos_ >= input_.size(); }
+
+    // Called once a record: every piece of the file passed is told to the read's control
+    // (readcontrol.h), and a stop the user asked for ends the reading here.
+    void checkpoint() {
+        if (pos_ - reported_ < kReportEvery) [[likely]]
+            return;
+        readAdvance(static_cast<int64_t>(pos_ - reported_));
+        reported_ = pos_;
+        readCheckpoint();
+    }
 
     uint8_t byte(const char* what) {
         const char* p = need(1, what);
@@ -161,6 +180,7 @@ public:
     // Moves past the next byte equal to b. False, at the end, when there is none.
     bool passByte(char b) {
         while (!atEnd()) {
+            checkpoint();
             // Parts much smaller than the window: the input reads anew only near its end.
             const std::string_view part = upTo(4096);
             if (const void* hit = std::memchr(part.data(), b, part.size())) {
@@ -189,8 +209,12 @@ private:
         return window_.data();
     }
 
+    // Small enough that a stop is seen at once, large enough that telling costs nothing.
+    static constexpr size_t kReportEvery = size_t{64} << 10;
+
     Input& input_;
     size_t pos_;
+    size_t reported_;         // the position last told to the read's control
     std::string_view window_; // input bytes from windowStart_ on
     size_t windowStart_ = 0;
     uint64_t generation_ = 0;
@@ -313,12 +337,15 @@ void takeLabelCell(uint16_t row, uint16_t column, uint16_t length, Cursor& in, G
 }
 
 // Our own layout: the column records at 1709, the dimension block, then the cells; the
-// font height at 332 is taken first, from the window that the reading starts in.
+// font height at 332 is taken on the way there.
 void readByPosition(Input& bytes, GridModel& grid, CellTexts& texts, WorksheetReadResult& result) {
-    const uint16_t fontHeight = Cursor(bytes, worksheet::kFontHeightOffset).word("font height");
-    Cursor in(bytes, worksheet::kHeadSize);
+    Cursor in(bytes, 0);
+    in.skip(worksheet::kFontHeightOffset, "font height");
+    const uint16_t fontHeight = in.word("font height");
+    in.skip(worksheet::kHeadSize - worksheet::kFontHeightOffset - 2, "column record");
     uint16_t type = in.word("column record");
     while (type == worksheet::kColInfoType) {
+        in.checkpoint();
         in.skip(2, "column record");
         takeColInfo(in, grid, "column record");
         type = in.word("column record");
@@ -328,6 +355,7 @@ void readByPosition(Input& bytes, GridModel& grid, CellTexts& texts, WorksheetRe
 
     type = in.word("text cell");
     while (type == worksheet::kLabelType) {
+        in.checkpoint();
         result.cellsLoaded = true;
         // Body length (ignored), row, column, XF index (ignored), text length.
         const char* fields = in.take(10, "text cell");
@@ -346,6 +374,7 @@ void readByPosition(Input& bytes, GridModel& grid, CellTexts& texts, WorksheetRe
 void searchLabels(Input& bytes, GridModel& grid, CellTexts& texts, WorksheetReadResult& result) {
     Cursor in(bytes, 0);
     while (in.passByte(0x04)) {
+        in.checkpoint();
         // A byte that is not 0x02 is not looked at again, even if it is 0x04.
         if (in.byte("text cell search") != 0x02)
             continue;
@@ -368,6 +397,7 @@ void searchLabels(Input& bytes, GridModel& grid, CellTexts& texts, WorksheetRead
 void searchColInfos(Input& bytes, GridModel& grid) {
     Cursor in(bytes, 0);
     while (in.passByte(0x7D)) {
+        in.checkpoint();
         if (in.word("column search") != 0x0C00)
             continue;
         in.byte("column search"); // high byte of the body length
@@ -399,6 +429,10 @@ WorksheetReadResult readAll(Input& bytes, GridModel& grid,
     // The grid is announced before the caller's warning, so that it shows the emptied
     // grid behind the message, then the search fills it in one more announcement.
     result.searched = true;
+    // The search passes through the whole file twice, once for the texts and once for
+    // the widths.
+    if (ReadControl* control = currentReadControl())
+        control->setTotal(control->done() + 2 * static_cast<int64_t>(bytes.size()));
     if (beforeSearch)
         beforeSearch();
     GridModel::BulkUpdate bulk(grid);

@@ -39,6 +39,25 @@ QColor legibleTextColour(const QColor& preferred, std::initializer_list<QColor> 
     return leastContrast(black, fills) > own ? black : preferred;
 }
 
+QColor selectionFill(const QColor& fill, const QColor& highlight, const QColor& text) {
+    const QColor a = fill.toRgb();
+    const QColor b = highlight.toRgb();
+    auto tinted = [&](double t) {
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                                float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                                float(a.blueF() + (b.blueF() - a.blueF()) * t));
+    };
+    // A tenth of the tint at a time: a range stays visible while its text reads. Text
+    // that does not read on the cell's own fill either gets the whole tint: the range
+    // shows at least.
+    for (int tenths = 10; tenths > 0; --tenths) {
+        const QColor candidate = tinted(kSelectionTint * tenths / 10);
+        if (contrastRatio(text, candidate) >= kLegibleContrast)
+            return candidate;
+    }
+    return tinted(kSelectionTint);
+}
+
 bool isDarkPalette(const QPalette& palette) {
     return relativeLuminance(palette.color(QPalette::Window)) <
            relativeLuminance(palette.color(QPalette::WindowText));

@@ -22,5 +22,12 @@ inline constexpr double kLegibleContrast = 4.5;
 // `preferred` and black has the greater least contrast.
 QColor legibleTextColour(const QColor& preferred, std::initializer_list<QColor> fills);
 
+// The fill of a cell in a selected range, as spreadsheets paint one: the highlight
+// colour laid over the cell's own fill as a tint, as strong as kSelectionTint, or
+// weaker where text (the cell's text colour) would no longer reach kLegibleContrast on
+// it (the whole tint where it reaches it on no tint). The text keeps its colour.
+inline constexpr double kSelectionTint = 0.3;
+QColor selectionFill(const QColor& fill, const QColor& highlight, const QColor& text);
+
 // Whether a palette writes light text on a dark window (a dark desktop theme).
 bool isDarkPalette(const QPalette& palette);

@@ -580,6 +580,22 @@ void GridModel::clearCells() {
     rowsChanged(0, rows_ - 1);
 }
 
+void GridModel::exchangeCells(GridModel& other) {
+    BulkUpdate bulk(*this);
+    BulkUpdate otherBulk(other);
+    // Each grid's rows go with the arena they were taken from.
+    std::swap(arena_, other.arena_);
+    data_.swap(other.data_);
+    widths_.swap(other.widths_);
+    std::swap(rows_, other.rows_);
+    std::swap(cols_, other.cols_);
+    // Stamps come from each grid's own clock: none may cross over, or a column could
+    // show a stamp it had before and its cached sums would pass as valid. The bulk
+    // update's end stamps every column anew.
+    stamps_.assign(static_cast<size_t>(cols_), 0);
+    other.stamps_.assign(static_cast<size_t>(other.cols_), 0);
+}
+
 int GridModel::colWidth(int c) const {
     if (c < 0 || c >= cols_)
         return 0;

@@ -70,6 +70,10 @@ public:
     void copyRow(const GridModel& source, int sourceRow, int r, int firstCol);
     // Empties every cell; counts and widths stay.
     void clearCells();
+    // This grid's cells, counts and column widths and other's change places, each grid's
+    // change announced as one bulk update: a file read into a grid of its own becomes
+    // the catalogue's in one step. Both grids must live on the calling thread.
+    void exchangeCells(GridModel& other);
 
     int colWidth(int c) const;
     void setColWidth(int c, int width);

@@ -34,6 +34,7 @@ public:
         CellState state;
         state.focused = index == grid_->currentIndex() && grid_->hasFocus();
         state.selected = !state.focused && grid_->inRange(index);
+        state.highlight = grid_->palette().color(QPalette::Highlight);
         grid_->paintCell(*painter, index.column(), index.row(), option.rect, state);
     }
 
@@ -126,6 +127,13 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
 
 void GridHeader::mousePressEvent(QMouseEvent* event) {
     QHeaderView::mousePressEvent(event);
+    // The fixed column's right press points at its row; the title row's stays the
+    // owner's (a title is renamed so).
+    if (orientation() == Qt::Vertical && event->button() == Qt::RightButton) {
+        const int r = logicalIndexAt(event->position().toPoint());
+        if (r >= 1)
+            grid_->pointAt(0, r);
+    }
     grid_->reportPress(event, viewport());
 }
 
@@ -167,7 +175,9 @@ StringGrid::StringGrid(GridModel* model, QWidget* parent)
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setTabKeyNavigation(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Columns that do not fit the window (after "Optimi leveys", a larger font, many
+    // columns) stay within reach of the mouse.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWordWrap(false);
     viewport()->setCursor(Qt::IBeamCursor);
     QPalette p = palette();
@@ -271,17 +281,17 @@ void StringGrid::paintCell(QPainter& painter, int c, int r, const QRect& rect,
     painter.save();
     painter.setClipRect(rect);
     painter.setFont(font());
-    painter.setPen(state.selected ? palette().color(QPalette::HighlightedText)
-                                  : palette().color(QPalette::WindowText));
+    painter.setPen(palette().color(QPalette::WindowText));
     QColor focusColour = palette().color(QPalette::WindowText);
     if (drawCell_) {
         drawCell_(painter, c, r, rect, state);
     } else {
-        const QColor fill = state.fixed ? plainFixed_ : plainCells_;
+        QColor fill = state.fixed ? plainFixed_ : plainCells_;
         // The plain colours are the grid's own: the palette's text where it reads on them.
-        if (!state.selected)
-            painter.setPen(legibleTextColour(painter.pen().color(), {fill}));
+        painter.setPen(legibleTextColour(painter.pen().color(), {fill}));
         focusColour = legibleTextColour(focusColour, {fill});
+        if (state.selected)
+            fill = selectionFill(fill, state.highlight, painter.pen().color());
         painter.fillRect(rect, fill);
         drawCellText(painter, rect, model_->text(c, r));
     }
@@ -327,10 +337,33 @@ void StringGrid::reportDoubleClick(QMouseEvent* event, QWidget* from) {
 }
 
 void StringGrid::mousePressEvent(QMouseEvent* event) {
-    // Only the left button moves the current cell or starts a range.
+    // Only the left button starts a range; the right one points at a cell for the
+    // context menu.
     if (event->button() == Qt::LeftButton)
         QTableView::mousePressEvent(event);
+    if (event->button() == Qt::RightButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid())
+            pointAt(index.column(), index.row());
+    }
     reportPress(event, viewport());
+}
+
+void StringGrid::pointAt(int c, int r) {
+    if (r < 1 || r >= model_->rows() || c < 0 || c >= model_->cols() || model_->cols() < 2)
+        return;
+    // The fixed column points at its row: the cursor keeps its column.
+    const QModelIndex index = model_->index(r, c != 0 ? c : std::max(col(), 1));
+    if (index == currentIndex())
+        return;
+    // A range stays as it is when the press is inside it: its commands take it whole.
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        const bool several = range.width() > 1 || range.height() > 1;
+        if (several && range.top() <= r && r <= range.bottom() &&
+            (c == 0 || (range.left() <= c && c <= range.right())))
+            return;
+    }
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
 void StringGrid::mouseDoubleClickEvent(QMouseEvent* event) {

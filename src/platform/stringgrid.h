@@ -10,6 +10,10 @@
 //    cellSelected(c, r), fired for every change of the current cell: mouse, keyboard,
 //    and moves made by the program or by a row or column operation;
 //  - one draw callback for every cell it paints, fixed cells and the corner included;
+//  - a right press makes the cell under the mouse current (its row, in the fixed
+//    column), unless it lies in the selected range, before the press is reported (the
+//    context menu's commands act on the current cell);
+//  - a horizontal scroll bar while the columns do not fit;
 //  - in-place editing, Tab between cells, range selection by dragging, column sizing
 //    by dragging header borders, and moving rows (in the fixed column) and columns (in
 //    the header row) by dragging, which moves their data, titles and widths;
@@ -22,6 +26,7 @@
 
 #include "platform/gridmodel.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -36,11 +41,13 @@ struct CellState {
     bool fixed = false;    // row 0 or column 0
     bool focused = false;  // the current cell while the grid has the focus
     bool selected = false; // part of a selected range of several cells
+    // The palette's highlight colour, which a selected range is tinted with (its text
+    // keeps the cell's own colour: platform/contrast.h, selectionFill).
+    QColor highlight;
 };
 
 // Paints one cell. The painter's font is the grid's font and its pen the text colour
-// the grid prepared (window text, or highlight text inside a selected range); rect is
-// the cell without its grid line.
+// the grid prepared (window text); rect is the cell without its grid line.
 using DrawCellFn =
     std::function<void(QPainter& painter, int c, int r, const QRect& rect, const CellState& state)>;
 
@@ -163,6 +170,9 @@ private:
     friend class GridHeader;
     class Delegate;
 
+    // A right press on cell (c, r) of the data (c = 0: the fixed column) makes it
+    // current, unless it lies in the selected range.
+    void pointAt(int c, int r);
     QPoint toGrid(QWidget* from, QPoint pos) const;
     bool inRange(const QModelIndex& index) const;
     void applyWidths();

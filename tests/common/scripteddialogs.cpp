@@ -161,6 +161,14 @@ ScriptedDialogs& ScriptedDialogs::expectInformation(const ExpectedText& text) {
     return expectMessage(text, MsgType::Information, MsgButton::OK, MsgButton::OK);
 }
 
+ScriptedDialogs& ScriptedDialogs::meanwhile(std::function<void()> action) {
+    if (m_expected.empty() || m_expected.back().kind != Kind::Message)
+        ADD_FAILURE() << "Script error: meanwhile() follows an expected message";
+    else
+        m_expected.back().meanwhile = std::move(action);
+    return *this;
+}
+
 ScriptedDialogs& ScriptedDialogs::expectInput(const QString& title, const QString& prompt,
                                               const QString& initialText,
                                               std::optional<QString> answer) {
@@ -266,6 +274,8 @@ MsgButton ScriptedDialogs::message(const QString& text, MsgType type, MsgButtons
         mismatch(asked, expected, e->type != type ? "type" : "buttons");
         return safeAnswer(buttons);
     }
+    if (e->meanwhile)
+        e->meanwhile();
     return e->button;
 }
 

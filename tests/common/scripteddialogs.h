@@ -71,6 +71,9 @@ public:
                                    MsgButton answer);
     // An information message ("OK" only).
     ScriptedDialogs& expectInformation(const ExpectedText& text);
+    // What the user does while the message expected last is shown, before answering it
+    // (a window behind a message stays live: "Peruuta" in a progress dialog).
+    ScriptedDialogs& meanwhile(std::function<void()> action);
     // An input dialog; `answer` is the text the user leaves in the box and presses "OK"
     // with, or nothing for "Peruuta".
     ScriptedDialogs& expectInput(const QString& title, const QString& prompt,
@@ -119,6 +122,7 @@ private:
         std::optional<QString> textAnswer;
         std::optional<QColor> colourAnswer;
         QStringList filesAnswer;
+        std::function<void()> meanwhile;
     };
 
     // Takes the next expected dialog if it is of `kind`; otherwise reports the dialog as

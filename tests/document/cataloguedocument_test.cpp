@@ -5,14 +5,20 @@
 #include "catalogue/steps/cellstep.h"
 #include "document/cataloguedocument.h"
 #include "files/filebytes.h"
+#include "files/readcontrol.h"
+#include "files/worksheet.h"
 #include "files/worksheetreader.h"
 #include "platform/gridmodel.h"
 #include "settings/recovery.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -236,3 +242,140 @@ TEST(RecoveryInfoFormat, TheFilesSizeAndTimeGoThereAndBack) {
 }
 
 } // namespace
+
+// ---- reading beside the catalogue -----------------------------------------------------
+
+namespace {
+
+// A worksheet of our own: 2 data columns, 3 rows, column 2 narrow; column 0 is none of
+// the file's.
+QString writeCatalogue(const QString& path) {
+    GridModel m;
+    m.setCols(3);
+    m.setRows(3);
+    m.setCell(1, 0, "Nimi");
+    m.setCell(1, 2, "Markka");
+    m.setColWidth(2, 40);
+    saveWorksheetFile(m, 12, path);
+    return path;
+}
+
+// Runs the read's work on a thread of its own while this one handles its events, as
+// the window's runner does.
+void runOnAThread(ReadControl&, const std::function<void()>& work) {
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+}
+
+} // namespace
+
+// The catalogue stays as it is while a file is read beside it, and takes the cells in
+// one step: the file's texts, counts and widths, and the widths of the columns the file
+// does not name (column 0) kept.
+TEST_F(Document, AFileReadAsideIsTheCataloguesOnlyOnceTaken) {
+    doc->model().setCell(3, 3, "vanha");
+    doc->model().setColWidth(0, 8);
+    edit(1, 1, "muutos");
+    const QString path = writeCatalogue(disk.path() + "/k.xls");
+
+    ReadAside aside = doc->readAside(path, CatalogueFormat::Worksheet);
+    ASSERT_NE(aside.cells, nullptr);
+    ASSERT_EQ(aside.failure, nullptr);
+    EXPECT_EQ(aside.cells->cell(1, 2), "Markka");
+    EXPECT_EQ(doc->model().cell(3, 3), "vanha");
+    EXPECT_EQ(doc->model().rows(), 4);
+    EXPECT_TRUE(doc->isModified());
+
+    QSignalSpy resets(&doc->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&doc->model(), &QAbstractItemModel::dataChanged);
+    const CatalogueRead found = doc->take(std::move(aside));
+    EXPECT_EQ(found.fontSize, 12);
+    EXPECT_EQ(resets.count(), 0) << "a reset would lose the current cell";
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(doc->model().rows(), 3);
+    EXPECT_EQ(doc->model().cols(), 3);
+    EXPECT_EQ(doc->model().cell(1, 2), "Markka");
+    EXPECT_EQ(doc->model().cell(1, 1), "");
+    EXPECT_EQ(doc->model().colWidth(2), 40);
+    EXPECT_EQ(doc->model().colWidth(0), 8);
+}
+
+// A file that cannot be opened leaves the cells as they were, and its error comes when
+// it is taken.
+TEST_F(Document, AFileThatCannotBeOpenedLeavesTheCells) {
+    doc->model().setCell(3, 3, "vanha");
+    ReadAside aside = doc->readAside(disk.path() + "/puuttuu.xls", CatalogueFormat::Worksheet);
+    EXPECT_EQ(aside.cells, nullptr);
+    ASSERT_NE(aside.failure, nullptr);
+    EXPECT_THROW(doc->take(std::move(aside)), PlatformError);
+    EXPECT_EQ(doc->model().cell(3, 3), "vanha");
+    EXPECT_EQ(doc->model().rows(), 4);
+}
+
+// Read on another thread, the cells come back to the document's thread, the control
+// knows the file's size and the reading's progress within it, and the warning before a search is
+// called on the document's thread while the reading waits.
+TEST_F(Document, AReadOnAnotherThreadComesBackToTheDocumentsThread) {
+    const QString own = writeCatalogue(disk.path() + "/k.xls");
+    const QString foreign = disk.path() + "/vieras.xls";
+    {
+        QFile file(foreign);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromHex("0402090004000300150001005a"));
+    }
+    int64_t total = -1;
+    ReadControl* seen = nullptr;
+    doc->setReadRunner([&](ReadControl& control, const std::function<void()>& work) {
+        seen = &control;
+        runOnAThread(control, work);
+        total = control.total();
+        EXPECT_GT(control.done(), 0);
+        EXPECT_LE(control.done(), control.total());
+    });
+    ReadAside aside = doc->readAside(own, CatalogueFormat::Worksheet);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(total, QFileInfo(own).size());
+    ASSERT_NE(aside.cells, nullptr);
+    EXPECT_EQ(aside.cells->thread(), QThread::currentThread());
+    doc->take(std::move(aside));
+    EXPECT_EQ(doc->model().cell(1, 2), "Markka");
+
+    QThread* warnedOn = nullptr;
+    const CatalogueRead found = doc->read(foreign, CatalogueFormat::Worksheet,
+                                          [&] { warnedOn = QThread::currentThread(); });
+    EXPECT_EQ(warnedOn, QThread::currentThread());
+    EXPECT_TRUE(found.cellsLoaded);
+    EXPECT_EQ(doc->model().cell(4, 4), "Z");
+}
+
+// A stop asked for, whether the reading had begun or just ended, leaves the catalogue
+// as it was: cells, changes and all.
+TEST_F(Document, AStoppedReadLeavesTheCatalogueAsItWas) {
+    GridModel large;
+    large.setCols(11);
+    large.setRows(3001);
+    for (int r = 0; r < 3001; ++r)
+        for (int c = 1; c < 11; ++c)
+            large.setCell(c, r, "teksti");
+    const QString path = disk.path() + "/suuri.xls";
+    saveWorksheetFile(large, 10, path);
+    edit(1, 1, "muutos");
+    for (const bool stopFirst : {true, false}) {
+        SCOPED_TRACE(stopFirst ? "stopped before the reading" : "stopped as it ended");
+        doc->setReadRunner([&](ReadControl& control, const std::function<void()>& work) {
+            if (stopFirst)
+                control.requestStop();
+            work();
+            control.requestStop();
+        });
+        EXPECT_THROW(doc->read(path, CatalogueFormat::Worksheet), ReadCancelled);
+        EXPECT_EQ(doc->model().cell(1, 1), "muutos");
+        EXPECT_EQ(doc->model().rows(), 4);
+        EXPECT_TRUE(doc->isModified());
+        EXPECT_TRUE(doc->history().canUndo());
+    }
+}

@@ -1,10 +1,12 @@
 #include "bytes_util.h"
 #include "common/grids.h"
+#include "files/readcontrol.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
 #include "platform/gridmodel.h"
 #include "platform/handler.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
@@ -424,5 +426,107 @@ TEST(WorksheetReader, FileThatCannotBeOpenedLeavesTheGridUntouched) {
         EXPECT_EQ(grid.rows(), 50);
         EXPECT_EQ(grid.cols(), 8);
         EXPECT_EQ(grid.cell(7, 49), "old");
+    }
+}
+
+// ---- progress and stopping ------------------------------------------------------------
+
+namespace {
+
+// Our own worksheet of many small text cells, a few hundred kilobytes.
+std::string manyCells() {
+    std::string body;
+    for (unsigned r = 1; r <= 2000; ++r)
+        for (unsigned c = 0; c < 10; ++c)
+            body += label(r, c, "teksti");
+    return head() + dimensions() + body + tail();
+}
+
+// Another program's file that the search goes through: bytes that only look like the
+// start of text records, then one text record.
+std::string searchedFile() {
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += std::string("\x04\x00", 2);
+    return bytes + label(3, 0, "LOPPU");
+}
+
+QString writeFile(const QTemporaryDir& dir, const char* name, const std::string& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), qint64(bytes.size()));
+    return path;
+}
+
+} // namespace
+
+// Read under a control, the reader tells the bytes it takes in: our own file once, by
+// position, up to its last text record; another program's file once for the positional
+// try, then twice more for the search, which raises the total to match.
+TEST(WorksheetReader, TellsTheBytesItTakesInToTheReadsControl) {
+    QTemporaryDir dir;
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        int64_t untold; // bytes past the last record read
+        bool searched;
+    } cases[] = {{"oma.xls", manyCells(), int64_t(tail().size()) - 2, false},
+                 {"vieras.xls", searchedFile(), 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(dir, c.name, c.bytes);
+        const auto size = static_cast<int64_t>(c.bytes.size());
+        ReadControl control;
+        control.setTotal(size);
+        int64_t doneAtSearch = -1;
+        GridModel grid;
+        WorksheetReadResult result;
+        {
+            ReadControlScope scope(&control);
+            result = readWorksheetFile(path, grid, [&] { doneAtSearch = control.done(); });
+        }
+        EXPECT_EQ(result.searched, c.searched);
+        if (c.searched) {
+            EXPECT_GT(doneAtSearch, 0) << "the positional try is told before the search";
+            EXPECT_EQ(control.total(), doneAtSearch + 2 * size);
+            EXPECT_EQ(control.done(), control.total());
+            EXPECT_EQ(grid.cell(1, 3), "LOPPU");
+        } else {
+            EXPECT_EQ(control.total(), size);
+            EXPECT_EQ(control.done(), size - c.untold);
+            EXPECT_EQ(grid.cell(10, 2000), "teksti");
+        }
+    }
+}
+
+// A stop asked for ends the reading with ReadCancelled within a step of progress (64 KB):
+// asked before the reading, by position; asked once the positional try has been told,
+// in the search.
+TEST(WorksheetReader, AStopEndsTheReadingWithinAStep) {
+    constexpr int64_t kStep = 64 << 10;
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        bool stopBeforeReading;
+    } cases[] = {{"by position", manyCells(), true}, {"in the search", searchedFile(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.bytes.size(), size_t(4 * kStep));
+        ReadControl control;
+        if (c.stopBeforeReading)
+            control.requestStop();
+        int64_t doneAtStop = 0;
+        GridModel grid;
+        ReadControlScope scope(&control);
+        EXPECT_THROW(readWorksheet(c.bytes, grid,
+                                   [&] {
+                                       ASSERT_GT(control.done(), 0);
+                                       doneAtStop = control.done();
+                                       control.requestStop();
+                                   }),
+                     ReadCancelled);
+        EXPECT_GE(control.done(), doneAtStop + kStep);
+        EXPECT_LT(control.done(), doneAtStop + kStep + 100) << "read on after the stop";
     }
 }

@@ -3,6 +3,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +137,56 @@ TEST(GridModel, ColumnStampChangesWithItsColumnOnly) {
     auto s1b = m.columnStamp(1);
     m.insertRow(1);
     EXPECT_NE(m.columnStamp(1), s1b);
+}
+
+// A grid filled elsewhere (a file read on a thread of its own) and the catalogue's grid
+// change places: each announces its new counts and cells as one bulk update (no reset:
+// a view keeps its current cell), and every column's stamp changes, so that no cached
+// sum passes as valid.
+TEST(GridModel, ExchangedCellsAreAnnouncedOnceAndRestampEveryColumn) {
+    GridModel shown;
+    QAbstractItemModelTester tester(&shown, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    fill(shown, 3, 5);
+    shown.setColWidth(1, 70);
+    GridModel read;
+    read.setCell(0, 0, "999");
+    read.setCols(6);
+    read.setRows(2);
+    read.setCell(5, 1, "luettu");
+    read.setColWidth(5, 33);
+    std::vector<uint64_t> before;
+    for (int c = 0; c < 6; ++c)
+        before.push_back(shown.columnStamp(c));
+
+    int resets = 0, inserts = 0, removals = 0, changes = 0;
+    QObject::connect(&shown, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&shown, &QAbstractItemModel::columnsInserted, [&] { ++inserts; });
+    QObject::connect(&shown, &QAbstractItemModel::rowsRemoved, [&] { ++removals; });
+    QObject::connect(&shown, &QAbstractItemModel::dataChanged, [&] { ++changes; });
+    shown.exchangeCells(read);
+
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(inserts, 1);
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(shown.rowCount(), 2);
+    EXPECT_EQ(shown.columnCount(), 6);
+    EXPECT_EQ(shown.cell(5, 1), "luettu");
+    EXPECT_EQ(shown.colWidth(5), 33);
+    EXPECT_EQ(shown.cell(0, 0), "999");
+    for (int c = 0; c < 6; ++c)
+        EXPECT_NE(shown.columnStamp(c), before[size_t(c)]) << c;
+    // The other grid holds what was shown, whole.
+    EXPECT_EQ(read.rows(), 5);
+    EXPECT_EQ(read.cols(), 3);
+    EXPECT_EQ(read.colWidth(1), 70);
+    EXPECT_EQ(read.cell(2, 4), "2,4");
+    // Both grids go on: new rows come from each one's own memory.
+    shown.setRows(3);
+    shown.setCell(1, 2, "uusi");
+    read.setCell(1, 1, "toinen");
+    EXPECT_EQ(shown.cell(1, 2), "uusi");
+    EXPECT_EQ(read.cell(1, 1), "toinen");
 }
 
 TEST(GridModel, CopyRowTakesTheSourceCellsFromAColumnOn) {

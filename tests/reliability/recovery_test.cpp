@@ -4,6 +4,7 @@
 #include "common/filebytes.h"
 #include "common/mainwindow.h"
 #include "files/csvfile.h"
+#include "files/readcontrol.h"
 #include "files/worksheet.h"
 #include "settings/recovery.h"
 
@@ -83,6 +84,24 @@ TEST_F(Recovery, EiRemovesTheCopyAndPeruutaKeepsItForTheNextStart) {
     EXPECT_EQ(cells().cell(2, 3), "");
     EXPECT_TRUE(findLeftCopies(state()).empty());
     EXPECT_TRUE(QDir(state()).entryList({"*.xls"}, QDir::Files).isEmpty());
+}
+
+// "Peruuta" while the copy is read back leaves the catalogue as it was and keeps the
+// copy for the next start, without a word.
+TEST_F(Recovery, AStoppedRestoreKeepsTheCopyForTheNextStart) {
+    crashWithUnsavedChanges("kolikot");
+    window->document().setReadRunner([](ReadControl& control, const std::function<void()>& work) {
+        control.requestStop(); // as "Peruuta" does
+        work();
+    });
+    dialogs.expectMessage(ExpectedText::containing(question("kolikot")), MsgType::Confirmation,
+                          MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Yes);
+    window->offerRecoveryCopies();
+    EXPECT_TRUE(dialogs.allConsumed()) << "nothing more is said";
+    EXPECT_EQ(cells().cell(2, 3), "");
+    EXPECT_FALSE(window->Modified());
+    EXPECT_EQ(window->FileName(), "");
+    EXPECT_EQ(findLeftCopies(state()).size(), 1u) << "kept for the next start";
 }
 
 // A copy that another running program owns is never offered.

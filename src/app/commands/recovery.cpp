@@ -5,6 +5,7 @@
 #include "settings/recovery.h"
 #include "app/trahat.h"
 #include "document/cataloguedocument.h"
+#include "files/readcontrol.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -51,7 +52,11 @@ void TRahat::offerRecoveryCopies() {
         }
         // The catalogue is back as it was: unsaved, under its own name, so that
         // "Tallenna" writes to where it came from.
-        doc_->restore(copy);
+        try {
+            doc_->restore(copy);
+        } catch (const ReadCancelled&) {
+            continue; // the user stopped the reading: kept for the next start
+        }
         CellsLoaded = true;
         vaihdakoko();
         // One catalogue at a time: the other copies wait for the next start.
