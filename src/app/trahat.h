@@ -381,7 +381,6 @@ private:
     RowKinds rowKinds_;
     std::vector<ValueFilter> valueFilters_;
     ColumnSums shownSums_;
-    QColor lastPickedColour_ = Qt::black; // the colour dialog opens with it
     CatalogueDocument* doc_ = nullptr;
     CatalogueHistory* history = nullptr; // the document's
     bool shownOnce_ = false;
