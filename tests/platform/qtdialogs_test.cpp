@@ -492,11 +492,12 @@ TEST_F(QtDialogsTest, SaveDialogProposesThePatternAddsTheSuffixAndAsksNoOverwrit
         // (QFileDialog::accept is protected; QDialog's public one reaches it.)
         d->accept();
         EXPECT_TRUE(fd->isVisible());
-        EXPECT_EQ(fd->selectedNameFilter(), "Excel 4.0 Worksheet [*.xls] (*.xls)");
+        // The filters as the dialog shows them: the captions alone.
+        EXPECT_EQ(fd->selectedNameFilter(), "Excel 4.0 Worksheet [*.xls]");
         nameBox->setText("*.num");
         d->accept();
         EXPECT_TRUE(fd->isVisible());
-        EXPECT_EQ(fd->selectedNameFilter(), "*.num (*.num)");
+        EXPECT_EQ(fd->selectedNameFilter(), "*.num");
         fd->selectNameFilter("Excel 4.0 Worksheet [*.xls] (*.xls)");
         nameBox->setText("luettelo");
         d->accept();
