@@ -7,7 +7,8 @@
 //       8-character texts), its first 8 columns or its first 2,000 rows, a realistic one
 //       (2,000 x 12 Finnish texts), or an empty one
 //   kokoelmo-bench tsv FILE OUT
-//       the worksheet's data rows (1..) as TAB-separated lines, LF ends (for grep)
+//       the catalogue's data rows (1..) as TAB-separated lines, LF ends (for grep); the
+//       file is read as Open reads it, by its name's extension
 //   kokoelmo-bench dump xlsx|ods FILE...
 //       each file as the .xlsx or .ods reader reads it: the refusal, or the font size,
 //       notes, counts, widths and cells (to compare what two builds read)
@@ -51,6 +52,9 @@
 //       picture panel loads it with the desktop's thumbnails (a cache of its own):
 //       first_view_ms (no thumbnail yet: decoded, the thumbnail written) and
 //       again_ms (its thumbnail taken), N each
+//   kokoelmo-bench picture FILE
+//       decodes the JPEG for the picture panel's box once: picture_ms, the size decoded
+//       and peak_rss_kib; ends with 1 when nothing could be decoded
 //   kokoelmo-bench report FILE OUT [N]
 //       the worksheet's Luettelo of its first 8 columns as a PDF at OUT, N times
 //       (report_ms each, through the temporary file and its renaming); then pages and
@@ -70,6 +74,7 @@
 #include "document/filter.h"
 #include "files/catalogueio.h"
 #include "files/odsfile.h"
+#include "files/tsvfile.h"
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
 #include "files/xlsxfile.h"
@@ -254,7 +259,11 @@ int count(int argc, char** argv, int at) {
 void readInto(const char* path, GridModel& grid) {
     const QString name = QString::fromLocal8Bit(path);
     const CatalogueFormat format = formatForOpening(name);
-    if (format != CatalogueFormat::Worksheet && format != CatalogueFormat::Num) {
+    if (format == CatalogueFormat::Num) {
+        readNumFile(name, grid);
+        return;
+    }
+    if (format != CatalogueFormat::Worksheet) {
         CsvDialect csv;
         readSpreadsheetFile(format, name, grid, csv);
         return;
@@ -610,6 +619,16 @@ void decodeWithLibjpeg(const QString& path) {
     std::fclose(file);
 }
 
+int picture(int argc, char** argv, const char* path) {
+    QGuiApplication app(argc, argv);
+    JpegPicture shown;
+    std::printf("picture_ms %.2f\n",
+                timeMs([&] { shown = decodeJpeg(QString::fromLocal8Bit(path), kPictureBox); }));
+    std::printf("picture_decoded %d x %d\npeak_rss_kib %ld\n", shown.image.width(),
+                shown.image.height(), peakRssKib());
+    return shown.image.isNull() ? 1 : 0;
+}
+
 int jpeg(int argc, char** argv, int n) {
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
@@ -727,6 +746,8 @@ int main(int argc, char** argv) {
             return undo(argc, argv, count(argc, argv, 2));
         if (command == "recovery")
             return recovery(argc, argv, count(argc, argv, 2));
+        if (command == "picture" && argc >= 3)
+            return picture(argc, argv, argv[2]);
         if (command == "jpeg")
             return jpeg(argc, argv, count(argc, argv, 2));
         if (command == "sort")
