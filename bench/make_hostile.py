@@ -13,7 +13,6 @@ written as streams: none of the large texts is ever held whole here.
 import os
 import random
 import struct
-import subprocess
 import sys
 import zlib
 
@@ -287,52 +286,81 @@ def num_file(path, head, unit, count):
 
 # ---- the picture ---------------------------------------------------------------------
 
-def jpeg_segments(data):
-    """The JPEG's segments up to its first scan, its scans (each SOS with its entropy
-    data and any tables before the next), and its end, as byte strings."""
-    i = 2
-    head, scans = [], []
-    while i < len(data):
-        assert data[i] == 0xFF
-        marker = data[i + 1]
-        if marker == 0xD9:
-            break
-        length = struct.unpack(">H", data[i + 2:i + 4])[0]
-        end = i + 2 + length
-        if marker == 0xDA:
-            # The entropy data runs to the next marker that is not a stuffed 0xFF00 or
-            # a restart marker.
-            j = end
-            while True:
-                j = data.index(b"\xff", j)
-                if data[j + 1] == 0 or 0xD0 <= data[j + 1] <= 0xD7:
-                    j += 2
-                    continue
-                break
-            scans.append(data[i:j])
-            i = j
-        else:
-            if scans:
-                scans[-1] += data[i:end]
-            else:
-                head.append(data[i:end])
-            i = end
-    return b"\xff\xd8" + b"".join(head), scans
+class Bits:
+    """Entropy-coded bits of a JPEG scan: 0xFF bytes stuffed, the last byte padded
+    with ones."""
+
+    def __init__(self):
+        self.out = bytearray()
+        self.acc = 0
+        self.n = 0
+
+    def put(self, value, length):
+        self.acc = (self.acc << length) | value
+        self.n += length
+        while self.n >= 8:
+            self.n -= 8
+            byte = (self.acc >> self.n) & 0xFF
+            self.out.append(byte)
+            if byte == 0xFF:
+                self.out.append(0)
+        self.acc &= (1 << self.n) - 1
+
+    def end(self):
+        if self.n:
+            self.put((1 << (8 - self.n)) - 1, 8 - self.n)
+        return bytes(self.out)
 
 
-def many_scans(path, scans, side):
-    source = path + ".source.jpg"
-    subprocess.run(["convert", "-size", "%dx%d" % (side, side), "plasma:fractal", "-interlace",
-                    "JPEG", "-quality", "80", source], check=True)
-    with open(source, "rb") as f:
-        head, real = jpeg_segments(f.read())
-    os.remove(source)
-    # The real scans, then the smallest of the later ones again until there are
-    # `scans`: a decoder that takes every scan goes over the whole picture once for each.
-    again = min(real[1:], key=len)
-    body = real + [again] * (scans - len(real))
+def segment(marker, payload):
+    return struct.pack(">BBH", 0xFF, marker, len(payload) + 2) + payload
+
+
+def many_scans(path, scans, width, height):
+    """A progressive JPEG of width x height grey pixels (YCbCr), written here
+    scan by scan, every scan a valid step of the progression: one DC scan, then AC scans
+    of one coefficient of one component each, first at point transform 13, then refined
+    bit by bit. The picture is flat, so that an AC scan is a few end-of-band runs (a few
+    hundred bytes), though a decoder goes over every block of its component in it."""
+    blocks = (width // 8) * (height // 8)
+    components = (1, 2, 3)
+    head = b"\xff\xd8"
+    head += segment(0xDB, b"\x00" + b"\x01" * 64)
+    head += segment(0xC2, struct.pack(">BHHB", 8, height, width, len(components))
+                    + b"".join(struct.pack(">BBB", c, 0x11, 0) for c in components))
+    # DC: one code, "0", for a difference of category 0. AC: the 15 end-of-band runs,
+    # 4 bits each.
+    head += segment(0xC4, b"\x00" + bytes([1] + [0] * 15) + b"\x00")
+    eob_symbols = bytes(r << 4 for r in range(15))
+    head += segment(0xC4, b"\x10" + bytes([0, 0, 0, 15] + [0] * 12) + eob_symbols)
+    body = bytearray()
+    dc = Bits()
+    for _ in range(blocks * len(components)):
+        dc.put(0, 1)
+    body += segment(0xDA, bytes([len(components)]) + b"".join(bytes([c, 0]) for c in components)
+                    + b"\x00\x00\x00") + dc.end()
+    # Every AC scan: the whole component's blocks as end-of-band runs of at most 32,767.
+    ac = Bits()
+    left = blocks
+    while left:
+        run = min(left, 32767)
+        r = run.bit_length() - 1
+        ac.put(r, 4)  # the code of symbol r << 4 is r
+        ac.put(run - (1 << r), r)
+        left -= run
+    ac_data = ac.end()
+    made = 1
+    for component in components:
+        for k in range(1, 64):
+            for al in range(13, -1, -1):
+                if made == scans:
+                    break
+                ah = 0 if al == 13 else al + 1
+                body += segment(0xDA, struct.pack(">BBBBBB", 1, component, 0x00, k, k,
+                                                  (ah << 4) | al)) + ac_data
+                made += 1
     with open(path, "wb") as f:
-        f.write(head + b"".join(body) + b"\xff\xd9")
+        f.write(head + bytes(body) + b"\xff\xd9")
 
 
 # ---- the cases -----------------------------------------------------------------------
@@ -380,8 +408,9 @@ def main():
         ("FIFO as x.xlsx", "catalogue", "fifo/x.xlsx", lambda p: os.mkfifo(p)),
         ("/dev/zero as x.csv", "catalogue", "zero/x.csv", lambda p: os.symlink("/dev/zero", p)),
         ("/dev/zero as x.xlsx", "catalogue", "zero/x.xlsx", lambda p: os.symlink("/dev/zero", p)),
-        ("progressive JPEG 4096 x 4096, 1,000 scans", "picture", "scans1000.jpg",
-         lambda p: many_scans(p, 1000, 4096)),
+        # Its coefficients fit the 768 MiB that the decoder allows them.
+        ("progressive JPEG 16384 x 7680, 1,000 scans", "picture", "scans1000.jpg",
+         lambda p: many_scans(p, 1000, 16384, 7680)),
     ]
     wanted = set(sys.argv[2:])
     for name, kind, file, make in cases:
