@@ -255,9 +255,12 @@ def rows_of_a_million_cells(path, rows):
 
 
 def repeated_row_of_a_million_cells(path):
-    row = (b'<table:table-row table:number-rows-repeated="16381">' + cell(b"x", 1000000)
-           + b"</table:table-row>")
-    ods(path, row, b"", 0, b"")
+    """One row element of 1 M cells, each of its own, repeated 16,381 times."""
+    item = b"<table:table-cell><text:p>x</text:p></table:table-cell>"
+    variants = [b"<table:table-cell><text:p>%c</text:p></table:table-cell>" % c
+                for c in b"abcdefghijklmnopqrstuvwyz"]
+    ods(path, b'<table:table-row table:number-rows-repeated="16381">',
+        sprinkled(item, variants, 1000000, 8), 1, b"</table:table-row>")
 
 
 def rows_past_every_limit(path):
