@@ -9,7 +9,7 @@
 # the slow programs xlrd, ssconvert and soffice, default 3), PEERS=0 leaves those out,
 # SECTIONS names the sections to run (e.g. "import sort"; default every one: open save
 # memory search filter spreadsheets repaint undo paste replace sort optimal picture print
-# start-up import).
+# start-up import hostile).
 # Every figure is the median of its samples, in milliseconds (memory in MiB).
 #
 # The catalogues are made by the driver: the largest the commands can build (16,381
@@ -78,6 +78,18 @@
 #             checks. IMPORT_CELLS=1
 #             adds the cell-by-cell copy of the smaller workbook, the way every import
 #             went before. PEERS=0 or no LibreOffice leaves these out.
+#   hostile   small files made as an attacker would (bench/make_hostile.py makes them in
+#             the temporary folder): huge attributes and comments, repeated rows and
+#             cells, rows past every limit, a relationship that leaves the package, shared
+#             strings by the ten million, zip bombs, a million zip entries, .num files of
+#             100 M lines, a 200 MB widths line and 1 M columns, a FIFO and /dev/zero
+#             named as catalogues, a progressive JPEG of 1,000 scans. Each is opened in a
+#             fresh process, a catalogue as Open reads it (kokoelmo-bench tsv), the
+#             picture as the panel decodes it (kokoelmo-bench picture): the whole
+#             process's time and peak memory (/usr/bin/time -v), and whether it was read,
+#             refused or cut at HOSTILE_TIMEOUT seconds (default 60), against the
+#             targets of 2 s and 300 MiB. No baseline. HOSTILE_CASES names some of the
+#             cases by their files (see bench/make_hostile.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-${BUILD_DIR:-build}}
@@ -129,11 +141,16 @@ echo "machine: $(nproc) cores, $(awk '/model name/ { $1 = $2 = $3 = ""; print; e
 largest="$tmp/suurin.xls"
 finnish="$tmp/kolikot.xls"
 empty="$tmp/tyhja.xls"
+# The hostile files are the only section that needs none of the catalogues.
+catalogues=1
+[ -n "${SECTIONS:-}" ] && [ -z "$(echo " $SECTIONS " | sed 's/ hostile / /g' | tr -d ' ')" ] && catalogues=0
+if [ "$catalogues" = 1 ]; then
 "$drv" generate largest "$largest" >/dev/null
 "$drv" generate finnish "$finnish" >/dev/null
 "$drv" generate empty "$empty" >/dev/null
 "$drv" tsv "$largest" "$tmp/suurin.tsv"
 echo "largest: $(du -m "$largest" | cut -f1) MB worksheet, $(du -m "$tmp/suurin.tsv" | cut -f1) MB as TSV; finnish: $(du -k "$finnish" | cut -f1) KB"
+fi
 
 cat >"$tmp/xlrd_read.py" <<'EOF'
 import sys
@@ -150,7 +167,7 @@ EOF
 # soffice makes its profile on the first start: that start is not timed.
 profile="file://$tmp/soffice-profile"
 soffice_csv() { soffice -env:UserInstallation="$profile" --headless --convert-to csv --outdir "$tmp/csv" "$1"; }
-if [ "$peers" = 1 ]; then soffice_csv "$finnish" >/dev/null 2>&1 || true; fi
+if [ "$peers" = 1 ] && [ "$catalogues" = 1 ]; then soffice_csv "$finnish" >/dev/null 2>&1 || true; fi
 
 # ---- open ----------------------------------------------------------------------------
 if want open; then
@@ -502,6 +519,49 @@ if [ "$peers" = 1 ] && [ -x "$importer" ] && command -v soffice >/dev/null; then
     fi
   done
 fi
+
+fi
+
+# ---- hostile -------------------------------------------------------------------------
+if want hostile; then
+
+hostile="$tmp/hostile"
+mkdir -p "$hostile/run"
+limit_s=${HOSTILE_TIMEOUT:-60}
+# Every file is made first, so that the making does not run beside the measuring.
+# HOSTILE_CASES names some of the files to make and open (e.g. "sst90M.xlsx fifo/x.csv").
+# shellcheck disable=SC2086
+python3 bench/make_hostile.py "$hostile" ${HOSTILE_CASES:-} >"$hostile/cases.tsv"
+while IFS=$'\t' read -r name kind file; do
+  if [ "$kind" = picture ]; then
+    cmd=("$drv" picture "$file")
+  else
+    cmd=("$drv" tsv "$file" "$hostile/run/out.tsv")
+  fi
+  start=$EPOCHREALTIME
+  status=0
+  # timeout ends the driver with SIGTERM (SIGKILL 5 s later) and waits for it, so that
+  # time counts its peak memory too.
+  /usr/bin/time -v -o "$hostile/run/time.txt" timeout -k 5 "$limit_s" "${cmd[@]}" \
+      >"$hostile/run/out.txt" 2>&1 </dev/null || status=$?
+  end=$EPOCHREALTIME
+  rm -f "$hostile/run/out.tsv"
+  ms=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
+  kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$hostile/run/time.txt")
+  if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+    outcome="cut at $limit_s s"
+  elif [ "$status" = 0 ]; then
+    outcome="read"
+  elif [ "$status" -gt 128 ]; then
+    outcome="ended by signal $((status - 128))"
+  else
+    outcome="refused: $({ grep -v '^[[:space:]]' "$hostile/run/out.txt" || true; } | tail -1 | cut -c1-90)"
+  fi
+  met=$(awk -v ms="$ms" -v k="$kib" -v s="$status" 'BEGIN { print (s != 124 && s != 137 && ms <= 2000 && k <= 300 * 1024) ? "yes" : "NO" }')
+  echo "hostile: $name: $ms ms, $(mib "$kib") MiB, $outcome"
+  row "hostile: $name ($(du -h --apparent-size "$file" 2>/dev/null | cut -f1 || echo -))" \
+      "$ms ms, $(mib "$kib") MiB" "-" "$outcome" "<= 2 s, <= 300 MiB" "$met"
+done <"$hostile/cases.tsv"
 
 fi
 

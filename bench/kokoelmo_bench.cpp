@@ -7,7 +7,8 @@
 //       8-character texts), its first 8 columns or its first 2,000 rows, a realistic one
 //       (2,000 x 12 Finnish texts), or an empty one
 //   kokoelmo-bench tsv FILE OUT
-//       the worksheet's data rows (1..) as TAB-separated lines, LF ends (for grep)
+//       the catalogue's data rows (1..) as TAB-separated lines, LF ends (for grep); the
+//       file is read as Open reads it, by its name's extension
 //   kokoelmo-bench dump xlsx|ods FILE...
 //       each file as the .xlsx or .ods reader reads it: the refusal, or the font size,
 //       notes, counts, widths and cells (to compare what two builds read)
@@ -51,6 +52,9 @@
 //       picture panel loads it with the desktop's thumbnails (a cache of its own):
 //       first_view_ms (no thumbnail yet: decoded, the thumbnail written) and
 //       again_ms (its thumbnail taken), N each
+//   kokoelmo-bench picture FILE
+//       decodes the JPEG for the picture panel's box once: picture_ms, the size decoded
+//       and peak_rss_kib; ends with 1 when nothing could be decoded
 //   kokoelmo-bench report FILE OUT [N]
 //       the worksheet's Luettelo of its first 8 columns as a PDF at OUT, N times
 //       (report_ms each, through the temporary file and its renaming); then pages and
@@ -60,6 +64,11 @@
 //       4000, made first, untimed) as a PDF at OUT: report_ms, pages, peak_rss_kib. The
 //       thumbnails start from an empty cache: each photo is decoded once, and its
 //       thumbnail serves the rows after it.
+//   kokoelmo-bench replace [N]
+//       "Korvaa kaikki" through the bar on the largest catalogue, N times each: column_ms
+//       and tenth_ms (the screen update included), their _undo_ms, _record_bytes (what
+//       the undo step keeps) and _replaced_bytes (the cells it replaced); count_ms and
+//       count_text, the bar's live count of a one-letter word
 //       KIND: kuvaluettelo (default), tarrat or tuotesivut
 //
 // Medians are the script's business: each run prints every sample.
@@ -248,6 +257,7 @@ int usage() {
                "       kokoelmo-bench report FILE OUT [N]\n"
                "       kokoelmo-bench picturereport ROWS OUT [KIND]\n"
                "       kokoelmo-bench paste TEXTFILE\n"
+               "       kokoelmo-bench picture FILE\n"
                "       kokoelmo-bench replace [N]\n",
                stderr);
     return 2;
@@ -260,7 +270,11 @@ int count(int argc, char** argv, int at) {
 void readInto(const char* path, GridModel& grid) {
     const QString name = QString::fromLocal8Bit(path);
     const CatalogueFormat format = formatForOpening(name);
-    if (format != CatalogueFormat::Worksheet && format != CatalogueFormat::Num) {
+    if (format == CatalogueFormat::Num) {
+        readNumFile(name, grid);
+        return;
+    }
+    if (format != CatalogueFormat::Worksheet) {
         CsvDialect csv;
         readSpreadsheetFile(format, name, grid, csv);
         return;
@@ -685,6 +699,16 @@ void decodeWithLibjpeg(const QString& path) {
     std::fclose(file);
 }
 
+int picture(int argc, char** argv, const char* path) {
+    QGuiApplication app(argc, argv);
+    JpegPicture shown;
+    std::printf("picture_ms %.2f\n",
+                timeMs([&] { shown = decodeJpeg(QString::fromLocal8Bit(path), kPictureBox); }));
+    std::printf("picture_decoded %d x %d\npeak_rss_kib %ld\n", shown.image.width(),
+                shown.image.height(), peakRssKib());
+    return shown.image.isNull() ? 1 : 0;
+}
+
 int jpeg(int argc, char** argv, int n) {
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
@@ -804,6 +828,8 @@ int main(int argc, char** argv) {
             return recovery(argc, argv, count(argc, argv, 2));
         if (command == "replace")
             return replace(argc, argv, count(argc, argv, 2));
+        if (command == "picture" && argc >= 3)
+            return picture(argc, argv, argv[2]);
         if (command == "jpeg")
             return jpeg(argc, argv, count(argc, argv, 2));
         if (command == "sort")

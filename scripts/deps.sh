@@ -12,9 +12,11 @@ run=(xvfb x11-utils xauth imagemagick qt6-translations-l10n libreoffice-calc-nog
 # desktop entry and the AppStream data are checked with the desktop's own validators;
 # the clipboard is read and written with xclip; the reports' PDF files are read with
 # poppler's tools; the end-to-end journeys read the screen as a screen reader does, over
-# the accessibility bus on a session bus of their own.
+# the accessibility bus on a session bus of their own; Qt's own dialogs are tested in
+# Finnish, as the program shows them.
 test=(xvfb xdotool x11-utils xauth imagemagick clang libclang-rt-14-dev clang-format
-      desktop-file-utils appstream xclip poppler-utils dbus-daemon at-spi2-core python3-pyatspi)
+      desktop-file-utils appstream xclip poppler-utils dbus-daemon at-spi2-core python3-pyatspi
+      qt6-translations-l10n)
 
 want=("${build[@]}")
 case "$kind" in

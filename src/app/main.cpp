@@ -7,10 +7,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 #include <QWindow>
 #include <clocale>
 
@@ -36,10 +33,7 @@ int main(int argc, char** argv) {
     // Numbers are written and read with "." whatever the user's regional settings say.
     std::setlocale(LC_NUMERIC, "C");
     // Qt's own dialogs (files, colours) speak Finnish like the rest of the program.
-    QTranslator qtFinnish;
-    if (qtFinnish.load(QLocale(QLocale::Finnish, QLocale::Finland), QStringLiteral("qtbase"),
-                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtFinnish);
+    installQtFinnish();
     QIcon icon;
     for (int size : {32, 64, 256})
         icon.addFile(QStringLiteral(":/icons/kokoelmo-%1.png").arg(size));

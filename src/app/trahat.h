@@ -441,7 +441,6 @@ private:
     std::vector<ValueFilter> valueFilters_;
     std::set<int> filteredColumns_; // marked in their titles
     ColumnSums shownSums_;
-    QColor lastPickedColour_ = Qt::black; // the colour dialog opens with it
     CatalogueDocument* doc_ = nullptr;
     CatalogueHistory* history = nullptr; // the document's
     QString recoveryProblem_;            // why the recovery copy cannot be written, or empty

@@ -140,15 +140,27 @@ AutomationValue propertyValue(const AutomationValue& manager, const QString& nam
     return option;
 }
 
+// The office's MacroExecMode.NEVER_EXECUTE and UpdateDocMode.NO_UPDATE.
+constexpr int kNeverExecuteMacros = 0;
+constexpr int kNoLinkUpdate = 0;
+
+// What every load of a workbook names, whatever the office's own configuration or its
+// defaults say: a workbook is outside data, so none of its macros runs (its events
+// included) and none of its links to other files or addresses is followed.
+AutomationValue::Array safeLoadOptions(const AutomationValue& manager) {
+    return {propertyValue(manager, QStringLiteral("MacroExecutionMode"), kNeverExecuteMacros),
+            propertyValue(manager, QStringLiteral("UpdateDocMode"), kNoLinkUpdate)};
+}
+
 // The workbook opened hidden in a frame of the office's desktop, as the office opens a
 // file for its user.
 AutomationValue loadInFrame(const AutomationValue& manager, const QString& url) {
     AutomationValue desktop = call(manager, QStringLiteral("CreateInstance"),
                                    {QStringLiteral("com.sun.star.frame.Desktop")});
-    AutomationValue options =
-        automation::oneElementArray(propertyValue(manager, QStringLiteral("Hidden"), true));
+    AutomationValue::Array options = safeLoadOptions(manager);
+    options.insert(options.begin(), propertyValue(manager, QStringLiteral("Hidden"), true));
     return call(desktop, QStringLiteral("LoadComponentFromURL"),
-                {url, QStringLiteral("_blank"), 0, options});
+                {url, QStringLiteral("_blank"), 0, AutomationValue(std::move(options))});
 }
 
 // The workbook loaded as a spreadsheet model alone, with the filter of the type the
@@ -177,11 +189,12 @@ std::optional<AutomationValue> loadAsModel(const AutomationValue& manager, const
         // One argument: the load's options as one array. Read-only, as the import only
         // reads: the office then leaves no lock file beside the workbook, and a workbook
         // that the user has open in an office of their own loads all the same.
-        const AutomationValue options(
-            AutomationValue::Array{propertyValue(manager, QStringLiteral("URL"), url),
-                                   propertyValue(manager, QStringLiteral("FilterName"), filter),
-                                   propertyValue(manager, QStringLiteral("ReadOnly"), true)});
-        call(model, QStringLiteral("load"), {options});
+        AutomationValue::Array options{propertyValue(manager, QStringLiteral("URL"), url),
+                                       propertyValue(manager, QStringLiteral("FilterName"), filter),
+                                       propertyValue(manager, QStringLiteral("ReadOnly"), true)};
+        for (AutomationValue& option : safeLoadOptions(manager))
+            options.push_back(std::move(option));
+        call(model, QStringLiteral("load"), {AutomationValue(std::move(options))});
         return model;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -11,7 +11,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -19,6 +21,7 @@
 #include <QStyle>
 #include <QTextLayout>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <algorithm>
@@ -421,6 +424,9 @@ std::optional<QString> QtDialogs::fileDialog(const FileDialogSetup& setup, bool 
     // Qt's own dialog on every desktop, so that it behaves the same everywhere and
     // tests can reach its widgets.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Each caption names its pattern already ("Excel 4.0 Worksheet [*.xls]"): the
+    // pattern that Qt would add in parentheses would show it twice.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save   ? QFileDialog::AnyFile
                        : many ? QFileDialog::ExistingFiles
@@ -470,6 +476,25 @@ QStringList QtDialogs::openFiles(const FileDialogSetup& setup) {
 
 std::optional<QString> QtDialogs::saveFile(const FileDialogSetup& setup) {
     return fileDialog(setup, true);
+}
+
+bool installQtFinnish() {
+    // Made once and kept by the application: a translator must outlive every dialog.
+    static QTranslator* finnish = nullptr;
+    if (finnish)
+        return true;
+    auto* translator = new QTranslator(qApp);
+    // Finnish by name, not by the system's locale: the program speaks Finnish whatever
+    // language the session is set to (LANG=C included).
+    if (!translator->load(QLocale(QLocale::Finnish, QLocale::Finland), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    finnish = translator;
+    return true;
 }
 
 std::optional<QColor> QtDialogs::pickColour(const QColor& initial) {

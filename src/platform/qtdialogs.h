@@ -34,6 +34,12 @@ QString qtNameFilters(const QString& filter);
 // default suffix ("xls").
 QString qtDefaultSuffix(const QString& extension);
 
+// Installs Qt's own texts in Finnish (the file and colour dialogs' buttons, labels and
+// menus) for the rest of the application's life, from the translations that Qt installs
+// (Debian's qt6-translations-l10n), whatever language the system is set to. False when
+// they are not installed: the dialogs then speak English.
+bool installQtFinnish();
+
 class QtDialogs : public Dialogs {
 public:
     // Called with each dialog once it is on screen and waiting for its answer (from

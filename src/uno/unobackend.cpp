@@ -392,6 +392,14 @@ private:
         case AutomationValue::Kind::Bool:
             return Any(value.boolean());
         case AutomationValue::Kind::Int:
+            // A whole number goes as the narrowest of the office's integer types that
+            // holds it, as a Basic Integer goes through the Windows bridge. A parameter or
+            // a typed property converts it to its own type, and a value the office takes
+            // out of an "any" widens, but never narrows: a load option that the office
+            // reads as a short (MacroExecutionMode, UpdateDocMode) would be ignored as a
+            // long.
+            if (value.integer() >= SAL_MIN_INT16 && value.integer() <= SAL_MAX_INT16)
+                return Any(static_cast<sal_Int16>(value.integer()));
             return Any(static_cast<sal_Int32>(value.integer()));
         case AutomationValue::Kind::Real:
             return Any(value.real());

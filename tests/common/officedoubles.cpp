@@ -289,6 +289,16 @@ AutomationObjectPtr officeSheet(OfficeDouble& o) {
                 });
 }
 
+// A load's option that keeps the workbook's macros and links from running, as the
+// office reads it: a whole number. Whether `option` was one.
+bool takeSafetyOption(OfficeDouble& o, const PropertyValueNode& option) {
+    if (option.name != "MacroExecutionMode" && option.name != "UpdateDocMode")
+        return false;
+    EXPECT_EQ(option.value.kind(), Kind::Int) << option.name.toStdString();
+    o.loadModes[option.name] = option.value.kind() == Kind::Int ? option.value.integer() : -1;
+    return true;
+}
+
 AutomationObjectPtr officeDocument(OfficeDouble& o) {
     return node(o, QStringLiteral("Document"), [&o](const QString& m, const automation::Args& a) {
         if (m == "getSheets") {
@@ -342,7 +352,7 @@ AutomationObjectPtr officeDocument(OfficeDouble& o) {
                     o.loadedFilter = p->value.text();
                 else if (p->name == "ReadOnly" && p->value.kind() == Kind::Bool)
                     o.loadedReadOnly = p->value.boolean();
-                else
+                else if (!takeSafetyOption(o, *p))
                     unknown(QStringLiteral("load's options"), p->name);
             }
             EXPECT_FALSE(o.loadedUrl.isEmpty()) << "a model is loaded from a URL";
@@ -367,11 +377,19 @@ AutomationObjectPtr officeDesktop(OfficeDouble& o) {
                    {Kind::Text, Kind::Text, Kind::Int, Kind::Array});
         EXPECT_EQ(a[1].text(), "_blank");
         EXPECT_EQ(a[2].integer(), 0);
-        const AutomationValue::Array& options = a[3].array();
         bool hidden = false;
-        if (options.size() == 1 && options[0].kind() == Kind::Object) {
-            if (auto* p = dynamic_cast<PropertyValueNode*>(options[0].object().get()))
-                hidden = p->name == "Hidden" && p->value.kind() == Kind::Bool && p->value.boolean();
+        for (const AutomationValue& option : a[3].array()) {
+            auto* p = option.kind() == Kind::Object
+                          ? dynamic_cast<PropertyValueNode*>(option.object().get())
+                          : nullptr;
+            if (!p) {
+                ADD_FAILURE() << "the load's options must be property values";
+                throw PlatformError(QStringLiteral("Wrong arguments"));
+            }
+            if (p->name == "Hidden" && p->value.kind() == Kind::Bool)
+                hidden = p->value.boolean();
+            else if (!takeSafetyOption(o, *p))
+                unknown(QStringLiteral("LoadComponentFromURL's options"), p->name);
         }
         EXPECT_TRUE(hidden) << "the document must be loaded hidden";
         o.loadedUrl = a[0].text();

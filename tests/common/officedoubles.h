@@ -74,6 +74,8 @@ struct OfficeDouble {
     QString detectedType = QStringLiteral("calc_MS_Excel_97"); // "" for a file not known
     QString loadedFilter;                                      // the filter a model was loaded with
     bool loadedReadOnly = false;                               // whether it was loaded read-only
+    // The load's MacroExecutionMode and UpdateDocMode, of whichever load it was.
+    std::map<QString, int> loadModes;
 
     bool failCreate = false;
     QString failingMember; // e.g. "LoadComponentFromURL", "getSheets", "close"

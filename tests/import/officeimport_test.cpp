@@ -472,7 +472,7 @@ TEST_F(SheetAtOnce, WhereTheSheetCannotBeWrittenOrReadBackItIsCopiedCellByCell) 
 
 // The faster road opens the workbook as a spreadsheet model alone, by the filter of the
 // type the office detects for it; the copy cell by cell, the reference, opens it as the
-// office opens a file for its user.
+// office opens a file for its user. Both forbid its macros and links.
 TEST_F(SheetAtOnce, TheWorkbookIsLoadedAsAModelByTheFilterOfItsTypeAndCellByCellInAFrame) {
     for (OfficeCopy how : {OfficeCopy::SheetAtOnce, OfficeCopy::CellByCell}) {
         SCOPED_TRACE(how == OfficeCopy::SheetAtOnce ? "at once" : "cell by cell");
@@ -491,6 +491,10 @@ TEST_F(SheetAtOnce, TheWorkbookIsLoadedAsAModelByTheFilterOfItsTypeAndCellByCell
         EXPECT_EQ(office.loadedFilter, asModel ? QStringLiteral("MS Excel 97") : QString());
         EXPECT_EQ(office.loadedReadOnly, asModel) << "a model is loaded read-only";
         EXPECT_EQ(office.loadedUrl, officeFileUrl(kWorkbook));
+        // Whatever the office's configuration says: no macro runs (NEVER_EXECUTE), no
+        // link is followed (NO_UPDATE).
+        EXPECT_EQ(office.loadModes,
+                  (std::map<QString, int>{{"MacroExecutionMode", 0}, {"UpdateDocMode", 0}}));
         EXPECT_EQ(row(2), QStringList({"", "r3c1", "r3c2"}));
         EXPECT_TRUE(office.closed);
         EXPECT_EQ(office.liveObjects, 0);
@@ -533,6 +537,10 @@ TEST_F(SheetAtOnce, WhereTheWorkbookDoesNotLoadAsAModelItIsLoadedInAFrame) {
         EXPECT_FALSE(copied.asModel);
         EXPECT_TRUE(office.called("Desktop.LoadComponentFromURL"));
         EXPECT_EQ(office.loadedUrl, officeFileUrl(kWorkbook));
+        // Whatever the office's configuration says: no macro runs (NEVER_EXECUTE), no
+        // link is followed (NO_UPDATE).
+        EXPECT_EQ(office.loadModes,
+                  (std::map<QString, int>{{"MacroExecutionMode", 0}, {"UpdateDocMode", 0}}));
         EXPECT_EQ(row(2), QStringList({"", "r3c1", "r3c2"}));
         EXPECT_EQ(office.liveObjects, 0);
     }

@@ -321,6 +321,96 @@ protected:
         return out;
     }
 
+    // A workbook (.ods, made with Python's zipfile) holding one text cell and a Basic
+    // module whose macro writes the file `marker`, bound to the document's opening and to
+    // its title's change (what a headless office signals as it opens a document in a
+    // window).
+    QString macroWorkbook(const QString& name, const QString& marker) {
+        static const char* const script = R"(
+import sys, zipfile
+path, marker = sys.argv[1], sys.argv[2]
+macro = "vnd.sun.star.script:Standard.Module1.Kirjoita?language=Basic&amp;location=document"
+content = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:script="urn:oasis:names:tc:opendocument:xmlns:script:1.0"
+ xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:dom="http://www.w3.org/2001/xml-events"
+ xmlns:ooo="http://openoffice.org/2004/office" office:version="1.2">
+ <office:scripts><office:event-listeners>
+  <script:event-listener script:language="ooo:script" script:event-name="dom:load" xlink:href="%s"/>
+  <script:event-listener script:language="ooo:script" script:event-name="office:title-changed" xlink:href="%s"/>
+ </office:event-listeners></office:scripts>
+ <office:body><office:spreadsheet><table:table table:name="Taulukko"><table:table-row>
+  <table:table-cell office:value-type="string"><text:p>Makrokirja</text:p></table:table-cell>
+ </table:table-row></table:table></office:spreadsheet></office:body></office:document-content>
+""" % (macro, macro)
+libraries = """<?xml version="1.0" encoding="UTF-8"?>
+<library:libraries xmlns:library="http://openoffice.org/2000/library">
+ <library:library library:name="Standard" library:link="false"/></library:libraries>
+"""
+library = """<?xml version="1.0" encoding="UTF-8"?>
+<library:library xmlns:library="http://openoffice.org/2000/library" library:name="Standard"
+ library:readonly="false" library:passwordprotected="false">
+ <library:element library:name="Module1"/></library:library>
+"""
+module = """<?xml version="1.0" encoding="UTF-8"?>
+<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1"
+ script:language="StarBasic">Sub Kirjoita
+  Open "%s" For Output As #1
+  Print #1, "makro ajettiin"
+  Close #1
+End Sub
+</script:module>
+""" % marker.replace("&", "&amp;").replace("<", "&lt;")
+parts = ["content.xml", "Basic/script-lc.xml", "Basic/Standard/script-lb.xml",
+         "Basic/Standard/Module1.xml"]
+manifest = ('<?xml version="1.0" encoding="UTF-8"?>\n<manifest:manifest '
+            'xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">\n'
+            '<manifest:file-entry manifest:full-path="/" '
+            'manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>\n'
+            + "".join('<manifest:file-entry manifest:full-path="%s" manifest:media-type="text/xml"/>\n'
+                      % part for part in parts)
+            + "</manifest:manifest>\n")
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet",
+               compress_type=zipfile.ZIP_STORED)
+    for part, text in zip(parts, [content, libraries, library, module]):
+        z.writestr(part, text)
+    z.writestr("META-INF/manifest.xml", manifest)
+)";
+        const QString path = folder.filePath(name);
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"), QString::fromUtf8(script), path, marker});
+        EXPECT_TRUE(python.waitForFinished(60000));
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        return path;
+    }
+
+    // The offices started from now on run every macro that their configuration decides
+    // on, without asking: an office is started and ended once, and the macro security of
+    // the profile it leaves for the next is set to its lowest level.
+    void lowMacroSecurity() {
+        { automation::createObject(QStringLiteral("com.sun.star.ServiceManager")); }
+        const QString ours = folder.filePath(QStringLiteral("cache/kokoelmo"));
+        const QStringList kept =
+            QDir(ours).entryList({QStringLiteral("office-profile-*")}, QDir::Dirs);
+        ASSERT_EQ(kept.size(), 1) << "the completed profile is kept";
+        QFile settings(ours + '/' + kept.front() +
+                       QStringLiteral("/user/registrymodifications.xcu"));
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        QByteArray xml = settings.readAll();
+        settings.close();
+        ASSERT_TRUE(xml.contains("</oor:items>"));
+        xml.replace("</oor:items>",
+                    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+                    "<prop oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>0</value>"
+                    "</prop></item>\n</oor:items>");
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(xml);
+    }
+
     QTemporaryDir folder;
     QByteArray oldTmp;
     QByteArray oldCache;
@@ -764,6 +854,76 @@ TEST_F(RealOfficeTest, MemberNamesAreFoundWhateverTheirCase) {
     EXPECT_EQ(automation::toText(automation::call(value, QStringLiteral("name"))), "Hidden");
     EXPECT_EQ(automation::call(value, QStringLiteral("Value")).boolean(), true);
     EXPECT_THROW(automation::call(manager, QStringLiteral("noSuchMember")), PlatformError);
+}
+
+// A workbook is outside data: importing it runs none of its macros, on either road,
+// though the office's own configuration would run them all without asking.
+TEST_F(RealOfficeTest, AnImportedWorkbookRunsNoneOfItsMacros) {
+    lowMacroSecurity();
+    const QString marker = folder.filePath(QStringLiteral("makro ajettiin.txt"));
+    const QString path = macroWorkbook(QStringLiteral("makrot.ods"), marker);
+    for (OfficeCopy how : {OfficeCopy::SheetAtOnce, OfficeCopy::CellByCell}) {
+        SCOPED_TRACE(how == OfficeCopy::SheetAtOnce ? "at once" : "cell by cell");
+        grid.setRows(1);
+        const OfficeCopied copied = copyThroughOffice(
+            grid, path, [](int) {}, how);
+        EXPECT_EQ(copied.asModel, how == OfficeCopy::SheetAtOnce);
+        EXPECT_EQ(grid.text(1, 0), "Makrokirja");
+        EXPECT_FALSE(QFileInfo::exists(marker)) << "the workbook's macro ran";
+    }
+}
+
+// What the test above rests on: in that profile, the macro mode a load names through the
+// bridge decides whether the office lets the workbook's macros run (a mode sent as the
+// wrong integer type would be ignored, and the office's default taken), and the
+// configuration, when asked, lets them run.
+TEST_F(RealOfficeTest, TheMacroModeALoadNamesDecidesWhetherTheWorkbooksMacrosMayRun) {
+    lowMacroSecurity();
+    const QString path = macroWorkbook(QStringLiteral("makrot.ods"),
+                                       folder.filePath(QStringLiteral("makro ajettiin.txt")));
+    struct Case {
+        const char* what;
+        int mode; // MacroExecMode
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"NEVER_EXECUTE", 0, false},
+        {"USE_CONFIG (the lowest level)", 3, true},
+        {"ALWAYS_EXECUTE_NO_WARN", 4, true},
+    };
+    AutomationValue manager =
+        automation::createObject(QStringLiteral("com.sun.star.ServiceManager"));
+    auto option = [&](const QString& name, const AutomationValue& value) {
+        AutomationValue o = automation::call(manager, QStringLiteral("Bridge_GetStruct"),
+                                             {QStringLiteral("com.sun.star.beans.PropertyValue")});
+        automation::setProperty(o, QStringLiteral("Name"), name);
+        automation::setProperty(o, QStringLiteral("Value"), value);
+        return o;
+    };
+    AutomationValue desktop = automation::call(manager, QStringLiteral("CreateInstance"),
+                                               {QStringLiteral("com.sun.star.frame.Desktop")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutomationValue model =
+            automation::call(manager, QStringLiteral("CreateInstance"),
+                             {QStringLiteral("com.sun.star.sheet.SpreadsheetDocument")});
+        automation::call(model, QStringLiteral("load"),
+                         {AutomationValue(AutomationValue::Array{
+                             option(QStringLiteral("URL"), officeFileUrl(path)),
+                             option(QStringLiteral("FilterName"), QStringLiteral("calc8")),
+                             option(QStringLiteral("MacroExecutionMode"), c.mode)})});
+        AutomationValue framed =
+            automation::call(desktop, QStringLiteral("LoadComponentFromURL"),
+                             {officeFileUrl(path), QStringLiteral("_blank"), 0,
+                              AutomationValue(AutomationValue::Array{
+                                  option(QStringLiteral("Hidden"), true),
+                                  option(QStringLiteral("MacroExecutionMode"), c.mode)})});
+        for (const AutomationValue& document : {model, framed}) {
+            EXPECT_EQ(automation::call(document, QStringLiteral("AllowMacroExecution")).boolean(),
+                      c.allowed);
+            automation::call(document, QStringLiteral("close"), {true});
+        }
+    }
 }
 
 // Not run by default: the figures of importing a 1,000 x 10 workbook. Run with

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -442,6 +444,13 @@ TEST_F(QtDialogsTest, OpenDialogIsSetUpFromTheSpecAndReturnsTheChosenFile) {
         EXPECT_EQ(fd->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(fd->nameFilters(),
                   (QStringList{"Excel 4.0 Worksheet [*.xls] (*.xls)", "Tiedosto [*.num] (*.num)"}));
+        // The captions name their patterns: Qt's own are not added to them on screen.
+        auto* types = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        QStringList shown;
+        for (int i = 0; i < types->count(); ++i)
+            shown << types->itemText(i);
+        EXPECT_EQ(shown, (QStringList{"Excel 4.0 Worksheet [*.xls]", "Tiedosto [*.num]"}));
         EXPECT_EQ(QDir(fd->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
         fd->selectNameFilter("Tiedosto [*.num] (*.num)");
         fd->selectFile("kokoelma.num");
@@ -483,11 +492,12 @@ TEST_F(QtDialogsTest, SaveDialogProposesThePatternAddsTheSuffixAndAsksNoOverwrit
         // (QFileDialog::accept is protected; QDialog's public one reaches it.)
         d->accept();
         EXPECT_TRUE(fd->isVisible());
-        EXPECT_EQ(fd->selectedNameFilter(), "Excel 4.0 Worksheet [*.xls] (*.xls)");
+        // The filters as the dialog shows them: the captions alone.
+        EXPECT_EQ(fd->selectedNameFilter(), "Excel 4.0 Worksheet [*.xls]");
         nameBox->setText("*.num");
         d->accept();
         EXPECT_TRUE(fd->isVisible());
-        EXPECT_EQ(fd->selectedNameFilter(), "*.num (*.num)");
+        EXPECT_EQ(fd->selectedNameFilter(), "*.num");
         fd->selectNameFilter("Excel 4.0 Worksheet [*.xls] (*.xls)");
         nameBox->setText("luettelo");
         d->accept();
@@ -540,4 +550,70 @@ TEST_F(QtDialogsTest, ColourDialogOpensWithTheInitialColourAndReturnsTheChoice) 
 
     onShow([](QDialog* d) { press(d, Qt::Key_Escape); });
     EXPECT_FALSE(dialogs.pickColour(initial).has_value());
+}
+
+// ---- Qt's own texts in Finnish ----
+
+// Every run of the dialogs' Finnish texts, whatever the session's language says: this
+// executable again with only the test below, in each environment.
+TEST(QtFinnish, QtsOwnDialogsSpeakFinnishWhateverTheSystemsLanguage) {
+    struct Case {
+        const char* what;
+        QStringList settings; // NAME=value
+    };
+    const Case cases[] = {
+        {"nothing set", {}},
+        {"LANG=C", {"LANG=C"}},
+        {"LC_ALL=C over a Finnish LANG", {"LANG=fi_FI.UTF-8", "LC_ALL=C"}},
+        {"English", {"LANG=en_US.UTF-8", "LANGUAGE=en_US:en"}},
+        {"German messages", {"LANG=C.UTF-8", "LC_MESSAGES=de_DE.UTF-8", "LANGUAGE=de"}},
+        {"Finnish", {"LANG=fi_FI.UTF-8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            env.remove(QString::fromLatin1(name));
+        for (const QString& setting : c.settings)
+            env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        env.insert(QStringLiteral("KOKOELMO_TEST_QT_FINNISH"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=QtFinnishChild.*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
+}
+
+// Run only by the test above, in the environment it sets.
+TEST(QtFinnishChild, TheOpenAndColourDialogsShowFinnishTexts) {
+    if (qEnvironmentVariable("KOKOELMO_TEST_QT_FINNISH") != QLatin1String("1"))
+        GTEST_SKIP() << "run by QtFinnish.QtsOwnDialogsSpeakFinnishWhateverTheSystemsLanguage";
+    ASSERT_TRUE(installQtFinnish())
+        << "Qt's Finnish translations are missing (Debian package qt6-translations-l10n)";
+    QtDialogs dialogs;
+    QStringList buttons;
+    QString typeLabel;
+    auto look = [&](QDialog* d) {
+        for (const QPushButton* b : d->findChildren<QPushButton*>())
+            buttons << b->text();
+        if (const auto* label = d->findChild<QLabel*>(QStringLiteral("fileTypeLabel")))
+            typeLabel = label->text();
+        d->reject();
+    };
+    QtDialogs::setShowHook(look);
+    EXPECT_FALSE(dialogs.openFile({"Excel [*.xls]|*.xls", ".", "", ""}).has_value());
+    EXPECT_TRUE(buttons.contains(QStringLiteral("&Avaa"))) << buttons.join(' ').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Peru"))) << buttons.join(' ').toStdString();
+    EXPECT_EQ(typeLabel, "Tiedostotyyppi:");
+    buttons.clear();
+    EXPECT_FALSE(dialogs.pickColour(Qt::red).has_value());
+    QtDialogs::setShowHook({});
+    EXPECT_TRUE(buttons.contains(QStringLiteral("&Lisää omiin väreihin")))
+        << buttons.join(' ').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Peru"))) << buttons.join(' ').toStdString();
 }

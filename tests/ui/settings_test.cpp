@@ -85,7 +85,7 @@ TEST_F(Settings, F3OpensThePanelFilledFromTheState) {
 
 TEST_F(Settings, PickedColourShowsInItsFieldAndPoistuChangesNothing) {
     openPanel();
-    dialogs.expectColour(QColor(0, 255, 0), QColor(Qt::black));
+    dialogs.expectColour(QColor(0, 255, 0), colourFromRef(16774380));
     click(window->ui().asetukset->vari2);
     EXPECT_EQ(window->ui().asetukset->vari2->text(), "$00FF00");
     EXPECT_EQ(base(window->ui().asetukset->vari2), QColor(0, 255, 0));
@@ -100,20 +100,32 @@ TEST_F(Settings, PickedColourShowsInItsFieldAndPoistuChangesNothing) {
     EXPECT_EQ(base(window->ui().asetukset->vari2), colourFromRef(16774380));
 }
 
-TEST_F(Settings, ColourDialogOpensWithTheColourChosenInItLast) {
+// The dialog opens on the clicked field's colour: the one its text names, also a typed
+// one, or the one the field shows while its text names none.
+TEST_F(Settings, ColourDialogOpensOnTheClickedFieldsColour) {
     openPanel();
-    dialogs.expectColour(QColor(0x12, 0x34, 0x56), QColor(Qt::black));
-    click(window->ui().asetukset->kursori1);
-    EXPECT_EQ(window->ui().asetukset->kursori1->text(), "$563412") << "blue, green, red";
-    // Not the clicked field's colour; a cancel changes nothing, the field included.
+    SettingsPanel& panel = *window->ui().asetukset;
+    dialogs.expectColour(QColor(0x12, 0x34, 0x56), QColor(Qt::red)); // $0000FF
+    click(panel.kursori1);
+    EXPECT_EQ(panel.kursori1->text(), "$563412") << "blue, green, red";
+    // Picked, not saved: the field's colour all the same; a cancel changes nothing.
     dialogs.expectColour(std::nullopt, QColor(0x12, 0x34, 0x56));
-    click(window->ui().asetukset->vari1);
-    EXPECT_EQ(window->ui().asetukset->vari1->text(), "$FEFEFE");
-    EXPECT_EQ(base(window->ui().asetukset->vari1), QColor(0xFE, 0xFE, 0xFE));
-    dialogs.expectColour(QColor(1, 2, 3), QColor(0x12, 0x34, 0x56));
-    click(window->ui().asetukset->Kursori2);
-    EXPECT_EQ(window->ui().asetukset->Kursori2->text(), "$030201");
-    EXPECT_EQ(window->ui().look.CursorColor1, 255);
+    click(panel.kursori1);
+    EXPECT_EQ(panel.kursori1->text(), "$563412");
+    dialogs.expectColour(std::nullopt, QColor(0xFE, 0xFE, 0xFE));
+    click(panel.vari1);
+    EXPECT_EQ(panel.vari1->text(), "$FEFEFE");
+    EXPECT_EQ(base(panel.vari1), QColor(0xFE, 0xFE, 0xFE));
+
+    panel.vari2->setText(QStringLiteral("$00FF00"));
+    dialogs.expectColour(QColor(1, 2, 3), QColor(0, 255, 0));
+    click(panel.vari2);
+    EXPECT_EQ(panel.vari2->text(), "$030201");
+    panel.Kursori2->setText(QStringLiteral("$00G"));
+    dialogs.expectColour(std::nullopt, QColor(0, 0, 255)); // the colour the field shows
+    click(panel.Kursori2);
+    EXPECT_EQ(panel.Kursori2->text(), "$00G");
+    EXPECT_EQ(window->ui().look.CursorColor1, 255) << "only Tallenna changes the colours";
 }
 
 TEST_F(Settings, ClickMeansPressAndReleaseOnTheField) {

@@ -100,11 +100,11 @@ void TRahat::asetuksiin() {
 }
 
 void TRahat::muutavari(QLineEdit* field) {
-    // The dialog opens with the colour chosen in it last, not the field's.
-    std::optional<QColor> chosen = dialogs_.pickColour(lastPickedColour_);
+    // The dialog opens on the clicked field's colour: a colour is most often changed a
+    // little, and the field's is the one the user sees.
+    std::optional<QColor> chosen = dialogs_.pickColour(SettingsPanel::currentColour(field));
     if (!chosen)
         return;
-    lastPickedColour_ = *chosen;
     SettingsPanel::showColour(field, colourRef(*chosen));
 }
 

@@ -54,6 +54,14 @@ void SettingsPanel::showColour(QLineEdit* field, int colour) {
     field->setPalette(p);
 }
 
+QColor SettingsPanel::currentColour(const QLineEdit* field) {
+    try {
+        return colourFromRef(colourValue(field->text()));
+    } catch (const ConversionError&) {
+        return field->palette().color(QPalette::Base);
+    }
+}
+
 SettingsTexts SettingsPanel::checkedTexts() const {
     for (SettingKey key : kColourKeys)
         colourValue(colourField(key)->text());

@@ -31,6 +31,9 @@ public:
     QLineEdit* colourField(SettingKey colour) const;
     // Shows a colour in its field as text and as the field's background.
     static void showColour(QLineEdit* field, int colour);
+    // The colour a field stands for: the one its text names, or, while the text names
+    // none (a value half typed), the one its background shows.
+    static QColor currentColour(const QLineEdit* field);
     // The texts of the fields, as they are written to the settings file, once every
     // colour field holds a number; a colour that is no number raises the conversion's
     // ConversionError, as it would at every later start.
