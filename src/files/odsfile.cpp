@@ -145,6 +145,12 @@ private:
                 xml_.skipElement(); // a column has no content that matters
             } else if (name == "table-row") {
                 row(repeatOf(xml_, "number-rows-repeated"));
+                if (pastLastRow_) {
+                    // Nothing after a text past the catalogue's last row can come in: the
+                    // rest of a sheet of millions of rows is not read for nothing.
+                    builder_.stoppedPastLastRow();
+                    return;
+                }
             }
             // table:table-header-rows, table:table-rows, table:table-row-group and the
             // like hold rows: the loop steps into them.
@@ -190,6 +196,7 @@ private:
                     builder_.addRepeated(r, 1, cell.col, cell.count, cell.text);
             }
             builder_.countCell(sheet::addCounts(row_, repeat - 1), extent - 1);
+            pastLastRow_ = sheet::addCounts(row_, repeat) > sheet::kMaxRows;
         }
         row_ = sheet::addCounts(row_, repeat);
     }
@@ -312,6 +319,7 @@ private:
     std::vector<Cell> cells_;
     int64_t column_ = 0;
     int64_t row_ = 0;
+    bool pastLastRow_ = false; // a row with text reached past the catalogue's rows
 };
 
 } // namespace

@@ -158,6 +158,13 @@ QString rowsLeftOutNote(int64_t fileRows) {
         .arg(kMaxRows + 1);
 }
 
+QString rowsPastLimitNote() {
+    return QStringLiteral("Tiedostossa on yli %1 riviä, luetteloon mahtuu %1: rivit %2:sta "
+                          "alkaen jätettiin pois.")
+        .arg(kMaxRows)
+        .arg(kMaxRows + 1);
+}
+
 QString colsLeftOutNote(int64_t fileCols) {
     return QStringLiteral("Tiedostossa on %1 saraketta, luetteloon mahtuu %2: sarakkeet %3–%1 "
                           "jätettiin pois.")
@@ -325,7 +332,9 @@ SheetReadResult SheetBuilder::finish() {
 
     SheetReadResult result;
     result.cellsVisited = visited_;
-    if (fileRows_ > sheet::kMaxRows)
+    if (stoppedPastLastRow_)
+        result.notes << sheet::rowsPastLimitNote();
+    else if (fileRows_ > sheet::kMaxRows)
         result.notes << sheet::rowsLeftOutNote(fileRows_);
     if (fileCols_ > sheet::kMaxDataCols)
         result.notes << sheet::colsLeftOutNote(fileCols_);

@@ -65,6 +65,9 @@ std::optional<double> numberTextValue(std::string_view text);
 // What the user is told of a file that holds more rows (titles included) or data
 // columns than the catalogue: how many it holds and which were left out.
 QString rowsLeftOutNote(int64_t fileRows);
+// The same for a file whose reading stopped at the first text past the catalogue's rows,
+// its extent unknown.
+QString rowsPastLimitNote();
 QString colsLeftOutNote(int64_t fileCols);
 
 // The texts of booleans, as the Finnish spreadsheet shows them.
@@ -112,6 +115,9 @@ public:
     static std::pair<std::string, bool> catalogueBytesOfUtf8(std::string_view utf8);
     // A cell past what is stored, counted for the file's extent only.
     void countCell(int64_t row, int64_t col) { admit(row, col); }
+    // The reading stopped at a text past the catalogue's last row: what follows is not
+    // read, and the note says the file has more rows than the catalogue holds.
+    void stoppedPastLastRow() { stoppedPastLastRow_ = true; }
     // A column's width in pixels, for sheet columns inside the limits.
     void setWidth(int64_t col, int pixels);
 
@@ -147,6 +153,7 @@ private:
     int lastCol_ = 0;
     int64_t fileRows_ = 0; // the rows and columns the file holds, past the limits too
     int64_t fileCols_ = 0;
+    bool stoppedPastLastRow_ = false;
     int64_t cutTexts_ = 0;
     int64_t storedBytes_ = 0;
     int64_t replacedTexts_ = 0;

@@ -125,25 +125,27 @@ TEST(SheetBuilderBounds, NegativePlacesAreDroppedAndHugeOnesCountedWithoutWrappi
 }
 
 // Runs of rows and cells whose sums pass any integer: the rows after them are past the
-// catalogue, never at a negative or a small row number again.
+// catalogue, never at a negative or a small row number again. The empty runs are read
+// through; the first text past the last row ends the reading.
 TEST(OdsBounds, RunsWhoseSumPassesInt64AreHeldAtTheLimitAndNeverWrap) {
-    const QByteArray rows = row(textCell("a"), 0x7FFFFFF0) + row("<table:table-cell/>", kHuge) +
-                            row("<table:table-cell/>", kHuge) + row(textCell("b")) +
+    const QByteArray rows = row(textCell("a"), 16000) + row("<table:table-cell/>", kHuge) +
+                            row("<table:table-cell/>", kHuge) +
                             row("<table:table-cell table:number-columns-repeated=\"" +
                                 QByteArray::number(qint64(kHuge)) + "\"/>" +
                                 "<table:table-cell table:number-columns-repeated=\"" +
-                                QByteArray::number(qint64(kHuge)) + "\"/>" + textCell("c"));
+                                QByteArray::number(qint64(kHuge)) + "\"/>" + textCell("c")) +
+                            row(textCell("d"));
     GridModel grid;
     const SheetReadResult result = readOds(ods(rows), grid);
-    EXPECT_EQ(grid.rows(), sheet::kMaxRows);
+    EXPECT_EQ(grid.rows(), 16000);
     EXPECT_EQ(grid.cols(), 2);
     const Cells cells = cellsOf(grid);
-    EXPECT_EQ(cells.size(), size_t(sheet::kMaxRows));
+    EXPECT_EQ(cells.size(), size_t(16000));
     EXPECT_TRUE(std::all_of(cells.begin(), cells.end(), [](const auto& cell) {
         return cell.second == "a";
-    })) << "b and c must not land on any row the catalogue holds";
+    })) << "c and d must not land on any row the catalogue holds";
     EXPECT_EQ(result.notes,
-              (QStringList{sheet::rowsLeftOutNote(kHuge), sheet::colsLeftOutNote(kHuge)}));
+              (QStringList{sheet::rowsPastLimitNote(), sheet::colsLeftOutNote(kHuge)}));
 }
 
 // ---- repeated rows of many cells --------------------------------------------------------

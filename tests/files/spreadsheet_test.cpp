@@ -442,8 +442,28 @@ TEST(SpreadsheetHostile, RepeatedRunsOf2To31StoreOnlyWhatTheCatalogueHolds) {
     EXPECT_EQ(grid.cols(), 254);
     EXPECT_EQ(grid.cell(253, 16380), "x");
     ASSERT_EQ(result.notes.size(), 2);
-    EXPECT_TRUE(result.notes[0].startsWith(QStringLiteral("Tiedostossa on 2147483648 riviä")));
+    EXPECT_EQ(result.notes[0], sheet::rowsPastLimitNote());
     EXPECT_TRUE(result.notes[1].startsWith(QStringLiteral("Tiedostossa on 2147483648 saraketta")));
+}
+
+// Once a row with a text lies past the catalogue's last row, nothing after it can come
+// in: the rest of the sheet is not read (the damage placed there is never met), and the
+// note says the file has more rows than the catalogue holds.
+TEST(SpreadsheetHostile, AnOdsSheetIsReadNoFurtherThanATextPastTheLastRow) {
+    QByteArray tail;
+    for (int i = 0; i < 1000; ++i)
+        tail += "<table:table-row table:number-rows-repeated=\"1099511627776\"><table:table-cell/>"
+                "</table:table-row>";
+    const std::string ods = zipOf(
+        {{"content.xml", content("<table:table-row table:number-rows-repeated=\"20000\">"
+                                 "<table:table-cell office:value-type=\"string\"><text:p>a</text:p>"
+                                 "</table:table-cell></table:table-row>" +
+                                 tail + "<table:table-row><broken")}});
+    GridModel grid;
+    const SheetReadResult result = readOds(ods, grid);
+    EXPECT_EQ(grid.rows(), 16381);
+    EXPECT_EQ(grid.cell(1, 16380), "a");
+    EXPECT_EQ(result.notes, QStringList{sheet::rowsPastLimitNote()});
 }
 
 TEST(SpreadsheetHostile, SpacesAskedFor2To31TimesAreCutToACell) {

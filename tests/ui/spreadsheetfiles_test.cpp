@@ -168,7 +168,7 @@ TEST_F(SpreadsheetFiles, WhatAFileCouldNotHoldIsToldOnOpeningAndOnSaving) {
 }
 
 // An .ods whose runs of rows add up past any integer opens as the largest catalogue the
-// window holds, and says how many rows the file claims: no row number wraps round to put
+// window holds, and says that the file has more rows than that: no row number wraps round to put
 // the last texts in the title row.
 TEST_F(SpreadsheetFiles, AnOdsWhoseRowRunsPassAnyIntegerOpensWithinTheCatalogue) {
     const QByteArray empty = "<table:table-row table:number-rows-repeated=\"9223372036854775807\">"
@@ -188,9 +188,8 @@ TEST_F(SpreadsheetFiles, AnOdsWhoseRowRunsPassAnyIntegerOpensWithinTheCatalogue)
     const QString file = dir.filePath("valtava.ods");
     writeBytes(file, zipOf({{"content.xml", content}}));
     dialogs.expectOpen(file);
-    dialogs.expectInformation(QStringLiteral("Tiedostossa on 9223372036854775807 riviä, "
-                                             "luetteloon mahtuu 16381: rivit "
-                                             "16382–9223372036854775807 jätettiin pois."));
+    dialogs.expectInformation(QStringLiteral("Tiedostossa on yli 16381 riviä, luetteloon mahtuu "
+                                             "16381: rivit 16382:sta alkaen jätettiin pois."));
     window->ui().openAction->trigger();
     ASSERT_TRUE(dialogs.allConsumed());
     EXPECT_EQ(cells().rows(), 16381);
