@@ -47,6 +47,7 @@ class ValueList;
 class FileListPanel;
 class GuideWindow;
 class ReplaceBar;
+class DiskChangeBar;
 class QTimer;
 
 // The window's components, its menu items and the state that painting and the pictures
@@ -80,8 +81,9 @@ struct TRahatUi {
     // cell's column title.
     QLabel* rowCountLabel = nullptr;
     QLabel* columnLabel = nullptr;
-    GuideWindow* guideWindow = nullptr; // the quick guide, when the desktop cannot show it
-    ReplaceBar* replaceBar = nullptr;   // "Etsi ja korvaa…"
+    GuideWindow* guideWindow = nullptr;     // the quick guide, when the desktop cannot show it
+    ReplaceBar* replaceBar = nullptr;       // "Etsi ja korvaa…"
+    DiskChangeBar* diskChangeBar = nullptr; // another program changed the file
 
     // Menu items, by the command each runs.
     QAction* newAction = nullptr;
@@ -236,6 +238,9 @@ private:
 
     // files (commands/files.cpp)
     void uusitie();
+    // Another program changed the file: the bar asks what to do; read it again.
+    void connectDiskChanges();
+    void lataauudelleen();
     void XiButton4Click();
     void auki();
     void suoratallennus();

@@ -14,6 +14,7 @@
 #include "settings/recovery.h"
 
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -40,6 +41,9 @@ CatalogueDocument::CatalogueDocument(QObject* parent, const QString& recoveryFol
     , recovery_(recoveryFolder.isEmpty() ? std::make_unique<RecoveryCopy>()
                                          : std::make_unique<RecoveryCopy>(recoveryFolder))
     , recoveryTimer_(new QTimer(this)) {
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { checkDisk(); });
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { checkDisk(); });
     recoveryTimer_->setSingleShot(true);
     connect(recoveryTimer_, &QTimer::timeout, this, [this] { writeRecoveryCopy(); });
     GridModel* m = model_;
@@ -74,7 +78,36 @@ void CatalogueDocument::setFileName(const QString& path) {
     if (path == fileName_)
         return;
     fileName_ = path;
+    watchFile();
     emit fileNameChanged(fileName_);
+}
+
+void CatalogueDocument::watchFile() {
+    if (const QStringList watched = watcher_->files() + watcher_->directories(); !watched.isEmpty())
+        watcher_->removePaths(watched);
+    if (fileName_.isEmpty())
+        return;
+    const QFileInfo file(fileName_);
+    watcher_->addPath(file.absolutePath());
+    if (file.exists())
+        watcher_->addPath(file.absoluteFilePath());
+}
+
+void CatalogueDocument::checkDisk() {
+    // A file replaced by a new one (a save by renaming) is watched anew.
+    const QFileInfo file(fileName_);
+    if (file.exists() && !watcher_->files().contains(file.absoluteFilePath()))
+        watcher_->addPath(file.absoluteFilePath());
+    if (fileName_.isEmpty() || stamp_.size < 0)
+        return; // nothing read from this file or saved to it yet
+    const FileStamp now = FileStamp::of(fileName_);
+    if (now == stamp_)
+        return;
+    changedOnDisk_ = true;
+    if (changeTold_)
+        return;
+    changeTold_ = true;
+    emit fileChangedOutside(now.size < 0);
 }
 
 void CatalogueDocument::setTitle(const QString& title) {
@@ -385,6 +418,7 @@ QStringList CatalogueDocument::save(const QString& path) {
     format_ = formatForSaving(path);
     stamp_ = FileStamp::of(path);
     changedOnDisk_ = false;
+    changeTold_ = false;
     markUnmodified();
     // The new file's name must be on disk before the copy that held its changes goes.
     syncFolderOf(path);
@@ -396,6 +430,7 @@ void CatalogueDocument::markOpened(const QString& path) {
     format_ = formatForOpening(path);
     stamp_ = FileStamp::of(path);
     changedOnDisk_ = false;
+    changeTold_ = false;
     history_->clear();
     markUnmodified();
     discardRecoveryCopy();
@@ -410,6 +445,7 @@ void CatalogueDocument::clear() {
     csvDialect_ = CsvDialect();
     stamp_ = {};
     changedOnDisk_ = false;
+    changeTold_ = false;
     markUnmodified();
     discardRecoveryCopy();
 }
@@ -497,6 +533,8 @@ void CatalogueDocument::restore(LeftCopy& copy) {
     // was): Save goes through Save as, so that neither is lost.
     const FileStamp now = FileStamp::of(info.fileName);
     changedOnDisk_ = now.size >= 0 && (stamp_.size < 0 || now != stamp_);
+    // Save asks already; the bar would tell what the restore's question told.
+    changeTold_ = changedOnDisk_;
     markModified();
     if (writeRecoveryCopy())
         copy.discard();

@@ -30,6 +30,7 @@
 class CatalogueHistory;
 class GridModel;
 class LeftCopy;
+class QFileSystemWatcher;
 class QTimer;
 class ReadControl;
 class RecoveryCopy;
@@ -165,10 +166,14 @@ public:
     void markOpened(const QString& path);
     // Empties every cell and forgets the file: no title, no file name, no changes.
     void clear();
-    // Whether a restored copy's file changed on disk since the copy was made: Save then
-    // must not write over it unasked. (A file opened and saved as usual is Save's own, as
-    // it always was.)
+    // Whether the file changed on disk since it was read or saved here: another program
+    // changed or removed it while it was open (the file and its folder are watched), or
+    // it changed after a restored copy was made. Save then must not write over it unasked.
+    // The program's own saves are no change.
     bool fileChangedOnDisk() const;
+    // The user keeps the catalogue as it is here: the change stays known (Save asks
+    // first), and nothing more is said of it.
+    void keepThisVersion() { changeTold_ = true; }
 
     // ---- the recovery copy ----------------------------------------------------------------
     // How long after a change the copy is written (tests shorten it).
@@ -196,10 +201,17 @@ signals:
     void recoveryCopyFailed(const QString& reason);
     // A copy was written again after a failure.
     void recoveryCopyWritten();
+    // Another program changed the open catalogue's file, or removed it: said once for each
+    // such change until the file is read or saved again.
+    void fileChangedOutside(bool removed);
 
 private:
     void noteChange();
     void updateModified();
+    // The file and its folder watched, from the file name on (a save by another program
+    // may replace the file with a new one: the folder tells of that).
+    void watchFile();
+    void checkDisk();
 
     GridModel* model_;
     CatalogueHistory* history_;
@@ -213,8 +225,11 @@ private:
     bool modified_ = false;
     // The file as it was when read or saved.
     FileStamp stamp_;
-    // The file changed on disk since a restored copy was made.
+    // The file changed on disk since it was read or saved (or since a restored copy was
+    // made), and whether the window was told.
     bool changedOnDisk_ = false;
+    bool changeTold_ = false;
+    QFileSystemWatcher* watcher_ = nullptr;
 
     ReadRunner readRunner_;
     std::unique_ptr<RecoveryCopy> recovery_;

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -378,4 +379,53 @@ TEST_F(Document, AStoppedReadLeavesTheCatalogueAsItWas) {
         EXPECT_TRUE(doc->isModified());
         EXPECT_TRUE(doc->history().canUndo());
     }
+}
+
+namespace {
+
+// Another program at work on a file: a shell of its own, as a text editor or a sync tool
+// would change it.
+void otherProgram(const QString& script) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}), 0);
+}
+
+} // namespace
+
+// A second writer changes, replaces or removes the open catalogue's file: the document
+// says so once for each change until the file is read or saved again, and Save must then
+// ask. The program's own saves are never told.
+TEST_F(Document, AFileChangedByAnotherProgramIsNoticedAndOwnSavesAreNot) {
+    const QString path = disk.path() + "/k.xls";
+    edit(1, 1, "oma");
+    doc->save(path);
+    QSignalSpy told(doc.get(), &CatalogueDocument::fileChangedOutside);
+    edit(1, 1, "oma 2");
+    doc->save(path); // saved again here: no word of it
+    EXPECT_FALSE(doc->fileChangedOnDisk());
+
+    otherProgram(QStringLiteral("printf 'muuta' >> '%1'").arg(path));
+    ASSERT_TRUE(told.wait(10000)) << "the change by another program was not noticed";
+    ASSERT_EQ(told.count(), 1) << "the program's own saves were told too";
+    EXPECT_FALSE(told.at(0).at(0).toBool()) << "changed, not removed";
+    EXPECT_TRUE(doc->fileChangedOnDisk());
+
+    // Kept as it is here: Save asks, and further changes are not told again.
+    doc->keepThisVersion();
+    otherProgram(QStringLiteral("printf 'lisaa' >> '%1'").arg(path));
+    // A save by renaming over the file, as editors save: the folder tells of it.
+    const QString other = disk.path() + "/toinen.xls";
+    edit(1, 1, "toinen");
+    doc->save(other);
+    EXPECT_FALSE(doc->fileChangedOnDisk()) << "a save makes the file the document's own again";
+    otherProgram(QStringLiteral("printf 'uusi' > '%1.tmp' && mv '%1.tmp' '%1'").arg(other));
+    ASSERT_TRUE(told.wait(10000)) << "a file replaced by renaming was not noticed";
+    EXPECT_EQ(told.count(), 2) << "the change after keepThisVersion was told";
+    EXPECT_TRUE(doc->fileChangedOnDisk());
+
+    // Removed: read again, then removed by the other program.
+    doc->markOpened(other);
+    EXPECT_FALSE(doc->fileChangedOnDisk());
+    otherProgram(QStringLiteral("rm '%1'").arg(other));
+    ASSERT_TRUE(told.wait(10000)) << "the removal was not noticed";
+    EXPECT_TRUE(told.last().at(0).toBool()) << "removed";
 }

@@ -1,8 +1,10 @@
 // What the window says it holds and the conveniences every desktop program has: the
 // title after the desktop's convention, the status bar, the recent files, the menus'
 // Alt keys, the tooltips and the window's place kept between starts.
+#include "app/panels/diskchangebar.h"
 #include "app/panels/filterbar.h"
 #include "app/panels/picturepanel.h"
+#include "common/filebytes.h"
 #include "common/mainwindow.h"
 #include "files/textfile.h"
 #include "platform/xiwidgets.h"
@@ -14,6 +16,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -182,4 +187,42 @@ TEST_F(WindowStatus, TheWindowStartsWhereTheLastRunLeftIt) {
     window->show();
     QApplication::processEvents();
     EXPECT_EQ(window->geometry(), left);
+}
+
+// Another program changes the open catalogue's file: a bar above the grid says so; "Pidä
+// tämä versio" keeps the catalogue, and Save then asks for a name rather than writing
+// over the other program's version; "Lataa uudelleen" reads the file again.
+TEST_F(WindowStatus, AFileChangedByAnotherProgramIsToldAndNotWrittenOverUnasked) {
+    const QString path = catalogue("kolikot.csv");
+    window->openPath(path);
+    DiskChangeBar& bar = *window->ui().diskChangeBar;
+    EXPECT_FALSE(bar.isVisible());
+    QSignalSpy told(&window->document(), &CatalogueDocument::fileChangedOutside);
+    ASSERT_EQ(
+        QProcess::execute("/bin/sh", {"-c", QStringLiteral("printf 'Nimi;Maa\\r\\nTaaleri;Ruotsi"
+                                                           "\\r\\n' > '%1'")
+                                                .arg(path)}),
+        0);
+    ASSERT_TRUE(told.wait(10000));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.message->text(), "Toinen ohjelma on muuttanut tiedostoa kolikot.csv.");
+
+    bar.keepButton->click();
+    EXPECT_FALSE(bar.isVisible());
+    const QString elsewhere = dir.filePath("oma.csv");
+    dialogs.expectSave(elsewhere);
+    window->ui().saveAction->trigger();
+    ASSERT_TRUE(dialogs.allConsumed()) << "Save asked for a name";
+    EXPECT_EQ(fileBytes(path).left(8), QByteArray("Nimi;Maa")) << "the other version stays";
+
+    // Changed again and read again: the other program's version comes in.
+    ASSERT_EQ(
+        QProcess::execute(
+            "/bin/sh", {"-c", QStringLiteral("printf 'A;B\\r\\nC;D\\r\\n' > '%1'").arg(elsewhere)}),
+        0);
+    ASSERT_TRUE(told.wait(10000));
+    bar.reloadButton->click();
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(cells().text(1, 1), "C");
+    EXPECT_FALSE(window->document().fileChangedOnDisk());
 }

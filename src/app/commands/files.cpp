@@ -3,6 +3,7 @@
 // in app/openandsave.cpp.
 
 #include "app/editing.h"
+#include "app/panels/diskchangebar.h"
 #include "app/panels/newpanel.h"
 #include "app/trahat.h"
 #include "catalogue/history.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 void TRahat::connectFiles() {
     bind(newAction, &TRahat::uusitie);
@@ -28,6 +31,33 @@ void TRahat::connectFiles() {
     connect(uusi->XiButton4, &QAbstractButton::clicked, this,
             [this] { command([this] { XiButton4Click(); }); });
     connect(doc_, &CatalogueDocument::titleChanged, Label10, &QLabel::setText);
+    connectDiskChanges();
+}
+
+void TRahat::connectDiskChanges() {
+    diskChangeBar = new DiskChangeBar(centralWidget());
+    diskChangeBar->hide();
+    // Above the grid, where the eye is.
+    auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
+    layout->insertWidget(layout->indexOf(st), diskChangeBar);
+    connect(doc_, &CatalogueDocument::fileChangedOutside, this, [this](bool removed) {
+        diskChangeBar->tell(QFileInfo(doc_->fileName()).fileName(), removed);
+    });
+    connect(diskChangeBar->keepButton, &QPushButton::clicked, this, [this] {
+        doc_->keepThisVersion();
+        diskChangeBar->hide();
+        st->setFocus(Qt::OtherFocusReason);
+    });
+    connect(diskChangeBar->reloadButton, &QPushButton::clicked, this,
+            [this] { command([this] { lataauudelleen(); }); });
+    // Whatever comes next (another catalogue, a save) is no longer about that change.
+    connect(doc_, &CatalogueDocument::fileNameChanged, diskChangeBar, &QWidget::hide);
+}
+
+void TRahat::lataauudelleen() {
+    diskChangeBar->hide();
+    // The open road: unsaved changes are asked about first, as for any other catalogue.
+    openPath(doc_->fileName());
 }
 
 void TRahat::auki() {
