@@ -18,6 +18,7 @@
 #include "platform/shell.h"
 #include "platform/stringgrid.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -114,6 +115,8 @@ struct TRahatUi {
     QAction* replaceAction = nullptr;       // "Etsi ja korvaa…", Ctrl+H
     QAction* fillSelectionAction = nullptr; // "Täytä valinta", Ctrl+Enter
     QAction* fillDownAction = nullptr;      // "Täytä alas", Ctrl+D
+    QAction* appendAction = nullptr;        // "Muuta" > "Liitä toisesta luettelosta…"
+    QAction* duplicatesAction = nullptr;    // "Muokkaa" > "Etsi kaksoiskappaleet…"
 
     // ---- state ----------------------------------------------------------------------
     bool CellsLoaded = false;
@@ -188,6 +191,12 @@ public:
     int pictureProgressDelayMs = 500;
     // How long the window may go without handling its events while it filters.
     int filterAnswerEveryMs = 40;
+
+    // Runs a dialog of the window's own (appending, the key columns of duplicates):
+    // true when accepted. A test answers it in place of the user.
+    std::function<bool(QDialog&)> runOwnDialog = [](QDialog& dialog) {
+        return dialog.exec() == QDialog::Accepted;
+    };
 
     // A short notice in the status bar, after a save, an export or a failed command.
     void showNotice(const QString& text);
@@ -393,6 +402,11 @@ private:
     void showWindowTitle();
     void showCounts();
     void showColumnTitle();
+
+    // another list's rows, and duplicates (commands/append.cpp)
+    void connectAppend();
+    void liitaLuettelosta();
+    void etsiKaksoiskappaleet();
 
     // many cells at once (commands/replace.cpp)
     void connectReplace();
