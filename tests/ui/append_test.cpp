@@ -147,6 +147,24 @@ book.save(sys.argv[1])
     EXPECT_EQ(rowText(4), QString::fromUtf8("Yhteensä|#sum#||"));
 }
 
+TEST_F(AppendJourney, TextsOutsideWindows1252BecomeQuestionMarksAndTheCountIsTold) {
+    const QString path = files.path() + "/merkit.csv";
+    ASSERT_TRUE(python(R"(
+import csv, sys
+with open(sys.argv[1], "w", newline="", encoding="utf-8") as f:
+    csv.writer(f).writerows([["Nimike"], ["Ωmega"], ["漢字"], ["Kruunu"]])
+)",
+                       {path}));
+    dialogs.expectOpen(path).expectInformation(
+        ExpectedText::containing(QString::fromUtf8("2 solussa oli merkkejä")));
+    answerWith([](AppendDialog& d) { return press(d, Qt::Key_Return); });
+    window->ui().appendAction->trigger();
+    EXPECT_TRUE(dialogs.allConsumed());
+    EXPECT_EQ(cells().text(1, 3), "?mega");
+    EXPECT_EQ(cells().text(1, 4), "??");
+    EXPECT_EQ(cells().text(1, 5), "Kruunu");
+}
+
 TEST_F(AppendJourney, AFileThatFailsToReadIsToldAndLeavesTheCatalogue) {
     const QString path = files.path() + "/rikki.xlsx";
     {
