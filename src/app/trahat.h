@@ -406,6 +406,9 @@ private:
     // another list's rows, and duplicates (commands/append.cpp)
     void connectAppend();
     void liitaLuettelosta();
+    // Another program's workbook copied into grid by the office suite, with the progress
+    // panel; false (the user told why) when the office could not.
+    bool readThroughOffice(const QString& path, GridModel& grid, QStringList& notes);
     void etsiKaksoiskappaleet();
 
     // many cells at once (commands/replace.cpp)

@@ -1,6 +1,7 @@
 #include "document/append.h"
 
 #include "catalogue/sums.h"
+#include "document/cataloguedocument.h"
 #include "document/filter.h"
 #include "files/catalogueformat.h"
 #include "files/catalogueio.h"
@@ -264,8 +265,10 @@ QStringList readIncomingFile(const QString& path, GridModel& grid) {
         return readNumFile(path, grid);
     case CatalogueFormat::Worksheet: {
         const WorksheetReadResult result = readWorksheetFile(path, grid);
-        if (result.cutShort || !result.cellsLoaded)
-            throw PlatformError(QStringLiteral("Tiedostoa ei voinut avata!"));
+        if (result.cutShort)
+            throw cutShortError(path);
+        if (!result.cellsLoaded)
+            throw NotOwnWorksheet(QStringLiteral("Tiedostoa ei voinut avata!"));
         return {};
     }
     }

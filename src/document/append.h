@@ -7,6 +7,8 @@
 // Columns are numbered as in the grid: column 0 is the fixed one, the last column of a
 // catalogue names its pictures.
 
+#include "platform/handler.h"
+
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -91,9 +93,17 @@ QString appendSummaryText(const AppendPlan& plan, DuplicateChoice choice);
 // Finnish sentences naming what the catalogue's limits leave out; empty when all fits.
 QStringList appendLeftOutText(const AppendPlan& plan);
 
+// A worksheet (.xls) in which the program's own reading finds no text cells: another
+// program's workbook, for the office import to read.
+class NotOwnWorksheet : public PlatformError {
+public:
+    using PlatformError::PlatformError;
+};
+
 // Reads the file at path, in the format its name opens in, into grid with the readers
-// and bounds of Open; throws PlatformError with Open's messages when it cannot. Returns
-// the readers' notes (texts outside Windows-1252 turned to "?", cut texts).
+// and bounds of Open; throws PlatformError with Open's messages when it cannot
+// (NotOwnWorksheet for another program's workbook). Returns the readers' notes (texts
+// outside Windows-1252 turned to "?", cut texts).
 QStringList readIncomingFile(const QString& path, GridModel& grid);
 
 // The rows shown for "Etsi kaksoiskappaleet…": the data rows whose key over cols occurs

@@ -8,6 +8,7 @@
 #include "document/append.h"
 #include "document/cataloguedocument.h"
 #include "files/sheetcells.h"
+#include "files/textfile.h"
 #include "platform/convert.h"
 #include "platform/gridmodel.h"
 #include "platform/handler.h"
@@ -266,11 +267,7 @@ TEST_F(Append, AFileThatFailsToReadLeavesTheCatalogueUntouched) {
     fill(catalogue(), {{"Nimike"}, {"Markka"}});
     const GridContents before = contentsOf(catalogue());
     const QString damaged = disk.path() + "/rikki.xlsx";
-    {
-        QFile file(damaged);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("PK\x03\x04 ei ole työkirja");
-    }
+    writeWholeFile(damaged, "PK\x03\x04 ei ole työkirja");
     for (const QString& path : {damaged, disk.path() + "/puuttuu.csv", disk.path() + "/x.num"}) {
         GridModel read;
         EXPECT_THROW(readIncomingFile(path, read), PlatformError) << path.toStdString();
@@ -281,11 +278,7 @@ TEST_F(Append, AFileThatFailsToReadLeavesTheCatalogueUntouched) {
 
 TEST_F(Append, ACsvFileIsReadAsOpenReadsIt) {
     const QString path = disk.path() + "/lista.csv";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Nimike;Vuosi\r\n\"Äyri; pieni\";1930\r\n");
-    }
+    writeWholeFile(path, "Nimike;Vuosi\r\n\"Äyri; pieni\";1930\r\n");
     GridModel read;
     readIncomingFile(path, read);
     EXPECT_EQ(rowsOf(read), (Rows{{"Nimike", "Vuosi"}, {"Äyri; pieni", "1930"}}));

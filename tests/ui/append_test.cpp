@@ -8,6 +8,7 @@
 #include "catalogue/history.h"
 #include "common/grids.h"
 #include "common/mainwindow.h"
+#include "common/officedoubles.h"
 #include "common/qstringprint.h"
 
 #include <QComboBox>
@@ -65,6 +66,19 @@ protected:
         dialog.show();
         QTest::keyClick(&dialog, key);
         return dialog.result() == QDialog::Accepted;
+    }
+
+    // An append whose file is not read: no matching dialog, the dialogs scripted come,
+    // and the catalogue stays as it was.
+    void appendLeavesTheCatalogue() {
+        const GridContents before = contentsOf(cells());
+        window->runOwnDialog = [](QDialog&) {
+            ADD_FAILURE() << "no matching dialog for a file that was not read";
+            return false;
+        };
+        window->ui().appendAction->trigger();
+        EXPECT_TRUE(dialogs.allConsumed());
+        EXPECT_EQ(contentsOf(cells()), before);
     }
 
     QTemporaryDir files;
@@ -165,22 +179,40 @@ with open(sys.argv[1], "w", newline="", encoding="utf-8") as f:
     EXPECT_EQ(cells().text(1, 5), "Kruunu");
 }
 
-TEST_F(AppendJourney, AFileThatFailsToReadIsToldAndLeavesTheCatalogue) {
-    const QString path = files.path() + "/rikki.xlsx";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("PK\x03\x04 rikki");
-    }
-    const GridContents before = contentsOf(cells());
-    dialogs.expectOpen(path).expectError(ExpectedText::matching(QRegularExpression(".+")));
-    window->runOwnDialog = [](QDialog&) {
-        ADD_FAILURE() << "no dialog for a file that could not be read";
-        return false;
-    };
+// A workbook the program's own reading finds no texts in comes in through the office
+// suite, as "Tuo Excel dokumentti.." reads it; an office that fails is told and changes
+// nothing.
+TEST_F(AppendJourney, AnotherProgramsWorkbookComesInThroughTheOffice) {
+    OfficeDouble office;
+    office.endCol = 1;
+    office.endRow = 2;
+    office.shown = {{{0, 0}, "Nimike"}, {{1, 0}, "Vuosi"},  {{0, 1}, "Kruunu"},
+                    {{1, 1}, "1960"},   {{0, 2}, "markka"}, {{1, 2}, "1999"}};
+    BackendScope scope(QStringLiteral("com.sun.star.ServiceManager"), office.factory());
+    const QString path = files.path() + "/muu.xls";
+    writeWholeFile(path, QByteArray(2048, '\0'));
+    dialogs.expectOpen(path);
+    answerWith([](AppendDialog& d) {
+        EXPECT_EQ(d.summary->text(), "1 uutta riviä, 1 on jo luettelossa");
+        return press(d, Qt::Key_Return);
+    });
     window->ui().appendAction->trigger();
     EXPECT_TRUE(dialogs.allConsumed());
-    EXPECT_EQ(contentsOf(cells()), before);
+    EXPECT_EQ(office.created, 1);
+    EXPECT_EQ(rowText(3), "Kruunu|1960|");
+    EXPECT_EQ(rowText(4), QString::fromUtf8("Yhteensä|#sum#|"));
+    EXPECT_FALSE(window->ui().progress->isVisible());
+
+    office.failCreate = true;
+    dialogs.expectOpen(path).expectInformation(ExpectedText::matching(QRegularExpression(".+")));
+    appendLeavesTheCatalogue();
+}
+
+TEST_F(AppendJourney, AFileThatFailsToReadIsToldAndLeavesTheCatalogue) {
+    const QString path = files.path() + "/rikki.xlsx";
+    writeWholeFile(path, "PK\x03\x04 rikki");
+    dialogs.expectOpen(path).expectError(ExpectedText::matching(QRegularExpression(".+")));
+    appendLeavesTheCatalogue();
 }
 
 TEST_F(AppendJourney, DuplicatesAreShownThroughTheFilterBarUntilEsc) {

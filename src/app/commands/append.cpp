@@ -1,12 +1,15 @@
 // "Muuta" > "Liitä toisesta luettelosta…": another list's rows brought into the
 // catalogue as one step, and "Muokkaa" > "Etsi kaksoiskappaleet…": the rows whose key
-// occurs more than once, shown through the filter's row map (document/append.h).
+// occurs more than once, shown through the filter's row map (document/append.h). A
+// workbook of another program comes in through the office import, as the import reads it.
 
 #include "app/panels/appenddialog.h"
 #include "app/panels/filterbar.h"
 #include "app/trahat.h"
 #include "catalogue/history.h"
 #include "document/cataloguedocument.h"
+#include "import/officeimport.h"
+#include "platform/xiwidgets.h"
 
 #include <QAction>
 #include <QLabel>
@@ -25,7 +28,16 @@ void TRahat::liitaLuettelosta() {
         return;
     // Read beside the catalogue: a file that fails leaves it as it was.
     GridModel incoming;
-    const QStringList readNotes = readIncomingFile(*path, incoming);
+    QStringList readNotes;
+    try {
+        readNotes = readIncomingFile(*path, incoming);
+    } catch (const NotOwnWorksheet&) {
+        incoming.setRows(1);
+        incoming.setCols(1);
+        incoming.clearCells();
+        if (!readThroughOffice(*path, incoming, readNotes))
+            return;
+    }
     AppendDialog dialog(*st->model(), incoming, this);
     if (!runOwnDialog(dialog))
         return;
@@ -38,6 +50,23 @@ void TRahat::liitaLuettelosta() {
     showNotice(appendSummaryText(plan, dialog.options().duplicates));
     if (!told.isEmpty())
         dialogs_.information(told.join(QLatin1Char('\n')));
+}
+
+bool TRahat::readThroughOffice(const QString& path, GridModel& grid, QStringList& notes) {
+    prog->setPosition(0);
+    showCentred(progress);
+    try {
+        const OfficeCopied copied =
+            copyThroughOffice(grid, path, [this](int percent) { prog->setPosition(percent); });
+        progress->hide();
+        if (copied.cutCells > 0)
+            notes.append(cutCellsMessage(copied.cutCells));
+        return true;
+    } catch (const std::exception& e) {
+        progress->hide();
+        dialogs_.information(officeFailureMessage(e));
+        return false;
+    }
 }
 
 void TRahat::etsiKaksoiskappaleet() {
