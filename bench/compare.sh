@@ -8,8 +8,8 @@
 # Environment: RUNS (samples of each quick figure, default 5), PEER_RUNS (samples of
 # the slow programs xlrd, ssconvert and soffice, default 3), PEERS=0 leaves those out,
 # SECTIONS names the sections to run (e.g. "import sort"; default every one: open save
-# memory search filter spreadsheets repaint undo paste replace sort optimal picture print
-# start-up import hostile).
+# memory search filter spreadsheets repaint undo paste replace append sort optimal picture
+# print start-up import hostile).
 # Every figure is the median of its samples, in milliseconds (memory in MiB).
 #
 # The catalogues are made by the driver: the largest the commands can build (16,381
@@ -403,6 +403,39 @@ c_ms=$(echo "$out" | field count_ms | median)
 g_ms=$(walls "$runs" env LC_ALL=C grep -c -i a "$tmp/suurin.tsv" | median)
 r=$(ratio "$c_ms" "$g_ms")
 row "live count of \"a\" in the replace bar" "$c_ms ms" "grep -c -i $g_ms ms" "$r x grep" "<= 1 x grep" "$(meets "$r" "<=" 1)"
+
+fi
+
+# ---- append and duplicates ----------------------------------------------------------
+if want append; then
+
+# A 10,000-row workbook written by openpyxl, appended into a catalogue of its first
+# 6,000 rows with keys on two columns (4,000 new rows, 6,000 duplicates skipped).
+book="$tmp/liitettava.xlsx"
+/usr/bin/python3 - "$book" <<'PY'
+import sys, openpyxl
+book = openpyxl.Workbook(write_only=True)
+sheet = book.create_sheet()
+sheet.append(["Nimike", "Vuosi"] + [f"Sarake {c}" for c in range(3, 13)] + ["Kuvat"])
+words = ["Äänilevy", "markka", "Suomi", "hopea", "kolikko"]
+for r in range(1, 10001):
+    sheet.append([f"{words[r % 5]} {r}", 1900 + r % 120] + [f"t{r}-{c}" for c in range(3, 13)] + [f"k{r}"])
+book.save(sys.argv[1])
+PY
+out=$("$drv" append "$book" "$runs")
+o_ms=$(echo "$out" | field open_ms | median)
+a_ms=$(echo "$out" | field apply_ms | median)
+all_ms=$(echo "$out" | awk '$1 == "read_ms" || $1 == "plan_ms" || $1 == "apply_ms" { s[$1] = s[$1] " " $2 } END { n = split(s["read_ms"], a); split(s["plan_ms"], b); split(s["apply_ms"], c); for (i = 1; i <= n; i++) print a[i] + b[i] + c[i] }' | median)
+r=$(ratio "$a_ms" "$o_ms")
+row "append 10,000 .xlsx rows into 6,000, keys on two columns (confirmation to grid drawn)" "$a_ms ms" "opening the .xlsx $o_ms ms" "$r x" "<= 1.5 x" "$(meets "$r" "<=" 1.5)"
+r=$(ratio "$all_ms" "$o_ms")
+row "the same append from reading the file (read, match, duplicates, apply)" "$all_ms ms" "opening the .xlsx $o_ms ms" "$r x" "(for information)" "-"
+out=$("$drv" duplicates "$runs")
+d_ms=$(echo "$out" | field duplicates_ms | median)
+# The TSV's first field is the fixed column: the catalogue's first two columns are 2 and 3.
+u_ms=$(walls "$runs" env LC_ALL=C bash -c "cut -f2,3 '$tmp/suurin.tsv' | sort | uniq -d" | median)
+r=$(ratio "$d_ms" "$u_ms")
+row "duplicates over the largest catalogue on two key columns" "$d_ms ms" "cut, sort, uniq -d $u_ms ms" "$r x" "<= 1 x" "$(meets "$r" "<=" 1)"
 
 fi
 

@@ -34,6 +34,16 @@
 //       the real main window with the largest catalogue: delete_ms for deleting row
 //       8,000 with F5's command, undo_ms for undoing it, N each (both with the events
 //       they cause handled)
+//   kokoelmo-bench append FILE.xlsx [N]
+//       the real main window with a catalogue of the workbook's first 6,000 data rows:
+//       open_ms for reading the workbook alone, then N times read_ms (the workbook read
+//       beside the catalogue), plan_ms (the columns matched and the duplicates found on
+//       the first two columns, as the dialog does before it is confirmed) and apply_ms
+//       (the plan applied as one step and the grid drawn: from the confirmation on);
+//       each run from the catalogue as it was (undone between the runs, untimed)
+//   kokoelmo-bench duplicates [N]
+//       the largest catalogue: duplicates_ms for finding the rows whose two first
+//       columns occur more than once, N times; then duplicate_rows
 //   kokoelmo-bench recovery [N]
 //       the real main window with the largest catalogue, unsaved: recovery_ms for
 //       writing its recovery copy (the pause the user feels), N times
@@ -77,6 +87,7 @@
 #include "app/panels/filterbar.h"
 #include "app/panels/replacebar.h"
 #include "app/trahat.h"
+#include "document/append.h"
 #include "document/filter.h"
 #include "files/catalogueio.h"
 #include "files/odsfile.h"
@@ -585,6 +596,58 @@ int replace(int argc, char** argv, int n) {
     return 0;
 }
 
+int append(int argc, char** argv, const char* file, int n) {
+    QApplication app(argc, argv);
+    BenchWindow bench;
+    TRahat& window = *bench.window;
+    const QString path = QString::fromLocal8Bit(file);
+    {
+        GridModel alone;
+        CsvDialect csv;
+        std::printf("open_ms %.3f\n",
+                    timeMs([&] { readSpreadsheetFile(CatalogueFormat::Xlsx, path, alone, csv); }));
+        GridModel& catalogue = *window.ui().st->model();
+        GridModel::BulkUpdate bulk(catalogue);
+        catalogue.setCols(alone.cols());
+        catalogue.setRows(std::min(alone.rows(), 6001));
+        for (int r = 0; r < catalogue.rows(); ++r)
+            catalogue.copyRow(alone, r, r, 1);
+    }
+    QApplication::processEvents();
+    CatalogueDocument& doc = window.document();
+    for (int i = 0; i < n; ++i) {
+        GridModel incoming;
+        std::printf("read_ms %.3f\n", timeMs([&] { readIncomingFile(path, incoming); }));
+        AppendPlan plan;
+        std::printf("plan_ms %.3f\n", timeMs([&] {
+                        AppendOptions options;
+                        options.targets = proposeColumnMatching(doc.model(), incoming);
+                        options.keys = {1, 2};
+                        plan = planAppend(doc.model(), incoming, options);
+                    }));
+        std::printf("apply_ms %.3f\n", timeMs([&] {
+                        doc.append(plan);
+                        QApplication::processEvents();
+                    }));
+        std::printf("new_rows %d\n", int(plan.rows.size()));
+        window.ui().undoAction->trigger();
+        QApplication::processEvents();
+    }
+    return 0;
+}
+
+int duplicates(int n) {
+    GridModel grid;
+    fillLargest(grid);
+    DuplicateRows found;
+    for (int i = 0; i < n; ++i)
+        std::printf("duplicates_ms %.3f\n", timeMs([&] {
+                        found = findDuplicateRows(grid, {1, 2});
+                    }));
+    std::printf("duplicate_rows %d\n", found.rows);
+    return 0;
+}
+
 int recovery(int argc, char** argv, int n) {
     QApplication app(argc, argv);
     BenchWindow bench;
@@ -801,7 +864,8 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "paint" || command == "undo" || command == "recovery" || command == "jpeg" ||
         command == "sort" || command == "widths" || command == "report" ||
-        command == "picturereport" || command == "paste" || command == "replace") {
+        command == "picturereport" || command == "paste" || command == "replace" ||
+        command == "append") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -824,6 +888,10 @@ int main(int argc, char** argv) {
             return paint(argc, argv, count(argc, argv, 2));
         if (command == "undo")
             return undo(argc, argv, count(argc, argv, 2));
+        if (command == "append" && argc >= 3)
+            return append(argc, argv, argv[2], count(argc, argv, 3));
+        if (command == "duplicates")
+            return duplicates(count(argc, argv, 2));
         if (command == "recovery")
             return recovery(argc, argv, count(argc, argv, 2));
         if (command == "replace")

@@ -117,6 +117,7 @@ TRahat::TRahat(Dialogs& dialogs, QWidget* parent)
     connectFilter();
     bind(importAction, &TRahat::avaaexcel);
     connectReplace();
+    connectAppend();
     connectStatus();
     connectConveniences();
 
@@ -254,6 +255,7 @@ void TRahat::buildMenus() {
     fillDownAction = add(muokkaa, QStringLiteral("Täytä alas"), QKeySequence(Qt::CTRL | Qt::Key_D));
     muokkaa->addSeparator();
     addPicturesAction = add(muokkaa, QStringLiteral("Lisää kuvia riville…"));
+    duplicatesAction = add(muokkaa, QStringLiteral("Etsi kaksoiskappaleet…"));
 
     findAction = new QAction(QStringLiteral("Etsi"), this);
     findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -262,6 +264,7 @@ void TRahat::buildMenus() {
 
     QMenu* muuta = menuBar()->addMenu(QStringLiteral("M&uuta"));
     importAction = add(muuta, QStringLiteral("Tuo Excel dokumentti.."));
+    appendAction = add(muuta, QStringLiteral("Liitä toisesta luettelosta…"));
 
     QMenu* ohje = menuBar()->addMenu(QStringLiteral("&Ohje"));
     guideAction = add(ohje, QStringLiteral("Lyhyesti"));

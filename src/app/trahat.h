@@ -18,6 +18,7 @@
 #include "platform/shell.h"
 #include "platform/stringgrid.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -116,6 +117,8 @@ struct TRahatUi {
     QAction* replaceAction = nullptr;       // "Etsi ja korvaa…", Ctrl+H
     QAction* fillSelectionAction = nullptr; // "Täytä valinta", Ctrl+Enter
     QAction* fillDownAction = nullptr;      // "Täytä alas", Ctrl+D
+    QAction* appendAction = nullptr;        // "Muuta" > "Liitä toisesta luettelosta…"
+    QAction* duplicatesAction = nullptr;    // "Muokkaa" > "Etsi kaksoiskappaleet…"
 
     // ---- state ----------------------------------------------------------------------
     bool CellsLoaded = false;
@@ -192,6 +195,12 @@ public:
     int readProgressDelayMs = 500;
     // How long the window may go without handling its events while it filters.
     int filterAnswerEveryMs = 40;
+
+    // Runs a dialog of the window's own (appending, the key columns of duplicates):
+    // true when accepted. A test answers it in place of the user.
+    std::function<bool(QDialog&)> runOwnDialog = [](QDialog& dialog) {
+        return dialog.exec() == QDialog::Accepted;
+    };
 
     // A short notice in the status bar, after a save, an export or a failed command.
     void showNotice(const QString& text);
@@ -404,6 +413,14 @@ private:
     void showWindowTitle();
     void showCounts();
     void showColumnTitle();
+
+    // another list's rows, and duplicates (commands/append.cpp)
+    void connectAppend();
+    void liitaLuettelosta();
+    // Another program's workbook copied into grid by the office suite, with the progress
+    // panel; false (the user told why) when the office could not.
+    bool readThroughOffice(const QString& path, GridModel& grid, QStringList& notes);
+    void etsiKaksoiskappaleet();
 
     // many cells at once (commands/replace.cpp)
     void connectReplace();

@@ -3,6 +3,9 @@
 #include "catalogue/history.h"
 #include "catalogue/steps/cellsstep.h"
 #include "catalogue/steps/cellstep.h"
+#include "catalogue/steps/columnsteps.h"
+#include "catalogue/steps/rangesteps.h"
+#include "catalogue/steps/rowsteps.h"
 #include "files/catalogueio.h"
 #include "files/filebytes.h"
 #include "files/readcontrol.h"
@@ -216,6 +219,46 @@ int CatalogueDocument::fillDown(const CellScope& scope) {
     if (!cells.empty())
         history_->push(new CellsStep(*model_, std::move(cells), QStringLiteral("Täytä alas")));
     return changed;
+}
+
+QStringList CatalogueDocument::append(const AppendPlan& plan) {
+    if (plan.changesNothing())
+        return appendLeftOutText(plan);
+    history_->beginGroup(QStringLiteral("Liitä luettelosta"));
+    struct EndGroup {
+        CatalogueHistory* history;
+        ~EndGroup() { history->endGroup(); }
+    } endGroup{history_};
+    const int newCount = static_cast<int>(plan.newTitles.size());
+    for (int i = 0; i < newCount; ++i)
+        history_->push(
+            new InsertColumnStep(*model_, plan.newColumnAt + i, model_->defaultColWidth()));
+    // The titles and the filled cells, in rising (row, column) order.
+    CellsStep::Cells cells;
+    for (int i = 0; i < newCount; ++i)
+        cells.add(plan.newColumnAt + i, 0, plan.newTitles[size_t(i)]);
+    for (const auto& [r, row] : plan.fills) {
+        for (const auto& [c, text] : row)
+            cells.add(c, r, text);
+    }
+    if (!cells.empty())
+        history_->push(
+            new CellsStep(*model_, std::move(cells), QStringLiteral("Liitä luettelosta")));
+    if (!plan.rows.empty()) {
+        CellBlock block;
+        for (const std::vector<std::string>& row : plan.rows) {
+            block.addRow();
+            for (const std::string& text : row)
+                block.addCell(text);
+        }
+        const int n = static_cast<int>(plan.rows.size());
+        // Above a sum row: written below it, which then moves below them.
+        const int first = plan.aboveSum ? plan.firstNewRow + 1 : plan.firstNewRow;
+        history_->push(new PasteStep(*model_, 1, first, std::move(block)));
+        if (plan.aboveSum)
+            history_->push(new MoveRowStep(*model_, plan.firstNewRow, plan.firstNewRow + n));
+    }
+    return appendLeftOutText(plan);
 }
 
 // ---- unsaved changes ------------------------------------------------------------------

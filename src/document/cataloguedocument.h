@@ -10,6 +10,7 @@
 // with Esc counts as a change, and stays one). A change made outside the history (the
 // import, a restored copy) marks the catalogue modified until it is saved.
 
+#include "document/append.h"
 #include "document/replace.h"
 #include "files/catalogueformat.h"
 #include "files/csvfile.h"
@@ -124,6 +125,12 @@ public:
     // The first cell of each column of scope copied into the column's other cells of the
     // scope (Ctrl+D); the cells changed.
     int fillDown(const CellScope& scope);
+    // The rows and columns of an append plan (document/append.h) made one step of the
+    // history ("Liitä luettelosta"): new columns before the picture column with their
+    // titles, the filled cells, the new rows after the last row or above a last sum row.
+    // No step when the plan changes nothing. Returns the sentences naming what the
+    // limits left out (appendLeftOutText).
+    QStringList append(const AppendPlan& plan);
 
     // ---- unsaved changes ----------------------------------------------------------------
     bool isModified() const;

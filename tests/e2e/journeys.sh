@@ -226,4 +226,36 @@ file_dialog "$work/kumottu.xls"
 cmp "$work/kirja.xls" "$work/kumottu.xls" || fail "undo did not give back the catalogue as opened"
 stop
 
+# ---- journey 8: "Muuta" > "Liitä toisesta luettelosta…" appends a list with the matching
+# proposed; Save as keeps the old rows as they were and adds each new row once ------------
+printf '%s\r\n' 'Nimike;Vuosi;Kuvat' 'Markka;1952;m1' 'Penni;1960;' >"$work/oma.csv"
+/usr/bin/python3 - "$work/tuotava.csv" <<'EOF'
+import csv, sys
+with open(sys.argv[1], "w", newline="", encoding="utf-8") as f:
+    w = csv.writer(f)
+    w.writerows([["nimike", "Vuosi"], ["markka", "1999"], ["Äyri", "1930"], ["Kruunu", "1960"]])
+EOF
+start "$work/oma.csv"
+key alt+u Down Return
+file_dialog "$work/tuotava.csv"
+pause 1
+dialogs=$(xdotool search --pid "$app" --onlyvisible --name '^Liitä toisesta luettelosta$' 2>/dev/null || true)
+[ -n "$dialogs" ] || fail "the append dialog did not open"
+# Qt's window and its frame carry the title: the focus to each, as a desktop gives it.
+for d in $dialogs; do xdotool windowfocus --sync "$d" 2>/dev/null || true; done
+key Return
+pause 0.8
+refocus
+file_menu 4
+file_dialog "$work/liitetty.csv"
+[ -f "$work/liitetty.csv" ] || fail "Save as after the append wrote nothing"
+/usr/bin/python3 - "$work/liitetty.csv" <<'EOF' || fail "the saved catalogue does not hold the old rows and the new ones once"
+import csv, sys
+with open(sys.argv[1], newline="", encoding="utf-8-sig") as f:
+    rows = [row for row in csv.reader(f, delimiter=";") if any(row)]
+assert rows[:3] == [["Nimike", "Vuosi", "Kuvat"], ["Markka", "1952", "m1"], ["Penni", "1960", ""]], rows
+assert [r[:2] for r in rows[3:]] == [["Äyri", "1930"], ["Kruunu", "1960"]], rows
+EOF
+stop
+
 echo "e2e: all journeys passed"

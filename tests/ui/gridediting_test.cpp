@@ -80,7 +80,8 @@ TEST_F(GridEditing, EditMenuEndsWithClipboardSortAndFilterItems) {
                               "Täytä valinta",
                               "Täytä alas",
                               "-",
-                              "Lisää kuvia riville…"};
+                              "Lisää kuvia riville…",
+                              "Etsi kaksoiskappaleet…"};
     ASSERT_GE(items.size(), tail.size());
     EXPECT_EQ(items.mid(items.size() - tail.size()), tail);
     EXPECT_EQ(items.first(), "Asetukset") << "the existing items keep their places";

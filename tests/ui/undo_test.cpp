@@ -73,7 +73,8 @@ TEST_F(Undo, TheItemsFollowTheMenusOwnItemsAndNameTheirStep) {
                                   "Täytä valinta",
                                   "Täytä alas",
                                   "-",
-                                  "Lisää kuvia riville…"}));
+                                  "Lisää kuvia riville…",
+                                  "Etsi kaksoiskappaleet…"}));
     EXPECT_FALSE(window->ui().undoAction->isEnabled());
     EXPECT_FALSE(window->ui().redoAction->isEnabled());
     EXPECT_EQ(window->ui().undoAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
