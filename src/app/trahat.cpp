@@ -255,6 +255,8 @@ void TRahat::buildMenus() {
     QMenu* muuta = menuBar()->addMenu(QStringLiteral("M&uuta"));
     importAction = add(muuta, QStringLiteral("Tuo Excel dokumentti.."));
 
+    connectGallery(menuBar()->addMenu(QStringLiteral("&Näytä")));
+
     QMenu* ohje = menuBar()->addMenu(QStringLiteral("&Ohje"));
     guideAction = add(ohje, QStringLiteral("Lyhyesti"));
     aboutAction = add(ohje, QStringLiteral("Tiedot.."));
