@@ -13,6 +13,15 @@ namespace {
 
 constexpr int kMargin = 6;
 
+// The font made larger by factor, whether its size is set in points or in pixels.
+QFont scaledFont(QFont font, double factor) {
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else
+        font.setPixelSize(int(font.pixelSize() * factor));
+    return font;
+}
+
 class TileDelegate : public QStyledItemDelegate {
 public:
     explicit TileDelegate(GalleryView* view)
@@ -35,10 +44,10 @@ public:
         const QString caption = index.data(Qt::DisplayRole).toString();
         QFont font = option.font;
         if (index.data(GalleryModel::HeadingRole).toBool()) {
+            font = scaledFont(font, 1.2);
             font.setBold(true);
-            font.setPointSizeF(font.pointSizeF() * 1.2);
             painter->setFont(font);
-            painter->setPen(palette.color(QPalette::Text));
+            painter->setPen(palette.color(QPalette::WindowText));
             const QRect r = option.rect.adjusted(kMargin, 0, -kMargin, 0);
             painter->drawText(r, Qt::AlignLeft | Qt::AlignBottom,
                               QFontMetrics(font).elidedText(caption, Qt::ElideRight, r.width()));
@@ -61,8 +70,7 @@ public:
             // A text tile: its caption larger in the picture's place, so that the items
             // without a picture stay apart.
             painter->fillRect(box, palette.color(QPalette::AlternateBase));
-            QFont large = font;
-            large.setPointSizeF(font.pointSizeF() * 1.4);
+            const QFont large = scaledFont(font, 1.4);
             painter->setFont(large);
             painter->setPen(textColour);
             const QFontMetrics metrics(large);
