@@ -1,4 +1,5 @@
 #include "app/trahat.h"
+#include "pictures/galleryview.h"
 
 #include "app/panels/filelistpanel.h"
 #include "app/panels/filterbar.h"
@@ -402,8 +403,8 @@ void TRahat::showEvent(QShowEvent* event) {
     if (!placeRestored_)
         centreOnScreen(*this, {outerWidth(), outerHeight()});
     command([this] { lataa(); });
-    // Typing goes into the catalogue from the start.
-    st->setFocus();
+    // Typing goes into the catalogue from the start, in the view that shows it.
+    (gallery->isVisible() ? static_cast<QWidget*>(gallery) : st)->setFocus();
 }
 
 void TRahat::lataa() {

@@ -47,7 +47,7 @@ public:
             font = scaledFont(font, 1.2);
             font.setBold(true);
             painter->setFont(font);
-            painter->setPen(palette.color(QPalette::WindowText));
+            painter->setPen(palette.color(QPalette::Active, QPalette::WindowText));
             const QRect r = option.rect.adjusted(kMargin, 0, -kMargin, 0);
             painter->drawText(r, Qt::AlignLeft | Qt::AlignBottom,
                               QFontMetrics(font).elidedText(caption, Qt::ElideRight, r.width()));
@@ -72,7 +72,7 @@ public:
             painter->fillRect(box, palette.color(QPalette::AlternateBase));
             const QFont large = scaledFont(font, 1.4);
             painter->setFont(large);
-            painter->setPen(textColour);
+            painter->setPen(palette.color(QPalette::Active, QPalette::Text));
             const QFontMetrics metrics(large);
             QStringList elided;
             const int most = std::max(1, (box.height() - 8) / metrics.height());
