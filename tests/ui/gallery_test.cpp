@@ -78,6 +78,10 @@ TEST_F(GalleryJourney, SwitchMoveOpenTheViewerAndSwitchBackOnTheSameRow) {
     // One tile a data row; the separator is a heading, not a tile.
     EXPECT_EQ(tileRows(), (std::vector<int>{1, 2, 3, 5, 6}));
     EXPECT_EQ(gallery().currentGridRow(), 2);
+    // A command that moves the table's cursor moves the gallery's too.
+    grid().setRow(5);
+    EXPECT_EQ(gallery().currentGridRow(), 5);
+    grid().setRow(2);
 
     press(Qt::Key_Right);
     EXPECT_EQ(grid().row(), 3);
@@ -202,6 +206,30 @@ TEST_F(GalleryJourney, TheViewTileSizeAndCaptionAreKeptBetweenStarts) {
     QApplication::processEvents();
     EXPECT_TRUE(window->ui().tableViewAction->isChecked());
     EXPECT_FALSE(window->ui().gallery->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The table hidden with the focus on its last column would pass the focus on as Tab does,
+// to the next row.
+TEST_F(GalleryJourney, SwitchingViewsOnTheLastColumnKeepsTheCurrentCell) {
+    writeWholeFile(dir.path() + "/kuvat.num",
+                   "80\t80\r\nNimi\tKuvat\r\nYksi\ta\r\nKaksi\t\r\nKolme\tb\r\n");
+    window->openPath(dir.path() + "/kuvat.num");
+    QApplication::processEvents();
+    window->activateWindow();
+    grid().setFocus();
+    grid().setCol(2);
+    grid().setRow(2);
+    press(Qt::Key_2, Qt::ControlModifier);
+    QTest::qWait(200);
+    EXPECT_EQ(gallery().currentGridRow(), 2);
+    EXPECT_EQ(grid().row(), 2);
+    press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(grid().row(), 2);
+    EXPECT_EQ(grid().col(), 2);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "settings/appfolder.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
 #include <QFileInfo>
@@ -88,6 +89,10 @@ void TRahat::connectGallery(QMenu* menu) {
 
     // The grid's current row is the gallery's, and the other way round.
     connect(gallery, &GalleryView::currentGridRowChanged, this, [this](int r) { st->setRow(r); });
+    connect(st, &StringGrid::cellSelected, gallery, [this](int, int r) {
+        if (gallery->isVisible() && gallery->currentGridRow() != r)
+            gallery->showGridRow(r);
+    });
     connect(gallery, &GalleryView::openRequested, this, [this] { command([this] { kuva(); }); });
 
     // Edits reach the tiles once the run of changes is in.
@@ -112,17 +117,17 @@ void TRahat::showGallery(bool on) {
     storeViewSetting(kGalleryKey, on);
     if (on == gallery->isVisible())
         return;
-    const bool focused = st->hasFocus() || gallery->hasFocus();
-    if (on) {
-        gallery->show();
-        st->hide();
+    QWidget* from = on ? static_cast<QWidget*>(st) : gallery;
+    QWidget* to = on ? static_cast<QWidget*>(gallery) : st;
+    to->show();
+    if (on)
         refreshGallery();
-    } else {
-        st->show();
-        gallery->hide();
-    }
-    if (focused || isActiveWindow())
-        (on ? static_cast<QWidget*>(gallery) : st)->setFocus();
+    // The focus moves over before the view it was in hides: a view that loses the focus
+    // by hiding passes it on as Tab does, moving its own cursor.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused == from || from->isAncestorOf(focused))
+        to->setFocus();
+    from->hide();
 }
 
 void TRahat::refreshGallery() {
