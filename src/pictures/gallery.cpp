@@ -12,7 +12,8 @@
 #include <algorithm>
 
 std::vector<GalleryTile> galleryTiles(const GridModel& grid, const std::function<bool(int)>& shown,
-                                      const std::vector<int>& captionCols, const QString& folder) {
+                                      const std::vector<int>& captionCols, const QString& folder,
+                                      const std::vector<unsigned char>* kinds) {
     std::vector<GalleryTile> tiles;
     PictureFinder finder;
     const int pictureCol = grid.cols() - 1;
@@ -21,7 +22,8 @@ std::vector<GalleryTile> galleryTiles(const GridModel& grid, const std::function
             continue;
         GalleryTile tile;
         tile.row = r;
-        if (isSeparatorRow(grid, r)) {
+        const bool known = kinds && size_t(r) < kinds->size();
+        if (known ? ((*kinds)[size_t(r)] & 1) != 0 : isSeparatorRow(grid, r)) {
             tile.heading = true;
             for (int c = 2; c < grid.cols() && tile.caption.isEmpty(); ++c) {
                 const std::string_view cell = grid.cell(c, r);
@@ -31,7 +33,7 @@ std::vector<GalleryTile> galleryTiles(const GridModel& grid, const std::function
             tiles.push_back(std::move(tile));
             continue;
         }
-        if (holdsSum(grid, r))
+        if (known ? ((*kinds)[size_t(r)] & 2) != 0 : holdsSum(grid, r))
             continue;
         QStringList lines;
         for (int c : captionCols) {

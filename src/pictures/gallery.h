@@ -32,9 +32,12 @@ struct GalleryTile {
 // The tiles of the rows 1 .. grid.rows()-1 that `shown` lets through (every row when it
 // is empty). The caption is made of columns `captionCols` (columns without text left
 // out), the pictures are named in the last column and looked up in folder (a picture
-// folder prefix, pictures/picturenames.h) as the picture panel looks them up.
+// folder prefix, pictures/picturenames.h) as the picture panel looks them up. `kinds`,
+// when given, tells each row's kind as the filter keeps it (bit 1 a separator, bit 2 a
+// sum) so that the cells need not be read again for the markers.
 std::vector<GalleryTile> galleryTiles(const GridModel& grid, const std::function<bool(int)>& shown,
-                                      const std::vector<int>& captionCols, const QString& folder);
+                                      const std::vector<int>& captionCols, const QString& folder,
+                                      const std::vector<unsigned char>* kinds = nullptr);
 
 // Pictures for the tiles, loaded beside the window into a cache of at most `cacheBytes`
 // of decoded pixels.

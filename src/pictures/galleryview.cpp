@@ -203,10 +203,22 @@ void GalleryView::showGridRow(int r) {
     if (index.isValid()) {
         setCurrentIndex(index);
         scrollTo(index);
+        prefetchFrom(index.row());
     } else {
         setCurrentIndex({});
     }
     quiet_ = false;
+}
+
+void GalleryView::prefetchFrom(int first) {
+    // The pictures of about a screenful from the current tile's line on are asked for
+    // before the view is first drawn, so that their work starts at once.
+    const int across = std::max(1, viewport()->width() / (tileSize_ + 2 * 6 + spacing()));
+    const int down = viewport()->height() / std::max(1, tileSize_) + 2;
+    first -= first % across;
+    const int last = std::min(model_->rowCount(), first + across * down);
+    for (int i = std::max(0, first); i < last; ++i)
+        model_->pictures()->picture(model_->tiles()[size_t(i)].picture);
 }
 
 void GalleryView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

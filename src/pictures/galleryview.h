@@ -52,6 +52,7 @@ protected:
 
 private:
     void relayout();
+    void prefetchFrom(int first);
 
     GalleryModel* model_ = nullptr;
     int tileSize_ = 128;

@@ -108,6 +108,16 @@ TEST_F(GalleryTiles, SeparatorsHeadLinesAndSumRowsAreNoTiles) {
     EXPECT_EQ(model.indexOfRow(3).row(), 3);
     EXPECT_EQ(model.indexOfRow(1).row(), 1);
     EXPECT_EQ(model.indexOfRow(6).row(), 3);
+
+    // The kinds the filter keeps give the same tiles without reading the markers again;
+    // a kind is taken as it is told (here row 2 told a sum, row 3 not).
+    const std::vector<unsigned char> kinds = {0, 1, 2, 0, 3, 0, 1};
+    const auto told = galleryTiles(grid, {}, {1}, folder, &kinds);
+    ASSERT_EQ(told.size(), 5u);
+    EXPECT_EQ(told[1].row, 3);
+    EXPECT_EQ(told[1].caption, "Summa");
+    EXPECT_TRUE(told[2].heading);
+    EXPECT_EQ(told[2].row, 4);
 }
 
 TEST_F(GalleryTiles, OnlyTheRowsShownAreTiles) {

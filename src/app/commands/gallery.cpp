@@ -137,7 +137,7 @@ void TRahat::refreshGallery() {
     auto* model = gallery->galleryModel();
     model->setTiles(galleryTiles(
         *st->model(), [this](int r) { return rowMap_.shown(r); }, galleryCaption_,
-        pictureFolderPrefix(PictureFolder)));
+        pictureFolderPrefix(PictureFolder), &rowKinds_.of(*st->model())));
     gallery->showGridRow(st->row());
 }
 
