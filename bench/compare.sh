@@ -9,7 +9,7 @@
 # the slow programs xlrd, ssconvert and soffice, default 3), PEERS=0 leaves those out,
 # SECTIONS names the sections to run (e.g. "import sort"; default every one: open save
 # memory search filter spreadsheets repaint undo paste replace append sort optimal picture
-# print start-up import hostile).
+# gallery print start-up import hostile).
 # Every figure is the median of its samples, in milliseconds (memory in MiB).
 #
 # The catalogues are made by the driver: the largest the commands can build (16,381
@@ -56,6 +56,11 @@
 #   widths    "Optimi leveys" on the largest catalogue in the real main window, until it
 #             is idle again, against measuring every different text with QFontMetrics
 #             (one run; the widths must be the same).
+#   gallery   "Kuvagalleria" over the largest catalogue, each row naming one of 200
+#             24-megapixel photos: their thumbnails made with none cached (every core)
+#             against two `djpeg -scale 1/8` running side by side over the same files;
+#             the first screenful with the thumbnails cached; a screenful of scrolling;
+#             the peak memory after scrolling every tile against the table's (one run).
 #   picture   a 6000 x 4000 JPEG decoded for the picture panel against a full decode
 #             straight through libjpeg; the panel's first view of it (decoded at 1/8,
 #             its x-large thumbnail written) and the view again (the thumbnail taken)
@@ -478,6 +483,35 @@ row "picture panel, first view (1/8 decode, thumbnail written)" "$first ms" "ful
     "$(ratio "$first" "$full")" "-" "-"
 r=$(ratio "$again" "$full")
 row "picture panel, viewed again (its thumbnail)" "$again ms" "full libjpeg decode $full ms" "$r" "<= 0.05" "$(meets "$r" "<=" 0.05)"
+
+fi
+
+# ---- gallery -------------------------------------------------------------------------
+if want gallery; then
+
+photos="$tmp/galleria"
+out=$("$drv" gallery 200 "$photos")
+cold=$(echo "$out" | field cold_ms)
+n=$(echo "$out" | field photos)
+# Two decoders side by side, each over half of the same files.
+djpeg_half() { for f in "$@"; do djpeg -scale 1/8 -outfile /dev/null "$f"; done; }
+mapfile -t files < <(ls "$photos"/*.jpg)
+half=$(( ${#files[@]} / 2 ))
+dj=$(wall bash -c "$(declare -f djpeg_half); djpeg_half ${files[*]:0:$half} & djpeg_half ${files[*]:$half}; wait")
+r=$(ratio "$dj" "$cold")
+row "gallery: $n photos of 24 MP thumbnailed, none cached ($(echo "$out" | field threads) threads)" "$cold ms" \
+    "2 x djpeg -scale 1/8 $dj ms" "$r x their rate" ">= 0.9 x" "$(meets "$r" ">=" 0.9)"
+first=$(echo "$out" | field first_screenful_ms)
+row "gallery: Ctrl+2 to the first screenful, thumbnails cached ($(echo "$out" | field tiles) tiles)" \
+    "$first ms" "-" "-" "<= 50 ms" "$(meets "$first" "<=" 50)"
+scroll=$(echo "$out" | field scroll_ms | median)
+row "gallery: one screenful of scrolling, cached" "$scroll ms" "-" "-" "<= 16 ms" "$(meets "$scroll" "<=" 16)"
+table=$(echo "$out" | field table_peak_rss_kib)
+peak=$(echo "$out" | field gallery_peak_rss_kib)
+above=$((peak - table))
+row "gallery: peak memory after scrolling every tile ($(echo "$out" | field pages_scrolled) screenfuls)" \
+    "+$(mib "$above") MiB" "the table's peak $(mib "$table") MiB" "-" "<= +100 MiB" "$(meets "$above" "<=" 102400)"
+rm -rf "$photos"
 
 fi
 

@@ -95,6 +95,8 @@
 #include "files/worksheet.h"
 #include "files/worksheetreader.h"
 #include "files/xlsxfile.h"
+#include "pictures/gallery.h"
+#include "pictures/galleryview.h"
 #include "pictures/jpegimage.h"
 #include "pictures/picturebox.h"
 #include "pictures/thumbnails.h"
@@ -119,7 +121,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -269,7 +273,8 @@ int usage() {
                "       kokoelmo-bench picturereport ROWS OUT [KIND]\n"
                "       kokoelmo-bench paste TEXTFILE\n"
                "       kokoelmo-bench picture FILE\n"
-               "       kokoelmo-bench replace [N]\n",
+               "       kokoelmo-bench replace [N]\n"
+               "       kokoelmo-bench gallery PHOTOS [FOLDER]\n",
                stderr);
     return 2;
 }
@@ -856,6 +861,98 @@ int pictureReport(int argc, char** argv, int rows, const char* out, const std::s
     return 0;
 }
 
+// The gallery over the largest catalogue, each row naming one of `photos` 24-megapixel
+// photos: the thumbnails made with none cached (every core), the first screenful after
+// "Kuvagalleria" with them cached, a screenful of scrolling, and the peak memory after
+// scrolling through every tile against the table's before the gallery opened.
+int gallery(int argc, char** argv, int photos, const char* photoFolder) {
+    QApplication app(argc, argv);
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    BenchWindow bench;
+    TRahat& window = *bench.window;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(bench.settings.path() + "/config"));
+    // The photos are kept in photoFolder when given, for the comparison to decode too.
+    const QString kept = QString::fromLocal8Bit(photoFolder);
+    QDir().mkpath(kept);
+    QFile::link(QFileInfo(kept).absoluteFilePath(), bench.settings.path() + "/kuvat");
+    // The photos by the names the window gives them: thumbnails are keyed by the path.
+    const QString folder = bench.settings.path() + "/kuvat/";
+    testjpeg::writeRgb(folder + "kuva0.jpg", testjpeg::photoLike(6000, 4000), {90, false});
+    QStringList paths{folder + "kuva0.jpg"};
+    for (int i = 1; i < photos; ++i) {
+        paths.append(folder + QStringLiteral("kuva%1.jpg").arg(i));
+        QFile::copy(paths[0], paths.back());
+    }
+    std::printf("photos %d\n", photos);
+    {
+        GalleryPictures cold;
+        const double ms = timeMs([&] {
+            for (const QString& path : paths)
+                cold.picture(path);
+            while (cold.made() < photos)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        });
+        std::printf("cold_ms %.1f\nthreads %d\n", ms, QThread::idealThreadCount());
+    }
+    window.lataa(); // the picture folder, now that it exists
+    GridModel& m = *window.ui().st->model();
+    fillLargest(m);
+    for (int r = 1; r < kLargestRows; ++r)
+        m.setCell(kLargestCols - 1, r, "kuva" + std::to_string(r % photos));
+    QApplication::processEvents();
+    std::printf("table_peak_rss_kib %ld\n", peakRssKib());
+
+    GalleryView& view = *window.ui().gallery;
+    GalleryModel& model = *view.galleryModel();
+    // Every tile in sight has its picture: the tiles under a grid of points of the view.
+    auto screenfulShown = [&] {
+        const QRect area = view.viewport()->rect();
+        int shown = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 24)
+            for (int x = area.left(); x <= area.right(); x += 24) {
+                const QModelIndex tile = view.indexAt(QPoint(x, y));
+                if (!tile.isValid())
+                    continue;
+                if (tile.data(GalleryModel::PictureRole).value<QImage>().isNull())
+                    return false;
+                ++shown;
+            }
+        return shown > 0;
+    };
+    const double first = timeMs([&] {
+        window.ui().galleryViewAction->trigger();
+        QApplication::processEvents();
+        while (!screenfulShown())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        view.viewport()->repaint();
+    });
+    std::printf("tiles %d\nfirst_screenful_ms %.1f\n", model.rowCount(), first);
+
+    // Every photo's tile once in the cache, every tile laid out.
+    for (const QString& path : paths)
+        model.pictures()->picture(path);
+    model.pictures()->waitForDone();
+    QApplication::processEvents();
+    QScrollBar& bar = *view.verticalScrollBar();
+    const int page = view.viewport()->height();
+    for (int i = 0; i < 20; ++i) {
+        std::printf("scroll_ms %.2f\n", timeMs([&] {
+                        bar.setValue(bar.value() + page);
+                        view.viewport()->repaint();
+                    }));
+    }
+    int pages = 0;
+    for (bar.setValue(0); bar.value() < bar.maximum(); ++pages) {
+        bar.setValue(bar.value() + page);
+        view.viewport()->repaint();
+        QApplication::processEvents();
+    }
+    std::printf("pages_scrolled %d\ncached_kib %lld\ngallery_peak_rss_kib %ld\n", pages,
+                model.pictures()->cachedBytes() >> 10, peakRssKib());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -865,7 +962,7 @@ int main(int argc, char** argv) {
     if (command == "paint" || command == "undo" || command == "recovery" || command == "jpeg" ||
         command == "sort" || command == "widths" || command == "report" ||
         command == "picturereport" || command == "paste" || command == "replace" ||
-        command == "append") {
+        command == "append" || command == "gallery") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -909,6 +1006,8 @@ int main(int argc, char** argv) {
         if (command == "picturereport" && argc >= 4)
             return pictureReport(argc, argv, count(argc, argv, 2), argv[3],
                                  argc >= 5 ? argv[4] : "kuvaluettelo");
+        if (command == "gallery")
+            return gallery(argc, argv, count(argc, argv, 2), argc >= 4 ? argv[3] : "kuvat");
         if (command == "paste" && argc >= 3)
             return paste(argc, argv, argv[2]);
     } catch (const std::exception& e) {

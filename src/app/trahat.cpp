@@ -1,4 +1,5 @@
 #include "app/trahat.h"
+#include "pictures/galleryview.h"
 
 #include "app/backgroundwork.h"
 #include "app/panels/filelistpanel.h"
@@ -266,6 +267,8 @@ void TRahat::buildMenus() {
     importAction = add(muuta, QStringLiteral("Tuo Excel dokumentti.."));
     appendAction = add(muuta, QStringLiteral("Liitä toisesta luettelosta…"));
 
+    connectGallery(menuBar()->addMenu(QStringLiteral("&Näytä")));
+
     QMenu* ohje = menuBar()->addMenu(QStringLiteral("&Ohje"));
     guideAction = add(ohje, QStringLiteral("Lyhyesti"));
     aboutAction = add(ohje, QStringLiteral("Tiedot.."));
@@ -411,8 +414,8 @@ void TRahat::showEvent(QShowEvent* event) {
     if (!placeRestored_)
         centreOnScreen(*this, {outerWidth(), outerHeight()});
     command([this] { lataa(); });
-    // Typing goes into the catalogue from the start.
-    st->setFocus();
+    // Typing goes into the catalogue from the start, in the view that shows it.
+    (gallery->isVisible() ? static_cast<QWidget*>(gallery) : st)->setFocus();
 }
 
 void TRahat::lataa() {

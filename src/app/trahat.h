@@ -27,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -50,6 +51,7 @@ class GuideWindow;
 class ReplaceBar;
 class DiskChangeBar;
 class QTimer;
+class GalleryView;
 
 // The window's components, its menu items and the state that painting and the pictures
 // read, by the names the rest of the program knows them by. The window inherits them
@@ -85,6 +87,7 @@ struct TRahatUi {
     GuideWindow* guideWindow = nullptr;     // the quick guide, when the desktop cannot show it
     ReplaceBar* replaceBar = nullptr;       // "Etsi ja korvaa…"
     DiskChangeBar* diskChangeBar = nullptr; // another program changed the file
+    GalleryView* gallery = nullptr;         // "Näytä" > "Kuvagalleria": in the grid's place
 
     // Menu items, by the command each runs.
     QAction* newAction = nullptr;
@@ -119,6 +122,9 @@ struct TRahatUi {
     QAction* fillDownAction = nullptr;      // "Täytä alas", Ctrl+D
     QAction* appendAction = nullptr;        // "Muuta" > "Liitä toisesta luettelosta…"
     QAction* duplicatesAction = nullptr;    // "Muokkaa" > "Etsi kaksoiskappaleet…"
+    QAction* tableViewAction = nullptr;     // "Näytä" > "Taulukko", Ctrl+1
+    QAction* galleryViewAction = nullptr;   // "Näytä" > "Kuvagalleria", Ctrl+2
+    QAction* galleryTextsAction = nullptr;  // "Näytä" > "Gallerian tekstit…"
 
     // ---- state ----------------------------------------------------------------------
     bool CellsLoaded = false;
@@ -447,6 +453,14 @@ private:
     bool restoreWindowPlace();
     void storeWindowPlace();
 
+    // the gallery (commands/gallery.cpp): the tiles in the grid's place, over the rows
+    // the filter shows, sharing the current row
+    void connectGallery(QMenu* menu);
+    void showGallery(bool on);
+    // The tiles made anew from the cells and the row map, when the gallery is shown.
+    void refreshGallery();
+    void chooseGalleryTexts();
+
     // Enables a menu item and runs `handler` through the standard error report on it.
     void bind(QAction* action, void (TRahat::*handler)());
     // Runs a handler through the application's standard error report.
@@ -469,5 +483,6 @@ private:
     QTimer* statusTimer_ = nullptr;      // the row count, made once a run of changes is in
     bool placeRestored_ = false;         // the window stands where the last run left it
     bool shownOnce_ = false;
-    bool closing_ = false; // Exit has asked already
+    bool closing_ = false;               // Exit has asked already
+    std::vector<int> galleryCaption_{1}; // the columns of the gallery's captions
 };

@@ -273,3 +273,36 @@ JpegPicture loadPictureForBox(const QString& path, QSize box, const JpegLimits& 
     }
     return picture;
 }
+
+QString tileThumbnailFolder(int side) {
+    return side <= kNormalThumbnail ? QStringLiteral("normal") : QStringLiteral("large");
+}
+
+int tileThumbnailSide(int side) {
+    return side <= kNormalThumbnail ? kNormalThumbnail : kLargeThumbnail;
+}
+
+QImage loadTileThumbnail(const QString& path, int side, const JpegLimits& limits) {
+    const JpegHeader header = readJpegHeader(path, limits);
+    const QSize shown = header.shown();
+    const QString folder = tileThumbnailFolder(side);
+    const int thumbnailSide = tileThumbnailSide(side);
+    const QFileInfo info(path);
+    const QString uri = thumbnailUri(path);
+    if (privateSizeFolder(folder)) {
+        QImage thumbnail =
+            readThumbnailFile(thumbnailRoot() + u'/' + folder + u'/' + thumbnailName(uri), uri,
+                              modificationTime(info), info.size());
+        if (!thumbnail.isNull() && sameShape(thumbnail.size(), shown))
+            return thumbnail;
+    }
+    const QSize box(thumbnailSide, thumbnailSide);
+    const JpegPicture picture = decodeJpeg(path, box, limits);
+    const QImage& image = picture.image;
+    const QImage thumbnail = image.width() <= thumbnailSide && image.height() <= thumbnailSide
+                                 ? image
+                                 : image.scaled(drawnSize(image.size(), box), Qt::IgnoreAspectRatio,
+                                                Qt::SmoothTransformation);
+    writeThumbnail(folder, thumbnail, path, picture.size);
+    return thumbnail;
+}

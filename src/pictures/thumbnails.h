@@ -14,7 +14,9 @@
 
 class QIODevice;
 
-// The sides of the two sizes that the panel reads; it writes x-large.
+// The sides of the standard's sizes: the gallery reads and writes normal and large, the
+// panel reads large and x-large and writes x-large.
+inline constexpr int kNormalThumbnail = 128;
 inline constexpr int kLargeThumbnail = 256;
 inline constexpr int kXLargeThumbnail = 512;
 
@@ -47,3 +49,14 @@ bool writeThumbnail(const QString& folder, const QImage& image, const QString& p
 // from the picture's own header, and a thumbnail of another shape than the picture's
 // (within a pixel) is written again. Throws PlatformError as decodeJpeg does, with limits.
 JpegPicture loadPictureForBox(const QString& path, QSize box, const JpegLimits& limits = {});
+
+// The thumbnail of the picture at path for a tile of `side` pixels, as the gallery draws
+// it: the normal (128) thumbnail for a tile of at most 128 pixels, the large (256) one
+// for a larger tile. A fresh thumbnail of the picture's shape is read; otherwise the
+// picture is decoded, DCT-scaled, and the thumbnail written as writeThumbnail() writes
+// it (its longest side the size's, or the picture's own when that is smaller). Throws
+// PlatformError as decodeJpeg does, with limits.
+QImage loadTileThumbnail(const QString& path, int side, const JpegLimits& limits = {});
+// The folder and side of the thumbnails that a tile of `side` pixels draws from.
+QString tileThumbnailFolder(int side);
+int tileThumbnailSide(int side);

@@ -47,7 +47,7 @@ launch() {
 
 start() {
   launch "$@"
-  # Twice in CI runs a program found no server on a display that had answered just
+  # Twice in CI runs a program found no server on a display that had answegreen just
   # before, the cause unseen. That is the test's screen failing, not the program: the
   # screen is started again, once, and the journey goes on. Any other failure to show
   # the window fails.
@@ -99,7 +99,7 @@ file_dialog() {
 start
 eval "$(geometry)"
 [ "$WIDTH" = 824 ] && [ "$HEIGHT" = 600 ] || fail "window is ${WIDTH}x${HEIGHT}, not 824x600"
-[ "$X" = 100 ] && [ "$Y" = 84 ] || fail "window is at $X,$Y, not centred at 100,84"
+[ "$X" = 100 ] && [ "$Y" = 84 ] || fail "window is at $X,$Y, not centgreen at 100,84"
 # The window's class is the one the installed desktop entry claims.
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$work/root/usr/share/applications/fi.kokoelmo.Kokoelmo.desktop")
 [ -n "$wm_class" ] || fail "the desktop entry names no window class"
@@ -256,6 +256,35 @@ with open(sys.argv[1], newline="", encoding="utf-8-sig") as f:
 assert rows[:3] == [["Nimike", "Vuosi", "Kuvat"], ["Markka", "1952", "m1"], ["Penni", "1960", ""]], rows
 assert [r[:2] for r in rows[3:]] == [["Äyri", "1930"], ["Kruunu", "1960"]], rows
 EOF
+stop
+
+# ---- journey 9: Ctrl+2 on a catalogue of photos: the gallery's tiles on the screen --------
+# The pictures are looked for in kuvat/ beside the installed program (lib/kokoelmo/).
+pics="$work/root/usr/lib/kokoelmo/kuvat"
+mkdir -p "$pics"
+convert -size 640x480 xc:'#10b010' "$pics/vihrea.jpg"
+convert -size 640x480 xc:'#f08000' "$pics/oranssi.jpg"
+printf '%s\r\n' $'80\t80' $'Nimi\tKuvat' $'Vihrea\tvihrea' $'Ilman kuvaa\t' \
+  $'Oranssi\toranssi' >"$work/kuvat.num"
+# The pixels of the window near a colour (within 15 %).
+pixels_near() {
+  import -window "$win" "$work/ikkuna.png"
+  convert "$work/ikkuna.png" -fuzz 15% -fill black +opaque "$1" -fill white -opaque "$1" \
+    -colorspace gray -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+start "$work/kuvat.num"
+# The cursor starts on row 2, which names no picture: nothing green or orange in the table.
+[ "$(pixels_near '#10b010')" -lt 500 ] || fail "green on the screen before the gallery"
+key ctrl+2
+pause 1.5
+green=$(pixels_near '#10b010')
+orange=$(pixels_near '#f08000')
+# A 128-pixel tile of a 4:3 photo is 128 x 96 pixels.
+[ "$green" -gt 8000 ] || fail "Ctrl+2 did not draw the green photo's tile ($green pixels)"
+[ "$orange" -gt 8000 ] || fail "Ctrl+2 did not draw the orange photo's tile ($orange pixels)"
+key ctrl+1
+pause 0.8
+[ "$(pixels_near '#10b010')" -lt 500 ] || fail "Ctrl+1 did not bring the table back"
 stop
 
 echo "e2e: all journeys passed"

@@ -151,7 +151,7 @@ TEST_F(WindowStatus, TheMenusAnswerAltAndTheirLetter) {
     QStringList titles;
     for (QAction* a : window->menuBar()->actions())
         titles << a->text();
-    EXPECT_EQ(titles, QStringList({"&Tiedosto", "&Muokkaa", "M&uuta", "&Ohje"}));
+    EXPECT_EQ(titles, QStringList({"&Tiedosto", "&Muokkaa", "M&uuta", "&Näytä", "&Ohje"}));
 
     QApplication::setActiveWindow(window.get());
     window->activateWindow();

@@ -185,6 +185,7 @@ void TRahat::showRowMap() {
         }
     }
     repaintGrid();
+    refreshGallery();
 }
 
 void TRahat::toFirstShownRow() {
