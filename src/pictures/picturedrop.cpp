@@ -7,12 +7,29 @@
 #include <QDropEvent>
 #include <algorithm>
 
+namespace {
+// The grid row under a point of the grid's viewport; 0 is the title row, -1 none.
+int gridRowAt(const StringGrid* grid, QPoint viewportPos) {
+    int c = 0;
+    int r = 0;
+    const QPoint pos = grid->viewport()->mapTo(grid, viewportPos);
+    if (!grid->mouseToCell(pos, c, r) || r >= grid->rowCount())
+        return -1;
+    return r;
+}
+} // namespace
+
 PictureDropTarget::PictureDropTarget(StringGrid* grid, std::function<void(int, QStringList)> drop)
-    : QObject(grid->viewport())
-    , grid_(grid)
+    : PictureDropTarget(
+          grid->viewport(), [grid](QPoint pos) { return gridRowAt(grid, pos); }, std::move(drop)) {}
+
+PictureDropTarget::PictureDropTarget(QWidget* viewport, std::function<int(QPoint)> rowAt,
+                                     std::function<void(int, QStringList)> drop)
+    : QObject(viewport)
+    , rowAt_(std::move(rowAt))
     , drop_(std::move(drop)) {
-    grid->viewport()->setAcceptDrops(true);
-    grid->viewport()->installEventFilter(this);
+    viewport->setAcceptDrops(true);
+    viewport->installEventFilter(this);
 }
 
 bool PictureDropTarget::eventFilter(QObject*, QEvent* event) {
@@ -21,7 +38,7 @@ bool PictureDropTarget::eventFilter(QObject*, QEvent* event) {
         return false;
     auto* drag = static_cast<QDropEvent*>(event);
     const QStringList files = droppedFiles(drag->mimeData(), OtherAddresses::PassOver);
-    const int r = rowAt(drag->position().toPoint());
+    const int r = rowAt_(drag->position().toPoint());
     // A row takes a drag that brings pictures; any other drag of files is the window's.
     const bool bringsPictures = std::any_of(files.begin(), files.end(), isPictureFileName);
     if (!bringsPictures || r < 1) {
@@ -34,13 +51,4 @@ bool PictureDropTarget::eventFilter(QObject*, QEvent* event) {
         QMetaObject::invokeMethod(
             this, [this, r, files] { drop_(r, files); }, Qt::QueuedConnection);
     return true;
-}
-
-int PictureDropTarget::rowAt(QPoint viewportPos) const {
-    int c = 0;
-    int r = 0;
-    const QPoint pos = grid_->viewport()->mapTo(grid_, viewportPos);
-    if (!grid_->mouseToCell(pos, c, r) || r >= grid_->rowCount())
-        return -1;
-    return r;
 }

@@ -1,10 +1,13 @@
 #pragma once
-// Photos dropped from a file manager onto a row of the catalogue grid.
+// Photos dropped from a file manager onto a row of the catalogue: a row of the grid, or
+// a tile of the gallery.
 
 #include <QObject>
 #include <QStringList>
 #include <functional>
 
+class QPoint;
+class QWidget;
 class StringGrid;
 
 // Takes drags of files that bring pictures over the grid's data rows (its viewport), and
@@ -14,14 +17,15 @@ class StringGrid;
 class PictureDropTarget : public QObject {
 public:
     PictureDropTarget(StringGrid* grid, std::function<void(int, QStringList)> drop);
+    // Over any view of the rows: `rowAt` tells the grid row under a point of `viewport`
+    // (0 the title row, -1 none).
+    PictureDropTarget(QWidget* viewport, std::function<int(QPoint)> rowAt,
+                      std::function<void(int, QStringList)> drop);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The grid row under a point of the viewport; 0 is the title row, -1 none.
-    int rowAt(QPoint viewportPos) const;
-
-    StringGrid* grid_;
+    std::function<int(QPoint)> rowAt_;
     std::function<void(int, QStringList)> drop_;
 };

@@ -9,8 +9,11 @@
 #include "pictures/testjpeg.h"
 #include "pictures/tnayta.h"
 
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -233,3 +236,29 @@ TEST_F(GalleryJourney, SwitchingViewsOnTheLastColumnKeepsTheCurrentCell) {
 }
 
 } // namespace
+
+// Photos dropped from a file manager onto a tile go to that tile's row, as onto a row of
+// the table: copied into the picture folder and named in the row's last cell.
+TEST_F(GalleryJourney, PhotosDroppedOntoATileGoToItsRow) {
+    window->ui().galleryViewAction->trigger();
+    ASSERT_TRUE(gallery().isVisible());
+    QApplication::processEvents();
+    QTemporaryDir camera;
+    const QString photo = camera.filePath("IMG_0007.jpg");
+    testjpeg::writeRgb(photo, testjpeg::photoLike(64, 48));
+    const QModelIndex tile = tiles().indexOfRow(3); // Kruunu, no picture yet
+    ASSERT_TRUE(tile.isValid());
+    const QPoint at = gallery().visualRect(tile).center();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(photo)});
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(gallery().viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(gallery().viewport(), &move);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(gallery().viewport(), &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    QApplication::processEvents();
+    EXPECT_EQ(cells().text(grid().colCount() - 1, 3), "IMG_0007");
+    EXPECT_TRUE(QFile::exists(folder + "IMG_0007.jpg"));
+}

@@ -6,6 +6,7 @@
 #include "pictures/gallery.h"
 #include "app/trahat.h"
 #include "pictures/galleryview.h"
+#include "pictures/picturedrop.h"
 #include "pictures/picturenames.h"
 #include "settings/appfolder.h"
 
@@ -60,6 +61,18 @@ void TRahat::connectGallery(QMenu* menu) {
     gallery->hide();
     auto* layout = qobject_cast<QBoxLayout*>(st->parentWidget()->layout());
     layout->insertWidget(layout->indexOf(st) + 1, gallery, 1);
+    // Photos dropped onto a tile go to its row, as a drop onto a row of the table does.
+    new PictureDropTarget(
+        gallery->viewport(),
+        [this](QPoint pos) {
+            const QModelIndex at = gallery->indexAt(pos);
+            return at.isValid() && !at.data(GalleryModel::HeadingRole).toBool()
+                       ? at.data(GalleryModel::RowRole).toInt()
+                       : -1;
+        },
+        [this](int r, const QStringList& files) {
+            command([this, r, &files] { addDroppedPictures(r, files); });
+        });
 
     tableViewAction = menu->addAction(QStringLiteral("Taulukko"));
     tableViewAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
