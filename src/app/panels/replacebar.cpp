@@ -64,7 +64,7 @@ ReplaceBar::ReplaceBar(QWidget* parent)
 
     layout->addWidget(findLabel, 0, 0);
     layout->addWidget(find, 0, 1);
-    layout->addWidget(scope, 0, 2);
+    layout->addWidget(scope, 0, 2, Qt::AlignLeft);
     layout->addWidget(findNextButton, 0, 3);
     layout->addWidget(status, 0, 4, 1, 2);
     layout->addWidget(replaceLabel, 1, 0);
