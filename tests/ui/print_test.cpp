@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -136,6 +137,7 @@ TEST_F(PrintTest, ExportingAPdfGoesThroughTheDialogWithItsPreviewAndReturn) {
     const pdftools::Info info = pdftools::info(pdf);
     EXPECT_EQ(info.pages, 1);
     EXPECT_GT(info.width, info.height) << "landscape";
+    EXPECT_EQ(window->statusBar()->currentMessage(), "PDF valmis: kolikot.pdf, 1 sivu");
     const QString text = pdftools::pageTexts(pdf).join('\n');
     EXPECT_TRUE(text.contains("Kolikot"));
     for (int r = 1; r <= 12; ++r)

@@ -122,9 +122,11 @@ void TRahat::printCatalogue(bool toPrinter) {
     try {
         ReportProgressDialog progress(this, reportProgressDelayMs);
         saveReportPdf(*path, chosenInput, options, progress.progress());
-        showNotice(QStringLiteral("PDF valmis: %1, %2 sivua")
+        const int pages = progress.pages();
+        showNotice(QStringLiteral("PDF valmis: %1, %2 %3")
                        .arg(QFileInfo(*path).fileName())
-                       .arg(progress.pages()));
+                       .arg(pages)
+                       .arg(pages == 1 ? QStringLiteral("sivu") : QStringLiteral("sivua")));
     } catch (const ReportCancelled&) {
         // Stopped by the user: nothing was written, and nothing needs saying.
     } catch (const PlatformError& e) {
