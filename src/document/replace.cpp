@@ -125,14 +125,9 @@ void CellReplacer::forEachMatchingCell(
 }
 
 int CellReplacer::literalCount(std::string_view cell) const {
-    std::string_view text = cell;
-    if (!options_.matchCase) {
-        foldInto(cell, folded_);
-        text = folded_;
-    }
     int n = 0;
-    for (size_t at = text.find(needle_); at != std::string_view::npos;
-         at = text.find(needle_, at + needle_.size()))
+    for (size_t at = finder_->find(cell, 0); at != std::string_view::npos;
+         at = finder_->find(cell, at + needle_.size()))
         ++n;
     return n;
 }
@@ -217,19 +212,14 @@ CellReplacer::Outcome CellReplacer::replace(std::string_view cell, std::string& 
             out = replacement_;
             return checked(replacementFits_ ? Outcome::Replaced : Outcome::NotCp1252);
         }
-        std::string_view text = cell;
-        if (!options_.matchCase) {
-            foldInto(cell, folded_);
-            text = folded_;
-        }
-        size_t at = text.find(needle_);
+        size_t at = finder_->find(cell, 0);
         if (at == std::string_view::npos)
             return Outcome::NoMatch;
         if (!replacementFits_)
             return Outcome::NotCp1252;
         out.clear();
         size_t from = 0;
-        for (; at != std::string_view::npos; at = text.find(needle_, from)) {
+        for (; at != std::string_view::npos; at = finder_->find(cell, from)) {
             out.append(cell.substr(from, at - from));
             out.append(replacement_);
             from = at + needle_.size();

@@ -86,8 +86,7 @@ private:
     std::string needle_;          // folded unless the case matters
     std::string replacement_;
     QRegularExpression regex_;
-    mutable std::string folded_;        // a cell's folded text, kept between calls
-    std::optional<CellMatcher> finder_; // a plain search: the needle in a row's run
+    std::optional<CellMatcher> finder_; // a plain search: in a cell or a row's run
 };
 
 // What a replace-all or a count found.
